@@ -1,0 +1,41 @@
+#!/bin/sh
+# Installs what is missing (Debian 12, as root), builds, then runs the
+# program ("run") or the tests ("test").
+set -eu
+
+cd "$(dirname "$0")/.."
+mode=${1:-run}
+shift || true
+
+packages="build-essential cmake ninja-build pkg-config qt6-base-dev libqt6core5compat6-dev libgl-dev fonts-noto-cjk"
+
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages:$missing (run as root, or install them with apt-get)" >&2
+        exit 1
+    fi
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+fi
+
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" --parallel
+
+case "$mode" in
+run)
+    exec "$build/src/vbfleet" "$@"
+    ;;
+test)
+    cd "$build"
+    exec ctest --output-on-failure --parallel "$(nproc)" "$@"
+    ;;
+*)
+    echo "usage: $0 [run|test]" >&2
+    exit 2
+    ;;
+esac

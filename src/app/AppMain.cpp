@@ -1,0 +1,59 @@
+#include "app/AppMain.h"
+
+#include "app/AppContext.h"
+#include "app/frmComp.h"
+#include "services/ProcessService.h"
+#include "services/SingleInstance.h"
+#include "services/TempFileService.h"
+#include "services/ui/QtDialogService.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+
+namespace vbfleet {
+
+namespace {
+// The text after the program's name, as one piece: a list path with spaces
+// that the shell split comes back whole.
+QString commandLineText(const QStringList &arguments)
+{
+    return arguments.mid(1).join(u' ');
+}
+} // namespace
+
+int AppMain(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vbfleet"));
+    QApplication::setApplicationVersion(QStringLiteral(VBFLEET_VERSION));
+
+    AppContext context;
+    context.version = QStringLiteral(VBFLEET_VERSION);
+
+    SingleInstance instance(context.exeName);
+    if (instance.earlierInstanceRunning()) {
+        instance.activateEarlierInstance(context.title);
+        return 0;
+    }
+
+    QtDialogService dialogs;
+    ProcessService processes;
+    TempFileService tempFiles;
+    context.dialogs = &dialogs;
+    context.processes = &processes;
+    context.tempFiles = &tempFiles;
+    context.programFolder = QApplication::applicationDirPath();
+    context.logFallbackFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    context.commandLine = commandLineText(QApplication::arguments());
+
+    frmComp window(context);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                     &frmComp::activateFromAnotherInstance);
+    window.Form_Load();
+    window.setWindowTitle(context.title);
+    window.show();
+    instance.setReady();
+    return app.exec();
+}
+
+} // namespace vbfleet

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+namespace vbfleet {
+
+// What the enabled state of the commands is computed from.
+struct CommandInputs
+{
+    bool hasFileName = false;
+    int count = 0;
+    bool anySelected = false;
+    bool anyNeedsCompile = false;
+    bool compilerUsable = false;
+};
+
+// The enabled state of the seven toolbar buttons that can be disabled, and
+// the entry count text.
+struct CommandState
+{
+    bool open = true;
+    bool save = false;
+    bool add = true;
+    bool remove = false;
+    bool selComp = false;
+    bool autoComp = false;
+    bool allComp = false;
+    QString countText;
+
+    bool operator==(const CommandState &) const = default;
+};
+
+inline CommandState computeCommandState(const CommandInputs &in)
+{
+    CommandState s;
+    s.save = in.hasFileName || in.count > 0;
+    s.allComp = in.count > 0;
+    s.remove = in.anySelected;
+    s.selComp = in.anySelected;
+    s.autoComp = in.anyNeedsCompile;
+    if (!in.compilerUsable)
+        s.selComp = s.autoComp = s.allComp = false;
+    s.countText = QString::number(in.count) + QStringLiteral("件のファイル");
+    return s;
+}
+
+// The Compile menu's items 0, 1 and 3. Item 1 follows the "AutoComp" button
+// as the last recomputation left it.
+struct CompileMenuState
+{
+    bool selected = false;
+    bool needed = false;
+    bool all = false;
+    bool operator==(const CompileMenuState &) const = default;
+};
+
+inline CompileMenuState computeCompileMenuState(const CommandInputs &in, bool autoCompButtonEnabled)
+{
+    CompileMenuState s;
+    s.selected = in.anySelected;
+    s.needed = autoCompButtonEnabled;
+    s.all = in.count > 0;
+    if (!in.compilerUsable)
+        s.selected = s.needed = s.all = false;
+    return s;
+}
+
+} // namespace vbfleet

@@ -1,0 +1,69 @@
+#include "app/StatusBar.h"
+
+#include <QHBoxLayout>
+
+namespace vbfleet {
+
+StatusPanel::StatusPanel(const QString &key, QWidget *parent)
+    : QLabel(parent)
+    , m_key(key)
+{
+    setTextFormat(Qt::PlainText);
+    setMargin(2);
+}
+
+void StatusPanel::setBevel(Bevel bevel)
+{
+    switch (bevel) {
+    case Bevel::None:
+        setFrameStyle(QFrame::NoFrame);
+        break;
+    case Bevel::Inset:
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        break;
+    case Bevel::Raised:
+        setFrameStyle(QFrame::Panel | QFrame::Raised);
+        break;
+    }
+}
+
+StatusBar::StatusBar(QWidget *parent)
+    : QWidget(parent)
+    , m_layout(new QHBoxLayout(this))
+{
+    m_layout->setContentsMargins(2, 2, 2, 2);
+    m_layout->setSpacing(2);
+}
+
+StatusPanel *StatusBar::addPanel(const QString &key, const QString &text, int widthPx, int minWidthPx, bool stretch,
+                                 StatusPanel::Bevel bevel, Qt::Alignment alignment)
+{
+    auto *panel = new StatusPanel(key, this);
+    panel->setObjectName(key.isEmpty() ? QString() : key);
+    panel->setAccessibleName(key.isEmpty() ? text : key);
+    panel->setText(text);
+    panel->setBevel(bevel);
+    panel->setAlignment(alignment);
+    panel->setMinimumWidth(minWidthPx);
+    if (stretch) {
+        // A long path must not widen the bar: the panel takes the room it is given.
+        panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        panel->resize(widthPx, panel->height());
+        m_layout->addWidget(panel, 1);
+    } else {
+        panel->setFixedWidth(widthPx);
+        m_layout->addWidget(panel, 0);
+    }
+    return panel;
+}
+
+StatusPanel *StatusBar::panel(const QString &key) const
+{
+    for (StatusPanel *p : findChildren<StatusPanel *>(Qt::FindDirectChildrenOnly)) {
+        if (p->key() == key)
+            return p;
+    }
+    return nullptr;
+}
+
+} // namespace vbfleet

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace vbfleet {
+
+// One keyed panel of a status bar. Its enabled state can carry meaning (the
+// "Save" panel's is whether the list has unsaved changes), so it is kept
+// apart from the bar's.
+class StatusPanel : public QLabel
+{
+    Q_OBJECT
+
+public:
+    enum class Bevel { None, Inset, Raised };
+
+    StatusPanel(const QString &key, QWidget *parent = nullptr);
+    QString key() const { return m_key; }
+    void setBevel(Bevel bevel);
+
+private:
+    QString m_key;
+};
+
+// A status bar made of keyed panels, each fixed or stretching.
+class StatusBar : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit StatusBar(QWidget *parent = nullptr);
+
+    StatusPanel *addPanel(const QString &key, const QString &text, int widthPx, int minWidthPx, bool stretch,
+                          StatusPanel::Bevel bevel, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+    StatusPanel *panel(const QString &key) const;
+
+private:
+    QHBoxLayout *m_layout;
+};
+
+} // namespace vbfleet

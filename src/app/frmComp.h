@@ -1,0 +1,218 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "app/CommandState.h"
+#include "list/ProjectEntry.h"
+#include "services/DialogService.h"
+
+#include <QFrame>
+#include <QMainWindow>
+#include <QMimeData>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QMenu;
+class QMimeData;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+
+namespace vbfleet {
+
+class CompileLogWriter;
+class LogModel;
+class ProjectListModel;
+class ProjectListView;
+class RecentFileList;
+class SettingsStore;
+class SplitterLayout;
+class StatusBar;
+class StatusPanel;
+class ViewToolButton;
+struct LogRow;
+
+enum class CompileMode { Selected = 0, Needed = 1, All = 2 };
+
+// The main window. It owns every control and all state; where a control can
+// hold a value, the control holds it (the compiler path is the "VBPath"
+// panel's text, the unsaved-changes flag the "Save" panel's enabled state).
+class frmComp : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit frmComp(const AppContext &context, QWidget *parent = nullptr);
+    ~frmComp() override;
+
+    // Restores the settings, shows the window, checks the compiler path and
+    // loads the list named on the command line.
+    void Form_Load();
+
+    // --- start-up and closing
+    void ChooseCompilerPath();
+    // Closes the window as the program, not the user: nothing is asked.
+    void Exit();
+    // Brings the window to the front for a later start of the program.
+    void activateFromAnotherInstance();
+
+    // --- commands and their state
+    void UpdateCommandState();
+    void PrepareFileMenu();
+    void PrepareEditMenu();
+    void PrepareCompileMenu();
+    void PrepareViewMenu();
+    void mnuF_Click(int index);
+    void mnuE_Click(int index);
+    void mnuC_Click(int index);
+    void mnuV_Click(int index);
+    void mnuH_Click(int index);
+    void mnuP_Click(int index);
+    void tlbComp_ButtonClick(const QString &key);
+    void tlbComp_ButtonDropDown(const QString &key);
+    void ClearLog();
+
+    // --- layout and view
+    void LayoutWindow();
+    ViewMode viewMode() const;
+    void setViewMode(ViewMode mode);
+
+    // --- the compile list
+    void LoadCompileList(const QString &path);
+    void OpenCompileListDialog();
+    void SaveCompileList();
+    bool QuerySaveCompileList();
+    void NewCompileList();
+    void AddProjectsDialog();
+    void AddDroppedProjects(const QMimeData *data);
+    void RemoveSelectedProjects();
+    void SortProjectsByColumn(int column);
+
+    // --- the build
+    void EvaluateProject(int row);
+    void RefreshAllProjects();
+    void CompileProjects(CompileMode mode);
+    void CompileOneProject(const QString &projectPath);
+
+    // --- state, for the other rooms and for tests
+    bool listModified() const;
+    void setListModified(bool modified);
+    bool compiling() const { return m_compiling; }
+    int runNumber() const { return m_runNumber; }
+    QString compilerPath() const;
+    bool compilerUsable() const;
+    QString fileName() const;
+    QString prjPath() const { return m_prjPath; }
+    QString listPath() const { return m_listPath; }
+    QString logPath() const;
+    CommandInputs commandInputs() const;
+
+    ProjectListModel *projectModel() const { return m_projects; }
+    LogModel *logModel() const { return m_log; }
+    ProjectListView *projectList() const { return m_lsvProject; }
+    QTreeView *logList() const { return m_lsvlog; }
+    StatusPanel *panel(const QString &key) const;
+    QToolButton *toolButton(const QString &key) const;
+    QAction *menuItem(const QString &group, int index) const;
+    QMenu *menu(const QString &name) const;
+    SplitterLayout *splitter() const { return m_splitter.get(); }
+    QWidget *bandContainer() const { return m_clbComp; }
+    StatusBar *bottomStatusBar() const { return m_stbComp; }
+    StatusBar *compilerStatusBar() const { return m_stbVB; }
+    QWidget *splitterBar() const { return m_picVS; }
+    QString lastHint() const { return m_lastHint; }
+
+    int px(double twips) const;
+    double twips(int px) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // construction, one piece of the window each
+    void createControls();
+    void createToolbar();
+    void createStatusBars();
+    void createLists();
+    void createMenus();
+    QAction *addItem(QMenu *menu, std::vector<QAction *> &group, const QString &name, int index,
+                     const QString &caption, const QKeySequence &shortcut = QKeySequence());
+    void addShortcut(const QKeySequence &keys, std::function<void()> prepare, QAction *item);
+
+    void Form_Unload();
+    void dockBars();
+    void showContextMenu(QMenu *menu, const QPoint &globalPos, const std::vector<int> &hiddenItems,
+                         const std::vector<QAction *> &group);
+    void onProjectRightButton(const QPoint &pos);
+    void onLogRightButton(const QPoint &pos);
+    void applyCommandState(const CommandState &state);
+
+    // Changing the list while a run walks it would make the run compile
+    // other projects than it shows; such commands wait, with a hint.
+    bool heldBackByRun();
+    void showHint(const QString &text);
+    // Appends an entry or finds the one with this key; -1 when the list is full.
+    int findOrAppend(const QString &key, const QString &text, bool &full);
+    enum class SaveOutcome { Saved, Cancelled, Failed };
+    SaveOutcome saveCompileListAs();
+    void warnListFull();
+    int message(const QString &prompt, int flags);
+    void repaintNow();
+    void selectLogRow(int row);
+    int appendLogRow(const LogRow &row);
+
+    AppContext m_ctx;
+
+    // window-owned support objects, created by the load
+    std::unique_ptr<SettingsStore> m_settings;
+    std::unique_ptr<RecentFileList> m_recent;
+    std::unique_ptr<SplitterLayout> m_splitter;
+    std::unique_ptr<CompileLogWriter> m_logWriter;
+
+    // controls
+    QWidget *m_client = nullptr;
+    QFrame *m_clbComp = nullptr;
+    QToolBar *m_tlbComp = nullptr;
+    StatusBar *m_stbVB = nullptr;
+    ProjectListModel *m_projects = nullptr;
+    ProjectListView *m_lsvProject = nullptr;
+    QWidget *m_picVS = nullptr;
+    LogModel *m_log = nullptr;
+    QTreeView *m_lsvlog = nullptr;
+    StatusBar *m_stbComp = nullptr;
+    FileDialogState m_dlgComp;
+
+    QMenu *m_mnuFile = nullptr;
+    QMenu *m_mnuEdit = nullptr;
+    QMenu *m_mnuCompile = nullptr;
+    QMenu *m_mnuView = nullptr;
+    QMenu *m_mnuHelp = nullptr;
+    QMenu *m_mnuPopup = nullptr;
+    std::vector<QAction *> m_mnuF, m_mnuE, m_mnuC, m_mnuV, m_mnuH, m_mnuP;
+
+    // references kept from load on
+    std::array<QToolButton *, 10> m_buttons{};
+    ViewToolButton *m_viewButton = nullptr;
+    StatusPanel *m_pnlVBPath = nullptr;
+    StatusPanel *m_pnlCount = nullptr;
+    StatusPanel *m_pnlFileName = nullptr;
+    StatusPanel *m_pnlInfo = nullptr;
+    StatusPanel *m_pnlSave = nullptr;
+
+    QString m_prjPath;
+    QString m_listPath;
+    int m_runNumber = 0;
+    bool m_compiling = false;
+    int m_runDepth = 0;
+    bool m_exitRequested = false;
+    bool m_programClose = false;
+    bool m_unloaded = false;
+    Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
+    QString m_lastHint;
+};
+
+} // namespace vbfleet

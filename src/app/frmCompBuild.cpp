@@ -1,0 +1,192 @@
+// Evaluation of the entries, the compile run and the compiler's log.
+#include "app/frmComp.h"
+
+#include "app/ProjectListView.h"
+#include "app/StatusBar.h"
+#include "build/CompilerCommand.h"
+#include "build/CompilerOutput.h"
+#include "build/LogModel.h"
+#include "build/ProjectEvaluator.h"
+#include "build/TimeText.h"
+#include "list/ProjectListModel.h"
+#include "services/CompileLogWriter.h"
+#include "services/ProcessService.h"
+#include "services/TempFileService.h"
+#include "services/ui/SplitterLayout.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <cmath>
+
+namespace vbfleet {
+
+namespace {
+const QString kRunEnded = QStringLiteral("実行終了");
+const QString kRunFailed = QStringLiteral("実行失敗");
+const QString kCompiling = QStringLiteral("をコンパイル中・・・");
+const QString kRunComplete = QStringLiteral("コンパイル終了しました");
+const QString kRunStopped = QStringLiteral("コンパイル中止しました");
+// The output file is small text; a runaway compiler's is cut here.
+constexpr qint64 kMaxOutputBytes = 256 * 1024 * 1024;
+} // namespace
+
+void frmComp::EvaluateProject(int row)
+{
+    if (row < 0 || row >= m_projects->count())
+        return;
+    const ProjectEntry &entry = m_projects->entryAt(row);
+    const ProjectStatus status = evaluateProject(entry.key, entry.subItem(ExecutableTime));
+    m_projects->setStatus(row, status);
+    // Relative paths typed later (a dialog's start folder) resolve against
+    // the project evaluated last, as they always have.
+    if (status.outcome == ProjectStatus::Outcome::Evaluated)
+        QDir::setCurrent(status.folder);
+}
+
+void frmComp::RefreshAllProjects()
+{
+    const int count = m_projects->count();
+    for (int row = 0; row < count; ++row)
+        EvaluateProject(row);
+
+    const double listTop = twips(m_lsvProject->y());
+    const double statusTop = twips(m_stbComp->y());
+    const long distance = std::lrint(statusTop - listTop); // halves to even
+    m_splitter->setBarTop(listTop + double(distance / 2));
+}
+
+void frmComp::CompileProjects(CompileMode mode)
+{
+    for (int i : {1, 2, 3, 4, 5, 6, 7})
+        m_buttons[size_t(i)]->setEnabled(false);
+
+    QString confirmation;
+    switch (mode) {
+    case CompileMode::Selected:
+        confirmation = QStringLiteral("選択されているプロジェクトをコンパイルします");
+        break;
+    case CompileMode::Needed:
+        confirmation = QStringLiteral("必要なプロジェクトをコンパイルします");
+        break;
+    case CompileMode::All:
+        confirmation = QStringLiteral("全てのプロジェクトをコンパイルします");
+        break;
+    }
+    if (message(confirmation, mb::OkCancel | mb::Information) == mb::Cancel)
+        return;
+
+    ++m_runNumber;
+    ++m_runDepth;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_compiling = true;
+
+    const int count = m_projects->count();
+    for (int row = 0; row < count && row < m_projects->count(); ++row) {
+        const QString key = m_projects->entryAt(row).key;
+        m_pnlInfo->setText(key + kCompiling);
+        if (isMinimized())
+            setWindowTitle(m_pnlInfo->text());
+        QApplication::processEvents();
+        if (!m_compiling)
+            break;
+        if (row >= m_projects->count())
+            break;
+        bool qualifies = true;
+        if (mode == CompileMode::Selected)
+            qualifies = m_lsvProject->isSelected(row);
+        else if (mode == CompileMode::Needed)
+            qualifies = !m_projects->entryAt(row).subItem(StatusMark).isEmpty();
+        if (qualifies)
+            CompileOneProject(m_projects->entryAt(row).key);
+    }
+
+    if (m_exitRequested) {
+        // The user asked to quit: no closing message, the window goes.
+        QApplication::restoreOverrideCursor();
+        m_compiling = false;
+        if (--m_runDepth == 0)
+            Exit();
+        return;
+    }
+
+    const bool complete = m_compiling;
+    m_pnlInfo->setText(complete ? kRunComplete : kRunStopped);
+    if (isMinimized())
+        setWindowTitle(m_pnlInfo->text());
+    message(m_pnlInfo->text(), mb::SystemModal | (complete ? mb::Information : mb::Exclamation));
+    if (isMinimized())
+        showNormal();
+    RefreshAllProjects();
+    QApplication::restoreOverrideCursor();
+    m_compiling = false;
+    --m_runDepth;
+}
+
+int frmComp::appendLogRow(const LogRow &row)
+{
+    return m_log->append(row);
+}
+
+void frmComp::selectLogRow(int row)
+{
+    if (row < 0 || row >= m_log->count())
+        return;
+    const QModelIndex index = m_log->index(row, 0);
+    m_lsvlog->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                           | QItemSelectionModel::Rows);
+    m_lsvlog->scrollTo(index);
+}
+
+void frmComp::CompileOneProject(const QString &projectPath)
+{
+    const QString key = runKey(projectPath, m_runNumber);
+    LogRow header;
+    header.kind = LogRow::Kind::Header;
+    header.key = key;
+    header.name = projectPath;
+    header.date = nowTimeText();
+    selectLogRow(appendLogRow(header));
+    QString lastKey = key;
+
+    const QString outputFile = m_ctx.tempFiles->temporaryFileName(QStringLiteral("cmp"));
+    const CommandLine command = compilerCommand(compilerPath(), projectPath, outputFile);
+    const int started = m_ctx.processes->runAndWait(command);
+
+    if (started == 0) {
+        m_log->setComment(m_log->find(key), kRunFailed);
+    } else {
+        m_log->setComment(m_log->find(key), kRunEnded);
+        QFile file(outputFile);
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.read(kMaxOutputBytes);
+        file.close();
+        CompilerOutputReader reader(bytes);
+        int n = 1;
+        QString line;
+        for (;;) {
+            QApplication::processEvents();
+            if (!reader.next(line))
+                break;
+            LogRow row;
+            row.kind = LogRow::Kind::Message;
+            row.key = key + u':' + QString::number(n);
+            row.comment = line;
+            const int at = appendLogRow(row);
+            selectLogRow(at);
+            m_logWriter->writeLine(projectPath + u',' + line);
+            lastKey = row.key;
+            ++n;
+        }
+    }
+
+    // The log may have been cleared meanwhile; then there is nothing to select.
+    selectLogRow(m_log->find(lastKey));
+    QFile::remove(outputFile);
+}
+
+} // namespace vbfleet

@@ -1,0 +1,249 @@
+// The compile list file, the document state, and adding, removing and
+// ordering projects.
+#include "app/frmComp.h"
+
+#include "app/ProjectListView.h"
+#include "app/StatusBar.h"
+#include "list/CompileListFile.h"
+#include "list/ProjectListModel.h"
+#include "services/FileSystem.h"
+#include "services/PathService.h"
+#include "services/ui/RecentFileList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QMimeData>
+#include <QUrl>
+
+namespace vbfleet {
+
+int frmComp::findOrAppend(const QString &key, const QString &text, bool &full)
+{
+    const int row = m_projects->find(key);
+    if (row >= 0)
+        return row;
+    const int appended = m_projects->append(key, text);
+    if (appended < 0)
+        full = true;
+    return appended;
+}
+
+void frmComp::warnListFull()
+{
+    // Said once per operation, so that nobody saves the list believing that
+    // the projects past the limit are in it.
+    message(QStringLiteral("一覧に入るプロジェクトは%1件までです。それより後のプロジェクトは追加されませんでした")
+                .arg(ProjectListModel::kMaxEntries),
+            mb::Exclamation);
+}
+
+void frmComp::LoadCompileList(const QString &path)
+{
+    if (heldBackByRun())
+        return;
+    QString file = path;
+    if (file.startsWith(u'"'))
+        file.remove(0, 1);
+    if (file.endsWith(u'"'))
+        file.chop(1);
+
+    if (!fs::isFile(file)) {
+        message(QStringLiteral("ファイルが有りません(") + file + u')', mb::Exclamation);
+        return;
+    }
+
+    m_projects->clear();
+    if (const std::optional<QString> content = readCompileListFile(file)) {
+        const QList<CompileListLine> lines = parseCompileList(*content);
+        const QString info = m_pnlInfo->text();
+        QElapsedTimer sinceRepaint;
+        sinceRepaint.start();
+        bool full = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const int row = findOrAppend(lines[i].key, lines[i].text, full);
+            if (row >= 0)
+                EvaluateProject(row);
+            // A long list shows how far it has got; input waits until it is done.
+            if (sinceRepaint.elapsed() > 100) {
+                m_pnlInfo->setText(QStringLiteral("読み込み中・・・ %1 / %2").arg(i + 1).arg(lines.size()));
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                sinceRepaint.restart();
+            }
+        }
+        m_pnlInfo->setText(info);
+        if (full)
+            warnListFull();
+    }
+
+    m_recent->add(file);
+    m_pnlFileName->setText(file);
+    m_listPath = PathService::folderOf(file);
+}
+
+void frmComp::OpenCompileListDialog()
+{
+    m_dlgComp.flags = fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist;
+    m_dlgComp.filter = QStringLiteral("コンパイルリスト(*.bset) | *.bset");
+    m_dlgComp.title = QStringLiteral("コンパイルリスト読込み");
+    m_dlgComp.initialDir = m_listPath;
+    m_dlgComp.fileName = fileName();
+    if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Open))
+        return;
+    repaintNow();
+    LoadCompileList(m_dlgComp.fileName);
+}
+
+frmComp::SaveOutcome frmComp::saveCompileListAs()
+{
+    m_dlgComp.flags = fd::HideReadOnly | fd::PathMustExist | fd::CreatePrompt | fd::NoReadOnlyReturn;
+    m_dlgComp.filter = QStringLiteral("ｺﾝﾊﾟｲﾙﾘｽﾄ(*.bset) | *.bset");
+    m_dlgComp.title = QStringLiteral("コンパイルリスト保存");
+    m_dlgComp.initialDir = m_listPath;
+    m_dlgComp.fileName = fileName();
+    if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Save))
+        return SaveOutcome::Cancelled;
+    repaintNow();
+
+    const QString path = m_dlgComp.fileName;
+    QList<CompileListLine> lines;
+    lines.reserve(m_projects->count());
+    for (int row = 0; row < m_projects->count(); ++row)
+        lines.append({m_projects->entryAt(row).key, m_projects->entryAt(row).text});
+    const Result written = writeCompileListFile(path, lines);
+    if (!written) {
+        message(QStringLiteral("コンパイルリストを保存できませんでした(") + path + QStringLiteral(")\n")
+                    + written.message(),
+                mb::Exclamation);
+        return SaveOutcome::Failed;
+    }
+    m_pnlFileName->setText(path);
+    m_listPath = PathService::folderOf(path);
+    setListModified(false);
+    return SaveOutcome::Saved;
+}
+
+void frmComp::SaveCompileList()
+{
+    saveCompileListAs();
+}
+
+bool frmComp::QuerySaveCompileList()
+{
+    if (!listModified())
+        return true;
+    switch (m_ctx.dialogs->messageBox(this, QStringLiteral("コンパイルリストを保存しますか？"),
+                                      mb::YesNoCancel | mb::Information, QString())) {
+    case mb::Cancel:
+        return false;
+    case mb::Yes:
+        // A cancelled save dialog goes on like No; a write that failed keeps
+        // the list, so the changes the user wanted saved are not thrown away.
+        if (saveCompileListAs() == SaveOutcome::Failed)
+            return false;
+        setListModified(false);
+        return true;
+    case mb::No:
+        setListModified(false);
+        return true;
+    default:
+        return true;
+    }
+}
+
+void frmComp::NewCompileList()
+{
+    if (heldBackByRun())
+        return;
+    if (!QuerySaveCompileList())
+        return;
+    m_pnlFileName->clear();
+    m_projects->clear();
+}
+
+void frmComp::AddProjectsDialog()
+{
+    m_dlgComp.flags = fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist
+                      | fd::Explorer | fd::LongNames;
+    m_dlgComp.filter = QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp");
+    m_dlgComp.title = QStringLiteral("プロジェクトの追加");
+    m_dlgComp.initialDir = m_prjPath;
+    m_dlgComp.fileName.clear();
+    if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Open))
+        return;
+    repaintNow();
+
+    const QStringList parts = m_dlgComp.fileName.split(QChar(0));
+    bool full = false;
+    if (parts.size() == 1) {
+        const QString folder = PathService::folderOf(parts[0]);
+        if (!folder.isEmpty())
+            m_prjPath = folder;
+        const int row = findOrAppend(parts[0], m_dlgComp.fileTitle, full);
+        if (row >= 0)
+            EvaluateProject(row);
+    } else {
+        m_prjPath = parts[0];
+        QString folder = parts[0];
+        if (!folder.endsWith(PathService::separator()))
+            folder += PathService::separator();
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const int row = findOrAppend(folder + parts[i], parts[i], full);
+            if (row >= 0)
+                EvaluateProject(row);
+        }
+    }
+    setListModified(true);
+    if (full)
+        warnListFull();
+}
+
+void frmComp::AddDroppedProjects(const QMimeData *data)
+{
+    if (data == nullptr || !data->hasUrls())
+        return;
+    if (heldBackByRun())
+        return;
+    bool full = false;
+    for (const QUrl &url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = QDir::toNativeSeparators(url.toLocalFile());
+        const QFileInfo info(path);
+        if (!info.exists() || info.isDir())
+            continue;
+        if (PathService::extensionOf(path).toUpper() != u"VBP")
+            continue;
+        const int row = findOrAppend(path, info.fileName(), full);
+        if (row < 0)
+            continue;
+        EvaluateProject(row);
+        setListModified(true);
+    }
+    if (full)
+        warnListFull();
+}
+
+void frmComp::RemoveSelectedProjects()
+{
+    if (heldBackByRun())
+        return;
+    m_projects->removeRows(m_lsvProject->selectedRows());
+    const int current = m_lsvProject->currentRow();
+    if (current >= 0)
+        m_lsvProject->setSelected(current, true);
+    setListModified(true);
+}
+
+void frmComp::SortProjectsByColumn(int column)
+{
+    if (heldBackByRun())
+        return;
+    m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_projects->sort(column - 1, m_sortOrder);
+    m_lsvProject->showSortIndicator(column - 1, m_sortOrder);
+}
+
+} // namespace vbfleet

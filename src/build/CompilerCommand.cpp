@@ -1,0 +1,20 @@
+#include "build/CompilerCommand.h"
+
+namespace vbfleet {
+
+CommandLine compilerCommand(const QString &compilerPath, const QString &projectPath, const QString &outputFile)
+{
+    CommandLine command;
+    command.program = compilerPath;
+    command.arguments = {projectPath, QStringLiteral("/make"), QStringLiteral("/out"), outputFile};
+    command.windowsCommandLine =
+        u'"' + compilerPath + QStringLiteral("\" \"") + projectPath + QStringLiteral("\" /make /out ") + outputFile;
+    return command;
+}
+
+QString runKey(const QString &projectPath, int runNumber)
+{
+    return projectPath + u':' + QString::number(runNumber);
+}
+
+} // namespace vbfleet

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "services/ProcessService.h"
+
+namespace vbfleet {
+
+// The compiler's command line for one project: the project path, "/make",
+// "/out" and the output file. On Windows the single line the compiler sees
+// is "compiler" "project" /make /out output.
+CommandLine compilerCommand(const QString &compilerPath, const QString &projectPath, const QString &outputFile);
+
+// The run key of a project's turn: project path ":" run number.
+QString runKey(const QString &projectPath, int runNumber);
+
+} // namespace vbfleet

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+
+#include <vector>
+
+namespace vbfleet {
+
+// One row of the log list: blank, a header per compiled project, or one
+// message line of the compiler's output.
+struct LogRow
+{
+    enum class Kind { Blank, Header, Message };
+    Kind kind = Kind::Blank;
+    QString key;
+    QString name;    // column 1: the project path of a header
+    QString date;    // column 2: when the project's turn began
+    QString comment; // column 3: "実行終了"/"実行失敗" or the message
+};
+
+// The log list's rows in the order they were added. Appending never touches
+// the rows before, so the view does not re-lay-out as the log grows.
+class LogModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit LogModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    int count() const { return int(m_rows.size()); }
+    const LogRow &rowAt(int row) const { return m_rows[size_t(row)]; }
+    int append(LogRow row);
+    int appendBlank() { return append(LogRow{}); }
+    // Row with this key, or -1 (for instance after the log was cleared).
+    int find(const QString &key) const;
+    void setComment(int row, const QString &comment);
+    void clear();
+
+private:
+    std::vector<LogRow> m_rows;
+    QHash<QString, int> m_index;
+};
+
+} // namespace vbfleet

@@ -1,0 +1,89 @@
+#include "build/ProjectFile.h"
+
+#include "services/FileSystem.h"
+#include "services/TextCodec.h"
+
+#include <QDir>
+
+namespace vbfleet {
+
+QString hostPath(const QString &value)
+{
+#ifdef Q_OS_WIN
+    return value;
+#else
+    QString mapped = value;
+    mapped.replace(u'\\', u'/');
+    return mapped;
+#endif
+}
+
+QString resolveAgainst(const QString &folder, const QString &path)
+{
+#ifdef Q_OS_WIN
+    return QDir(folder).filePath(path);
+#else
+    if (path.startsWith(u'/') || folder.isEmpty())
+        return path;
+    if (folder.endsWith(u'/'))
+        return folder + path;
+    return folder + u'/' + path;
+#endif
+}
+
+QString ProjectOutput::displayPath() const
+{
+    if (exeName.isEmpty())
+        return QString();
+#ifdef Q_OS_WIN
+    return outputFolder + u'\\' + exeName;
+#else
+    return hostPath(outputFolder) + u'/' + hostPath(exeName);
+#endif
+}
+
+QString ProjectOutput::resolvedPath(const QString &projectFolder) const
+{
+    // An empty name leaves a path that ends in a separator, which names no file.
+#ifdef Q_OS_WIN
+    return resolveAgainst(projectFolder, outputFolder + u'\\' + exeName);
+#else
+    return resolveAgainst(projectFolder, hostPath(outputFolder) + u'/' + hostPath(exeName));
+#endif
+}
+
+namespace {
+QString valueOf(QStringView line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    QString value = (eq < 0 ? line : line.mid(eq + 1)).toString();
+    value.remove(u'"');
+    return value;
+}
+} // namespace
+
+ProjectOutput readProjectOutput(QStringView content)
+{
+    ProjectOutput out;
+    forEachLine(content, [&](QStringView line) {
+        // The last matching line wins; one line may set both.
+        if (line.contains(u"Path32", Qt::CaseInsensitive))
+            out.outputFolder = valueOf(line);
+        if (line.contains(u"ExeName32", Qt::CaseInsensitive))
+            out.exeName = valueOf(line);
+        return true;
+    });
+    if (out.outputFolder.isEmpty())
+        out.outputFolder = QStringLiteral(".");
+    return out;
+}
+
+std::optional<QString> readProjectFile(const QString &path)
+{
+    const std::optional<QByteArray> bytes = fs::readSmallFile(path, kMaxProjectFileBytes);
+    if (!bytes)
+        return std::nullopt;
+    return TextCodec::decode(*bytes);
+}
+
+} // namespace vbfleet

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace vbfleet {
+
+// Project files written on Windows use "\" between folders. Where the host
+// uses "/", the backslashes of values are turned into it so that the same
+// relative paths resolve.
+QString hostPath(const QString &value);
+
+// Resolves a path from a project file against the project's folder; an
+// absolute path stays as it is.
+QString resolveAgainst(const QString &folder, const QString &path);
+
+// The output folder and executable name named by a project file's lines.
+struct ProjectOutput
+{
+    QString outputFolder; // quotes removed, not trimmed; "." when unnamed
+    QString exeName;      // quotes removed, not trimmed; may be empty
+
+    // The executable as shown to the user: folder, separator, name.
+    QString displayPath() const;
+    // The executable's path, resolved against the project's folder.
+    QString resolvedPath(const QString &projectFolder) const;
+};
+
+ProjectOutput readProjectOutput(QStringView content);
+
+// Calls fn(line) for each line of text; lines end at LF, with an optional CR before it.
+template<typename Fn>
+void forEachLine(QStringView text, Fn &&fn)
+{
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = size;
+        qsizetype stop = end;
+        if (stop > start && text[stop - 1] == u'\r')
+            --stop;
+        if (!fn(text.mid(start, stop - start)))
+            return;
+        start = end + 1;
+    }
+}
+
+// Largest project file we read; real ones are a few kilobytes.
+constexpr qint64 kMaxProjectFileBytes = 32 * 1024 * 1024;
+
+// Reads and decodes a project file in the configured code page.
+std::optional<QString> readProjectFile(const QString &path);
+
+} // namespace vbfleet

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace vbfleet {
+
+// Message box flags and answers, with the standard values.
+namespace mb {
+enum Flags : int {
+    OkOnly = 0,
+    OkCancel = 1,
+    YesNoCancel = 3,
+    YesNo = 4,
+    Exclamation = 48,
+    Information = 64,
+    SystemModal = 4096,
+};
+enum Answer : int { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+} // namespace mb
+
+// File dialog flags, with the standard values.
+namespace fd {
+enum Flags : int {
+    HideReadOnly = 4,
+    AllowMultiSelect = 512,
+    PathMustExist = 2048,
+    FileMustExist = 4096,
+    CreatePrompt = 8192,
+    NoReadOnlyReturn = 32768,
+    Explorer = 524288,
+    LongNames = 2097152,
+};
+} // namespace fd
+
+enum class FileDialogMode { Open = 0, Save = 1 };
+
+// The common file dialog's state: prepared by the caller, filled by a run.
+struct FileDialogState
+{
+    int flags = 0;
+    QString filter;      // "description | pattern", pairs separated by "|"
+    QString title;
+    QString initialDir;
+    QString fileName;    // in: proposed name; out: the choice
+    QString fileTitle;   // out: the chosen file's name without folder
+};
+
+struct AppIdentity
+{
+    QString title;
+    QString version;
+    QString logPath; // where the compile log is written
+};
+
+class DialogService
+{
+public:
+    virtual ~DialogService() = default;
+
+    // Returns the answer (mb::Answer) for the button pressed.
+    virtual int messageBox(QWidget *owner, const QString &prompt, int flags, const QString &title) = 0;
+    virtual void aboutBox(QWidget *owner, const AppIdentity &identity) = 0;
+    // True when the user chose a file. Several files in a multi-select dialog
+    // arrive as the folder, then each name, separated by NUL characters.
+    virtual bool runFileDialog(QWidget *owner, FileDialogState &dialog, FileDialogMode mode) = 0;
+};
+
+} // namespace vbfleet

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vbfleet {
+
+// A program and its arguments, passed to the system as a list: nothing in a
+// path is ever read by a shell. On Windows, where a process receives one
+// command line, windowsCommandLine is that exact line when it is set.
+struct CommandLine
+{
+    QString program;
+    QStringList arguments;
+    QString windowsCommandLine;
+};
+
+class ProcessService
+{
+public:
+    virtual ~ProcessService() = default;
+
+    // Starts the command and returns once it has ended: nonzero when it was
+    // started and ran (whatever its exit code, also when it crashed), zero
+    // when it could not be started. The window keeps repainting meanwhile;
+    // user input waits until the call returns.
+    virtual int runAndWait(const CommandLine &command);
+};
+
+} // namespace vbfleet

@@ -1,0 +1,67 @@
+#include "services/TextCodec.h"
+
+#include <QTextCodec>
+
+namespace vbfleet {
+
+namespace {
+QTextCodec *g_codec = nullptr;
+bool g_isUtf8 = false;
+
+void setCodec(QTextCodec *codec)
+{
+    g_codec = codec;
+    g_isUtf8 = codec->mibEnum() == 106;
+}
+} // namespace
+
+QTextCodec *TextCodec::codec()
+{
+    if (g_codec == nullptr)
+        setCodec(QTextCodec::codecForLocale());
+    return g_codec;
+}
+
+bool TextCodec::configure(const QString &name)
+{
+    if (name.trimmed().isEmpty()) {
+        setCodec(QTextCodec::codecForLocale());
+        return true;
+    }
+    QTextCodec *named = QTextCodec::codecForName(name.trimmed().toLatin1());
+    setCodec(named != nullptr ? named : QTextCodec::codecForLocale());
+    return named != nullptr;
+}
+
+QString TextCodec::name()
+{
+    return QString::fromLatin1(codec()->name());
+}
+
+QString TextCodec::decode(const QByteArray &bytes)
+{
+    QTextCodec *c = codec();
+    // The common Linux case skips the codec's state machine.
+    if (g_isUtf8)
+        return QString::fromUtf8(bytes);
+    return c->toUnicode(bytes);
+}
+
+QByteArray TextCodec::encode(const QString &text, bool *lossless)
+{
+    QTextCodec *c = codec();
+    QTextCodec::ConverterState state;
+    const QByteArray bytes = c->fromUnicode(text.constData(), int(text.size()), &state);
+    if (lossless != nullptr)
+        *lossless = state.invalidChars == 0;
+    return bytes;
+}
+
+bool TextCodec::canEncode(const QString &text)
+{
+    bool lossless = true;
+    encode(text, &lossless);
+    return lossless;
+}
+
+} // namespace vbfleet

@@ -1,0 +1,256 @@
+// fakevb: a stand-in for the VB IDE's command-line build, for tests and demos
+// on machines where the real compiler is not installed.
+//
+//     fakevb <project.vbp> /make /out <outputfile>
+//
+// Like the compiler it reads the project, writes the executable named by its
+// Path32/ExeName32 lines (resolved against the project's folder) and reports
+// on the output file, which is written fresh in the configured code page
+// (VBFLEET_CODEPAGE, else the system's) with CR LF line ends. The last line is
+// "Build of '<exe>' succeeded." or "Build of '<exe>' failed.".
+//
+// Directive lines in the project steer it. They start with 'fakevb: so the
+// real IDE would take them for comments, and hold no "=" so vbfleet's own
+// scanner of project lines passes over them (a "say" text must not contain
+// "Path32" or "ExeName32" for the same reason):
+//
+//     'fakevb: fail          no executable; a compile error, then "... failed."
+//     'fakevb: lines N       N numbered messages with filler lines (see below)
+//     'fakevb: say TEXT      TEXT as one output line, exactly as after "say "
+//     'fakevb: sleep MS      wait MS milliseconds before writing anything
+//     'fakevb: crash         write the output's first line, then abort()
+//     'fakevb: nooutput      do the rest, but never create the output file
+//     'fakevb: exitcode N    end with code N instead of the usual one
+//
+// Directives combine. "say" and "lines" add their lines where they stand, in
+// file order, before the closing line; of several "sleep" or "exitcode" the
+// last wins. Keywords ignore case; unknown or malformed directives are
+// reported on stderr and otherwise ignored.
+//
+// "lines N" writes, for i = 1..N, "Message i of N", decorated by i % 3:
+// 1 as is, 2 with two spaces before and after, 0 after a TAB. Between message
+// i and i + 1 comes a filler: an empty line for odd i, three spaces for even
+// i. So "lines 3" gives
+//     "Message 1 of 3", "", "  Message 2 of 3  ", "   ", "\tMessage 3 of 3"
+// and a reader that trims spaces (not tabs) and skips empty lines sees the N
+// messages in order.
+//
+// Exit codes: 0 built; 1 project unreadable, no executable name, "fail", or a
+// file that could not be written; 2 a bad command line (nothing is written);
+// the "exitcode" value when one is given; SIGABRT (or the platform's abort
+// code) for "crash".
+
+#include "build/ProjectFile.h"
+#include "services/PathService.h"
+#include "services/TextCodec.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+using namespace vbfleet;
+
+namespace {
+
+struct Directives
+{
+    bool fail = false;
+    bool crash = false;
+    bool noOutput = false;
+    int sleepMs = 0;
+    std::optional<int> exitCode;
+    QStringList messages; // from "say" and "lines", in file order
+};
+
+void warn(const QString &text)
+{
+    std::fputs(qPrintable(QStringLiteral("fakevb: ") + text + u'\n'), stderr);
+}
+
+void appendNumberedLines(QStringList &out, int count)
+{
+    for (int i = 1; i <= count; ++i) {
+        const QString message = QStringLiteral("Message %1 of %2").arg(i).arg(count);
+        switch (i % 3) {
+        case 1:
+            out << message;
+            break;
+        case 2:
+            out << QStringLiteral("  ") + message + QStringLiteral("  ");
+            break;
+        default:
+            out << QStringLiteral("\t") + message;
+            break;
+        }
+        if (i < count)
+            out << (i % 2 == 1 ? QString() : QStringLiteral("   "));
+    }
+}
+
+Directives parseDirectives(QStringView content)
+{
+    static constexpr QStringView prefix = u"'fakevb:";
+    Directives d;
+    forEachLine(content, [&](QStringView line) {
+        if (!line.startsWith(prefix, Qt::CaseInsensitive))
+            return true;
+        QStringView rest = line.mid(prefix.size());
+        while (!rest.isEmpty() && rest.front().isSpace())
+            rest = rest.mid(1);
+        qsizetype end = 0;
+        while (end < rest.size() && !rest[end].isSpace())
+            ++end;
+        const QStringView keyword = rest.left(end);
+        // Only the one separator after the keyword goes, so "say" keeps any
+        // spaces its text was written with.
+        const QStringView argument = rest.mid(std::min(end + 1, rest.size()));
+        const auto is = [&](QStringView name) {
+            return keyword.compare(name, Qt::CaseInsensitive) == 0;
+        };
+        const auto number = [&](int minimum) -> std::optional<int> {
+            bool ok = false;
+            const int value = argument.trimmed().toInt(&ok);
+            if (!ok || value < minimum) {
+                warn(QStringLiteral("bad number in '%1'").arg(line));
+                return std::nullopt;
+            }
+            return value;
+        };
+
+        if (is(u"fail")) {
+            d.fail = true;
+        } else if (is(u"crash")) {
+            d.crash = true;
+        } else if (is(u"nooutput")) {
+            d.noOutput = true;
+        } else if (is(u"say")) {
+            d.messages << argument.toString();
+        } else if (is(u"lines")) {
+            if (const auto n = number(0))
+                appendNumberedLines(d.messages, *n);
+        } else if (is(u"sleep")) {
+            if (const auto ms = number(0))
+                d.sleepMs = *ms;
+        } else if (is(u"exitcode")) {
+            if (const auto code = number(std::numeric_limits<int>::min()))
+                d.exitCode = *code;
+        } else {
+            warn(QStringLiteral("unknown directive '%1'").arg(line));
+        }
+        return true;
+    });
+    return d;
+}
+
+// Replaces the file with the lines, each ended by CR LF, in the configured code page.
+bool writeLines(const QString &path, const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    const QByteArray bytes = TextCodec::encode(text);
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(bytes) != bytes.size() || !file.flush()) {
+        warn(QStringLiteral("cannot write '%1': %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool writeExecutable(const QString &exePath, const QString &projectPath)
+{
+    const QString folder = PathService::folderOf(exePath);
+    if (!folder.isEmpty() && !QDir().mkpath(folder)) {
+        warn(QStringLiteral("cannot create folder '%1'").arg(folder));
+        return false;
+    }
+    QFile file(exePath);
+    const QByteArray bytes =
+        TextCodec::encode(QStringLiteral("fake executable of %1\r\n").arg(projectPath));
+    // Rewriting the content, not just opening the file, is what stamps it
+    // with the current time that the up-to-date check looks at.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(bytes) != bytes.size() || !file.flush()) {
+        warn(QStringLiteral("cannot write '%1': %2").arg(exePath, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+int run(const QString &projectPath, const QString &outputPath)
+{
+    const std::optional<QString> content = readProjectFile(projectPath);
+    if (!content) {
+        writeLines(outputPath, {QStringLiteral("Cannot open project '%1'.").arg(projectPath)});
+        return 1;
+    }
+
+    const Directives d = parseDirectives(*content);
+    // Before anything is written, so that a caller that gives up waiting
+    // finds no half-made results.
+    if (d.sleepMs > 0)
+        QThread::msleep(d.sleepMs);
+
+    const ProjectOutput output = readProjectOutput(*content);
+    const QString exePath = output.resolvedPath(PathService::folderOf(projectPath));
+    const QString shownExe = QDir::toNativeSeparators(QDir::cleanPath(exePath));
+
+    QStringList lines = d.messages;
+    int code = 0;
+    bool build = false;
+    if (output.exeName.trimmed().isEmpty()) {
+        lines << QStringLiteral("No executable name in project '%1'.").arg(projectPath);
+        code = 1;
+    } else if (d.fail) {
+        lines << QStringLiteral("Compile error in File 'frmMain.frm', Line 12 : Variable not defined")
+              << QStringLiteral("Build of '%1' failed.").arg(shownExe);
+        code = 1;
+    } else {
+        lines << QStringLiteral("Build of '%1' succeeded.").arg(shownExe);
+        build = true;
+    }
+
+    if (d.crash) {
+        // A compiler that dies mid-report: some output, no executable.
+        if (!d.noOutput)
+            writeLines(outputPath, lines.mid(0, 1));
+        std::abort();
+    }
+    // The executable comes first: once the report says "succeeded", it exists.
+    if (build && !writeExecutable(exePath, projectPath))
+        return 1;
+    if (!d.noOutput && !writeLines(outputPath, lines))
+        return 1;
+    return d.exitCode.value_or(code);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 4 || args[0].isEmpty() || args[3].isEmpty()
+        || args[1].compare(u"/make", Qt::CaseInsensitive) != 0
+        || args[2].compare(u"/out", Qt::CaseInsensitive) != 0) {
+        warn(QStringLiteral("usage: fakevb <project.vbp> /make /out <outputfile>"));
+        return 2;
+    }
+
+    if (qEnvironmentVariableIsSet("VBFLEET_CODEPAGE")) {
+        const QString codePage = qEnvironmentVariable("VBFLEET_CODEPAGE");
+        if (!TextCodec::configure(codePage))
+            warn(QStringLiteral("unknown code page '%1', using the system's").arg(codePage));
+    }
+    return run(args[0], args[3]);
+}
