@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ScriptedDialogService.h"
+
+#include "app/AppContext.h"
+#include "app/frmComp.h"
+#include "services/ProcessService.h"
+#include "services/SettingsStore.h"
+#include "services/TempFileService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A real main window over a temporary folder: its settings file, its
+// program folder (where "compile.log" goes) and room for project trees.
+// The stand-in compiler is the configured compiler unless a test says otherwise.
+class WindowFixture
+{
+public:
+    WindowFixture()
+        : tempFiles(dir.filePath(QStringLiteral("tmp")))
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+        QDir().mkpath(dir.filePath(QStringLiteral("program")));
+        context.dialogs = &dialogs;
+        context.processes = &processes;
+        context.tempFiles = &tempFiles;
+        context.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
+        context.programFolder = dir.filePath(QStringLiteral("program"));
+        context.version = QStringLiteral("test");
+    }
+
+    // Stores settings as an earlier run of the program would have.
+    void storeSetting(const QString &key, const QVariant &value)
+    {
+        vbfleet::SettingsStore store(context.settingsFile);
+        store.setSection(context.exeName);
+        store.write(key, value);
+        store.sync();
+    }
+
+    void useStandInCompiler() { storeSetting(QStringLiteral("VBPath"), QStringLiteral(FAKEVB_PATH)); }
+
+    // Creates and loads the window.
+    vbfleet::frmComp &load()
+    {
+        window = std::make_unique<vbfleet::frmComp>(context);
+        window->Form_Load();
+        return *window;
+    }
+
+    // Closes the window as the program does (File > Exit), writing the settings.
+    void exitWindow()
+    {
+        window->Exit();
+        QCoreApplication::processEvents();
+        window.reset();
+    }
+
+    QString path(const QString &relative) const { return dir.filePath(relative); }
+
+    QString logFileText() const
+    {
+        QFile file(dir.filePath(QStringLiteral("program/compile.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QTemporaryDir dir;
+    ScriptedDialogService dialogs;
+    vbfleet::ProcessService processes;
+    vbfleet::TempFileService tempFiles;
+    vbfleet::AppContext context;
+    std::unique_ptr<vbfleet::frmComp> window;
+};
