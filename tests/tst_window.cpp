@@ -1,0 +1,492 @@
+// The main window's start-up, its settings, and the compile run.
+#include "ProjectTree.h"
+#include "WindowFixture.h"
+
+#include "app/ProjectListView.h"
+#include "app/StatusBar.h"
+#include "build/LogModel.h"
+#include "list/ProjectListModel.h"
+#include "services/ui/SplitterLayout.h"
+
+#include <QApplication>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+using namespace vbfleet;
+
+namespace {
+const QString kNoCompiler = QStringLiteral("VBパスが設定されていないか不正です");
+const QString kAllConfirm = QStringLiteral("全てのプロジェクトをコンパイルします");
+const QString kNeededConfirm = QStringLiteral("必要なプロジェクトをコンパイルします");
+const QString kStopQuestion = QStringLiteral("コンパイル中です。中止しますか？");
+
+QStringList headerKeys(const LogModel &log)
+{
+    QStringList keys;
+    for (int i = 0; i < log.count(); ++i) {
+        if (log.rowAt(i).kind == LogRow::Kind::Header)
+            keys.append(log.rowAt(i).key);
+    }
+    return keys;
+}
+
+QStringList rowsOf(const LogModel &log, LogRow::Kind kind, int column = 2)
+{
+    QStringList texts;
+    for (int i = 0; i < log.count(); ++i) {
+        const LogRow &row = log.rowAt(i);
+        if (row.kind == kind)
+            texts.append(column == 0 ? row.key : column == 1 ? row.name : row.comment);
+    }
+    return texts;
+}
+
+// Loads a compile list of the given projects into the window.
+void loadProjects(WindowFixture &f, const QStringList &projects)
+{
+    QStringList lines;
+    for (const QString &p : projects)
+        lines.append(p + u'=' + QFileInfo(p).fileName());
+    ProjectTree(f.path(QStringLiteral("lists"))).write(QStringLiteral("run.bset"), lines);
+    f.window->LoadCompileList(f.path(QStringLiteral("lists/run.bset")));
+}
+
+// Calls fn once, from the event loop, when the log gets a header for key.
+void whenHeaderAppears(LogModel *log, const QString &key, std::function<void()> fn)
+{
+    auto *connection = new QMetaObject::Connection;
+    *connection = QObject::connect(log, &QAbstractItemModel::rowsInserted, log,
+                                   [log, key, fn, connection](const QModelIndex &, int first, int) {
+                                       if (log->rowAt(first).key != key)
+                                           return;
+                                       QObject::disconnect(*connection);
+                                       delete connection;
+                                       QTimer::singleShot(50, log, fn);
+                                   });
+}
+} // namespace
+
+class TestWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void firstStartUsesDefaultsAndAsksForCompiler();
+    void unusableStoredCompilerAsksAgain_data();
+    void unusableStoredCompilerAsksAgain();
+    void compilerChosenAtStartIsShownAndStored();
+    void settingsSurviveARestart();
+    void badStoredValuesFallBackToDefaults_data();
+    void badStoredValuesFallBackToDefaults();
+    void secondStartHandsOverAndEnds();
+
+    void twoRunsOfOneProjectGetTheirOwnKeys();
+    void messagesAreTrimmedNumberedAndLogged();
+    void compilerThatCannotStartIsReportedPerProject();
+    void compilerWithoutOutputFileEndsQuietly();
+    void cancelledConfirmationChangesNothing();
+    void neededModeCompilesOnlyMarkedProjects();
+    void stopDuringProjectFinishesItAndSkipsTheRest();
+    void stopQuestionAnsweredNoLetsTheRunGoOn();
+    void exitDuringRunClosesAfterCurrentProject();
+    void secondRunInsideARunStopsTheFirst();
+};
+
+void TestWindow::firstStartUsesDefaultsAndAsksForCompiler()
+{
+    WindowFixture f;
+    const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
+    frmComp &w = f.load();
+
+    QCOMPARE(w.viewMode(), ViewMode::LargeIcons);
+    QVERIFY(!w.bandContainer()->isHidden());
+    QVERIFY(!w.bottomStatusBar()->isHidden());
+    QCOMPARE(w.prjPath(), cwd);
+    QCOMPARE(w.listPath(), cwd);
+    const int expectedVPos = int(std::lround(w.twips(w.centralWidget()->width()))) / 2;
+    QCOMPARE(int(w.splitter()->barTop()), expectedVPos);
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QCOMPARE(f.dialogs.messages[0].prompt, kNoCompiler);
+    QCOMPARE(f.dialogs.messages[0].flags, 48);
+    QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
+    QCOMPARE(f.dialogs.fileDialogs.size(), 1);
+    const FileDialogState &chooser = f.dialogs.fileDialogs[0].state;
+    QCOMPARE(chooser.flags, 6148);
+    QCOMPARE(chooser.filter, QStringLiteral("VisualBasic | vb?.exe"));
+    QCOMPARE(chooser.title, QStringLiteral("Visual Basicの指定"));
+    QCOMPARE(chooser.initialDir, cwd);
+
+    // Cancelled: the program runs on without a compiler.
+    QVERIFY(w.compilerPath().isEmpty());
+    QVERIFY(!w.toolButton(QStringLiteral("AllComp"))->isEnabled());
+    QCOMPARE(w.panel(QStringLiteral("Count"))->text(), QStringLiteral("0件のファイル"));
+    QCOMPARE(w.logModel()->count(), 1);
+    QCOMPARE(w.logModel()->rowAt(0).kind, LogRow::Kind::Blank);
+    QVERIFY(!w.listModified());
+}
+
+void TestWindow::unusableStoredCompilerAsksAgain_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("folder") << QStringLiteral("program");
+    QTest::newRow("gone") << QStringLiteral("program/VB6.EXE");
+}
+
+void TestWindow::unusableStoredCompilerAsksAgain()
+{
+    QFETCH(QString, stored);
+    WindowFixture f;
+    f.storeSetting(QStringLiteral("VBPath"), f.path(stored));
+    f.load();
+    QCOMPARE(f.dialogs.prompts(), QStringList{kNoCompiler});
+    QCOMPARE(f.dialogs.fileDialogs.size(), 1);
+    QVERIFY(f.window->compilerPath().isEmpty());
+}
+
+void TestWindow::compilerChosenAtStartIsShownAndStored()
+{
+    WindowFixture f;
+    f.dialogs.fileAnswers = {QStringLiteral(FAKEVB_PATH)};
+    frmComp &w = f.load();
+    QCOMPARE(w.compilerPath(), QStringLiteral(FAKEVB_PATH));
+    QVERIFY(w.compilerUsable());
+
+    // From the File menu the chooser starts in the compiler's folder.
+    w.mnuF_Click(5);
+    QCOMPARE(f.dialogs.fileDialogs.last().state.initialDir, QFileInfo(QStringLiteral(FAKEVB_PATH)).absolutePath());
+    f.exitWindow();
+
+    f.dialogs.messages.clear();
+    f.load();
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.window->compilerPath(), QStringLiteral(FAKEVB_PATH));
+}
+
+void TestWindow::settingsSurviveARestart()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    frmComp &w = f.load();
+    w.mnuV_Click(6); // details
+    w.mnuV_Click(0); // hide the toolbar
+    w.mnuV_Click(1); // hide the status bar
+    w.splitter()->setBarTop(3000);
+    f.exitWindow();
+
+    frmComp &again = f.load();
+    QCOMPARE(again.viewMode(), ViewMode::Details);
+    QVERIFY(again.bandContainer()->isHidden());
+    QVERIFY(again.bottomStatusBar()->isHidden());
+    QCOMPARE(again.splitter()->barTop(), 3000.0);
+    QCOMPARE(again.compilerPath(), QStringLiteral(FAKEVB_PATH));
+}
+
+void TestWindow::badStoredValuesFallBackToDefaults_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("view too large") << "View" << QVariant(7);
+    QTest::newRow("view negative") << "View" << QVariant(-1);
+    QTest::newRow("view not a number") << "View" << QVariant(QStringLiteral("abc"));
+    QTest::newRow("splitter below the window") << "VPos" << QVariant(999999.0);
+    QTest::newRow("splitter above the window") << "VPos" << QVariant(-10.0);
+    QTest::newRow("splitter not a number") << "VPos" << QVariant(QStringLiteral("x"));
+    QTest::newRow("toolbar not a boolean") << "ToolBar" << QVariant(QStringLiteral("maybe"));
+}
+
+void TestWindow::badStoredValuesFallBackToDefaults()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, value);
+    WindowFixture f;
+    f.useStandInCompiler();
+    f.storeSetting(key, value);
+    frmComp &w = f.load();
+    QCOMPARE(w.viewMode(), ViewMode::LargeIcons);
+    QCOMPARE(int(w.splitter()->barTop()), int(std::lround(w.twips(w.centralWidget()->width()))) / 2);
+    QVERIFY(!w.bandContainer()->isHidden());
+}
+
+void TestWindow::secondStartHandsOverAndEnds()
+{
+    // Two real processes with their own settings and socket folder.
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("config/vbfleet"));
+    QFile conf(dir.filePath(QStringLiteral("config/vbfleet/vbfleet.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[vbfleet]\nVBPath=" FAKEVB_PATH "\n");
+    conf.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("VBFLEET_SETTINGS"), conf.fileName());
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(VBFLEET_PATH), {});
+    QVERIFY(first.waitForStarted());
+    // The first instance is ready once a socket appears in its temp folder.
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(dir.path()).entryList({QStringLiteral("vbfleet-*")}, QDir::System).isEmpty(),
+                             10000);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(VBFLEET_PATH), {});
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+
+    first.kill();
+    first.waitForFinished();
+}
+
+void TestWindow::twoRunsOfOneProjectGetTheirOwnKeys()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(), {QStringLiteral("'fakevb: lines 2")});
+    frmComp &w = f.load();
+    loadProjects(f, {app});
+    f.dialogs.answers = {mb::Ok, mb::Ok, mb::Ok, mb::Ok};
+
+    w.CompileProjects(CompileMode::All);
+    w.CompileProjects(CompileMode::All);
+
+    QCOMPARE(w.runNumber(), 2);
+    QCOMPARE(headerKeys(*w.logModel()), (QStringList{app + QStringLiteral(":1"), app + QStringLiteral(":2")}));
+    const QStringList keys = rowsOf(*w.logModel(), LogRow::Kind::Message, 0);
+    QVERIFY(keys.contains(app + QStringLiteral(":1:1")));
+    QVERIFY(keys.contains(app + QStringLiteral(":1:2")));
+    QVERIFY(keys.contains(app + QStringLiteral(":2:1")));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), (QStringList{QStringLiteral("実行終了"), QStringLiteral("実行終了")}));
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
+    // The final message: an OK box over everything, with the information icon.
+    QCOMPARE(f.dialogs.messages.last().flags, 4160);
+    // Built now, so the re-evaluation after the run took the mark away.
+    QVERIFY(w.projectModel()->entryAt(0).subItem(StatusMark).isEmpty());
+}
+
+void TestWindow::messagesAreTrimmedNumberedAndLogged()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(),
+                                     {QStringLiteral("'fakevb: lines 3"), QStringLiteral("'fakevb: say   padded, text  ")});
+    frmComp &w = f.load();
+    loadProjects(f, {app});
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    w.CompileProjects(CompileMode::All);
+
+    const QStringList messages = rowsOf(*w.logModel(), LogRow::Kind::Message);
+    QCOMPARE(messages.mid(0, 4), (QStringList{QStringLiteral("Message 1 of 3"), QStringLiteral("Message 2 of 3"),
+                                              QStringLiteral("\tMessage 3 of 3"), QStringLiteral("padded, text")}));
+    QStringList expectedKeys;
+    for (int n = 1; n <= messages.size(); ++n)
+        expectedKeys.append(app + QStringLiteral(":1:") + QString::number(n));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Message, 0), expectedKeys);
+
+    // One log line per message row: the project path, a comma, the message.
+    QStringList logLines = f.logFileText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList expectedLines;
+    for (const QString &m : messages)
+        expectedLines.append(app + u',' + m);
+    QCOMPARE(logLines, expectedLines);
+
+    // The last message row is the selected one.
+    const QModelIndex current = w.logList()->selectionModel()->currentIndex();
+    QCOMPARE(current.row(), w.logModel()->count() - 1);
+}
+
+void TestWindow::compilerThatCannotStartIsReportedPerProject()
+{
+    WindowFixture f;
+    f.storeSetting(QStringLiteral("VBPath"), f.path(QStringLiteral("program/VB6.EXE")));
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const QString a = tree.project(QStringLiteral("A"));
+    const QString b = tree.project(QStringLiteral("B"));
+    frmComp &w = f.load();
+    loadProjects(f, {a, b});
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    // Reached through the entry's context menu, which stays enabled.
+    w.CompileProjects(CompileMode::All);
+
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{a, b}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), (QStringList{QStringLiteral("実行失敗"), QStringLiteral("実行失敗")}));
+    QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
+    QVERIFY(f.logFileText().isEmpty());
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
+    QVERIFY(QDir(f.path(QStringLiteral("tmp"))).isEmpty());
+}
+
+void TestWindow::compilerWithoutOutputFileEndsQuietly()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(), {QStringLiteral("'fakevb: nooutput")});
+    frmComp &w = f.load();
+    loadProjects(f, {app});
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    w.CompileProjects(CompileMode::All);
+
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList{QStringLiteral("実行終了")});
+    QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
+    QCOMPARE(w.logList()->selectionModel()->currentIndex().row(), 1); // the header
+}
+
+void TestWindow::cancelledConfirmationChangesNothing()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const QString app = tree.project(QStringLiteral("App"));
+    frmComp &w = f.load();
+    loadProjects(f, {app});
+    w.panel(QStringLiteral("Info"))->setText(QStringLiteral("before"));
+    f.dialogs.answers = {mb::Cancel};
+    w.CompileProjects(CompileMode::All);
+
+    QCOMPARE(w.runNumber(), 0);
+    QCOMPARE(w.logModel()->count(), 1);
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("before"));
+    QVERIFY(!w.compiling());
+    // Left to the caller: the buttons stay off until the state is recomputed.
+    QVERIFY(!w.toolButton(QStringLiteral("AllComp"))->isEnabled());
+    w.UpdateCommandState();
+    QVERIFY(w.toolButton(QStringLiteral("AllComp"))->isEnabled());
+}
+
+void TestWindow::neededModeCompilesOnlyMarkedProjects()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const qint64 t = ProjectTree::base();
+    const QString fresh = tree.project(QStringLiteral("Fresh"), t);
+    tree.executable(QStringLiteral("Fresh"), t + 3600);
+    const QString stale = tree.project(QStringLiteral("Stale"), t);
+    frmComp &w = f.load();
+    loadProjects(f, {fresh, stale});
+    QVERIFY(w.projectModel()->entryAt(0).subItem(StatusMark).isEmpty());
+    QCOMPARE(w.projectModel()->entryAt(1).subItem(StatusMark), QStringLiteral("要"));
+
+    QStringList infoTexts;
+    f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
+        if (m.prompt == kNeededConfirm)
+            return mb::Ok;
+        return std::nullopt;
+    };
+    connect(w.logModel(), &QAbstractItemModel::rowsInserted, this,
+            [&] { infoTexts.append(w.panel(QStringLiteral("Info"))->text()); });
+    w.CompileProjects(CompileMode::Needed);
+
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList{stale});
+    QVERIFY(infoTexts.contains(stale + QStringLiteral("をコンパイル中・・・")));
+    QVERIFY(w.projectModel()->entryAt(1).subItem(StatusMark).isEmpty());
+}
+
+void TestWindow::stopDuringProjectFinishesItAndSkipsTheRest()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    QStringList projects;
+    for (const char *name : {"P1", "P2", "P3"})
+        projects.append(tree.project(QString::fromLatin1(name), ProjectTree::base(),
+                                     {QStringLiteral("'fakevb: sleep 400"), QStringLiteral("'fakevb: lines 2")}));
+    frmComp &w = f.load();
+    loadProjects(f, projects);
+    f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
+        if (m.prompt == kStopQuestion)
+            return mb::Yes;
+        return mb::Ok;
+    };
+    // The user presses the close box while the second project compiles.
+    whenHeaderAppears(w.logModel(), projects[1] + QStringLiteral(":1"), [&] { w.close(); });
+    w.CompileProjects(CompileMode::All);
+
+    QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
+    QVERIFY(w.isVisible());
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{projects[0], projects[1]}));
+    // The project in hand got all its rows.
+    QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message, 0).contains(projects[1] + QStringLiteral(":1:3")));
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
+    QCOMPARE(f.dialogs.messages.last().flags, 4144);
+    // Every entry was evaluated again: the two built ones lost their mark.
+    QVERIFY(w.projectModel()->entryAt(1).subItem(StatusMark).isEmpty());
+    QCOMPARE(w.projectModel()->entryAt(2).subItem(StatusMark), QStringLiteral("要"));
+    QVERIFY(!w.compiling());
+}
+
+void TestWindow::stopQuestionAnsweredNoLetsTheRunGoOn()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const QString a = tree.project(QStringLiteral("A"), ProjectTree::base(), {QStringLiteral("'fakevb: sleep 300")});
+    const QString b = tree.project(QStringLiteral("B"));
+    frmComp &w = f.load();
+    loadProjects(f, {a, b});
+    f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
+        return m.prompt == kStopQuestion ? mb::No : mb::Ok;
+    };
+    whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.close(); });
+    w.CompileProjects(CompileMode::All);
+
+    QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
+    QVERIFY(w.isVisible());
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{a, b}));
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
+}
+
+void TestWindow::exitDuringRunClosesAfterCurrentProject()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const QString a = tree.project(QStringLiteral("A"), ProjectTree::base(), {QStringLiteral("'fakevb: sleep 300")});
+    const QString b = tree.project(QStringLiteral("B"));
+    frmComp &w = f.load();
+    loadProjects(f, {a, b});
+    w.setListModified(true);
+    f.dialogs.answers = {mb::Ok};
+    whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.mnuF_Click(13); });
+    w.CompileProjects(CompileMode::All);
+
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList{a});
+    QVERIFY(!w.isVisible());
+    // No save question and no closing message: the user asked to quit.
+    QCOMPARE(f.dialogs.messages.size(), 1);
+}
+
+void TestWindow::secondRunInsideARunStopsTheFirst()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const QString a = tree.project(QStringLiteral("A"), ProjectTree::base(), {QStringLiteral("'fakevb: sleep 300")});
+    const QString b = tree.project(QStringLiteral("B"));
+    frmComp &w = f.load();
+    loadProjects(f, {a, b});
+    f.dialogs.onMessage = [](const ScriptedDialogService::Message &) -> std::optional<int> { return mb::Ok; };
+    whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.mnuC_Click(3); });
+    w.CompileProjects(CompileMode::All);
+
+    // Run 2 compiled both; run 1 then stopped before its second project.
+    QCOMPARE(headerKeys(*w.logModel()),
+             (QStringList{a + QStringLiteral(":1"), a + QStringLiteral(":2"), b + QStringLiteral(":2")}));
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
+    QVERIFY(!w.compiling());
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
