@@ -1,5 +1,7 @@
 #include "services/PathService.h"
 
+#include <algorithm>
+
 namespace vbfleet {
 
 namespace {

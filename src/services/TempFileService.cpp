@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #ifdef Q_OS_WIN
+#define NOMINMAX
 #include <windows.h>
 #endif
 

@@ -37,8 +37,12 @@ void SplitterLayout::setLower(QWidget *lower)
 void SplitterLayout::setBarTop(double twips)
 {
     m_barTop = twips;
-    if (m_bar)
+    if (m_arranged) {
+        // Moving the bar alone would leave it lying across one of the lists.
+        rearrange();
+    } else if (m_bar) {
         m_bar->move(m_bar->x(), twipsToPx(twips, m_bar));
+    }
 }
 
 void SplitterLayout::setBarHeight(double twips)
