@@ -1,6 +1,7 @@
 #include "app/AppMain.h"
 
 #include "app/AppContext.h"
+#include "app/BatchMode.h"
 #include "app/frmComp.h"
 #include "services/ProcessService.h"
 #include "services/SingleInstance.h"
@@ -23,12 +24,17 @@ QString commandLineText(const QStringList &arguments)
 
 int AppMain(int argc, char **argv)
 {
+    // Decided before any QApplication exists: the command-line mode needs no display.
+    if (isBatchCommandLine(argc, argv))
+        return runBatch(argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vbfleet"));
     QApplication::setApplicationVersion(QStringLiteral(VBFLEET_VERSION));
 
     AppContext context;
     context.version = QStringLiteral(VBFLEET_VERSION);
+    context.settingsFile = qEnvironmentVariable("VBFLEET_SETTINGS");
 
     SingleInstance instance(context.exeName);
     if (instance.earlierInstanceRunning()) {

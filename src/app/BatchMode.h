@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string_view>
+
+namespace vbfleet {
+
+// True when the first argument asks for the command-line mode. Only the
+// first one counts: anything else, "a.bset --x" included, is the name of a
+// compile list for the window, as it always was.
+inline bool isBatchCommandLine(int argc, char **argv)
+{
+    if (argc < 2 || argv == nullptr || argv[1] == nullptr)
+        return false;
+    const std::string_view first(argv[1]);
+    for (std::string_view option : {"--status", "--build", "--help", "--version", "-h", "-v"}) {
+        if (first == option)
+            return true;
+    }
+    return false;
+}
+
+// The command-line mode: --status and --build on a compile list, without a
+// window or a display. Returns the process's exit status: 0 nothing needs
+// compiling, 1 something does, 2 a usage error.
+int runBatch(int argc, char **argv);
+
+} // namespace vbfleet

@@ -1,0 +1,98 @@
+#include "build/CompileJob.h"
+
+#include "build/CompilerOutput.h"
+
+#include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace vbfleet {
+
+namespace {
+// The output file is small text; a runaway compiler's is cut here.
+constexpr qint64 kMaxOutputBytes = 256 * 1024 * 1024;
+} // namespace
+
+CompileJob::CompileJob(CommandLine command, QString outputFile, QObject *parent)
+    : QObject(parent)
+    , m_command(std::move(command))
+    , m_outputFile(std::move(outputFile))
+{
+    m_process.setProgram(m_command.program);
+    m_process.setArguments(m_command.arguments);
+#ifdef Q_OS_WIN
+    if (!m_command.windowsCommandLine.isEmpty()) {
+        const QString line = m_command.windowsCommandLine;
+        m_process.setCreateProcessArgumentsModifier(
+            [line](QProcess::CreateProcessArguments *args) { args->arguments = line; });
+    }
+#endif
+    m_process.setStandardInputFile(QProcess::nullDevice());
+    m_process.setStandardOutputFile(QProcess::nullDevice());
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+#ifdef Q_OS_UNIX
+    // A process group of its own: Ctrl+C at the terminal reaches only us, and
+    // we decide whether the compilers in hand may finish.
+    m_process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+
+    connect(&m_process, &QProcess::finished, this, [this] { complete(true); });
+    connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        // Other errors (a crash) are followed by finished(); a failed start is not.
+        if (error == QProcess::FailedToStart)
+            QMetaObject::invokeMethod(
+                this, [this] { complete(false); }, Qt::QueuedConnection);
+    });
+}
+
+CompileJob::~CompileJob()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.disconnect(this);
+        m_process.kill();
+        m_process.waitForFinished(-1);
+        QFile::remove(m_outputFile);
+    }
+}
+
+void CompileJob::start()
+{
+    m_running = true;
+    if (m_command.program.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this] { complete(false); }, Qt::QueuedConnection);
+        return;
+    }
+    m_process.start();
+}
+
+void CompileJob::abort()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        m_process.kill();
+}
+
+void CompileJob::complete(bool started)
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    if (started) {
+        QFile file(m_outputFile);
+        QByteArray bytes;
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.read(kMaxOutputBytes);
+        file.close();
+        CompilerOutputReader reader(bytes);
+        QString line;
+        while (reader.next(line))
+            m_messages.append(line);
+    }
+    // A compiler that never started or wrote nothing leaves no file; that is no error.
+    QFile::remove(m_outputFile);
+    emit finished(started);
+}
+
+} // namespace vbfleet

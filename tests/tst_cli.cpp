@@ -1,0 +1,781 @@
+// The command-line mode, run as the real program on generated project trees
+// with the stand-in compiler.
+#include "ProjectTree.h"
+
+#include "app/BatchMode.h"
+#include "services/SettingsStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString timeText(qint64 secs)
+{
+    return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+}
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+struct Run
+{
+    bool finished = false;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// One project's part of a build's output: its header and its messages.
+struct Block
+{
+    QString key;
+    QString time;
+    QString result;
+    QStringList messages;
+};
+
+struct BuildOutput
+{
+    QList<Block> blocks;
+    QStringList summary; // the lines after the blank line
+    QStringList stillMarked; // keys of the summary's "要" lines
+    bool wellFormed = true;
+
+    const Block *block(const QString &key) const
+    {
+        for (const Block &b : blocks) {
+            if (b.key == key)
+                return &b;
+        }
+        return nullptr;
+    }
+    QStringList keys() const
+    {
+        QStringList result;
+        for (const Block &b : blocks)
+            result << b.key;
+        return result;
+    }
+    QString count(const QString &label) const
+    {
+        for (const QString &line : summary) {
+            if (line.startsWith(label + u'\t'))
+                return line.mid(label.size() + 1);
+        }
+        return QString();
+    }
+};
+
+BuildOutput parseBuild(const QString &out)
+{
+    BuildOutput result;
+    bool inSummary = false;
+    for (const QString &line : splitLines(out)) {
+        if (inSummary) {
+            result.summary << line;
+            if (line.startsWith(QStringLiteral("要\t")))
+                result.stillMarked << line.mid(2);
+        } else if (line.isEmpty()) {
+            inSummary = true;
+        } else if (line.startsWith(QStringLiteral("\t\t"))) {
+            if (result.blocks.isEmpty())
+                result.wellFormed = false;
+            else
+                result.blocks.last().messages << line.mid(2);
+        } else {
+            const QStringList fields = line.split(u'\t');
+            if (fields.size() != 3)
+                result.wellFormed = false;
+            else
+                result.blocks.append({fields[0], fields[1], fields[2], {}});
+        }
+    }
+    if (!inSummary)
+        result.wellFormed = false;
+    return result;
+}
+
+// A temporary folder with the program's settings, log folder and
+// temporary folder, and project trees in it.
+class Fixture
+{
+public:
+    Fixture()
+        : tree(dir.path())
+    {
+        QDir().mkpath(tmpDir());
+    }
+
+    QString path(const QString &relative) const { return native(dir.filePath(relative)); }
+    QString settingsFile() const { return dir.filePath(QStringLiteral("settings.ini")); }
+    QString logDir() const { return dir.filePath(QStringLiteral("log")); }
+    QString tmpDir() const { return dir.filePath(QStringLiteral("tmp")); }
+    QString logFile(const QString &folder = QString()) const
+    {
+        return QDir(folder.isEmpty() ? logDir() : folder).filePath(QStringLiteral("compile.log"));
+    }
+
+    void storeSetting(const QString &key, const QVariant &value)
+    {
+        vbfleet::SettingsStore store(settingsFile());
+        store.setSection(QStringLiteral("vbfleet"));
+        store.write(key, value);
+        store.sync();
+    }
+    void useStandInCompiler() { storeSetting(QStringLiteral("VBPath"), QStringLiteral(FAKEVB_PATH)); }
+
+    // The project file of a tree project, as a list key.
+    QString key(const QString &name) const { return native(tree.path(name + u'/' + name + QStringLiteral(".vbp"))); }
+
+    // A project that needs compiling: it has never been built.
+    QString staleProject(const QString &name, const QStringList &directives = {})
+    {
+        tree.project(name, ProjectTree::base(), directives);
+        return key(name);
+    }
+    // A project whose executable is newer than it and its sources.
+    QString freshProject(const QString &name)
+    {
+        tree.project(name, ProjectTree::base());
+        tree.executable(name, ProjectTree::base() + 120);
+        return key(name);
+    }
+
+    // A compile list of key=text lines, CR LF, in UTF-8 like the test's locale.
+    QString writeList(const QString &name, const QStringList &lines) { return native(tree.write(name, lines)); }
+    QString listOf(const QString &name, const QStringList &keys)
+    {
+        QStringList lines;
+        for (const QString &k : keys)
+            lines << k + u'=' + QFileInfo(k).fileName();
+        return writeList(name, lines);
+    }
+
+    Run run(const QStringList &arguments, const QString &logFolder = QString())
+    {
+        QProcess process;
+        start(process, arguments, logFolder);
+        return finish(process);
+    }
+
+    void start(QProcess &process, const QStringList &arguments, const QString &logFolder = QString())
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VBFLEET_SETTINGS"), settingsFile());
+        env.insert(QStringLiteral("VBFLEET_LOG_DIR"), logFolder.isEmpty() ? logDir() : logFolder);
+        // Where the compiler's output files go, so that leftovers can be seen.
+        env.insert(QStringLiteral("TMPDIR"), tmpDir());
+        env.insert(QStringLiteral("TMP"), tmpDir());
+        env.insert(QStringLiteral("TEMP"), tmpDir());
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(VBFLEET_PATH), arguments);
+    }
+
+    static Run finish(QProcess &process)
+    {
+        Run result;
+        // A guard against a hung program, not a measurement.
+        result.finished = process.waitForFinished(120000);
+        if (!result.finished) {
+            process.kill();
+            process.waitForFinished();
+        }
+        result.exitStatus = process.exitStatus();
+        result.exitCode = process.exitCode();
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QStringList logLines(const QString &folder = QString()) const
+    {
+        QFile file(logFile(folder));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    QStringList leftoverTempFiles() const { return QDir(tmpDir()).entryList(QDir::Files); }
+
+    QTemporaryDir dir;
+    ProjectTree tree;
+};
+
+// The "project path,message" lines that a block stands for in compile.log.
+QStringList logLinesOf(const Block &block)
+{
+    QStringList lines;
+    for (const QString &message : block.messages)
+        lines << block.key + u',' + message;
+    return lines;
+}
+
+#define VERIFY_RAN(run)                                                                                                \
+    do {                                                                                                               \
+        QVERIFY2((run).finished, "vbfleet did not end");                                                               \
+        QCOMPARE((run).exitStatus, QProcess::NormalExit);                                                              \
+    } while (false)
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void batchDetector_data();
+    void batchDetector();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void usageErrors_data();
+    void usageErrors();
+
+    void statusColumns_data();
+    void statusColumns();
+    void statusFollowsTheListFile();
+    void jsonMatchesTable();
+    void configuredCodePage();
+
+    void buildSelection_data();
+    void buildSelection();
+    void buildReportsFailuresAndCrashes();
+    void compilerThatCannotStart();
+    void parallelBuildKeepsProjectsTogether();
+    void interruptLetsRunningProjectFinish();
+};
+
+// ---------------------------------------------------------------- command line
+
+void TestCli::batchDetector_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("batch");
+
+    QTest::newRow("no arguments") << QStringList {} << false;
+    QTest::newRow("a list for the window") << QStringList {"a.bset"} << false;
+    QTest::newRow("a list and an option-like word") << QStringList {"a.bset", "--x"} << false;
+    QTest::newRow("option after the list") << QStringList {"a.bset", "--status", "b.bset"} << false;
+    QTest::newRow("an option of the mode, not first") << QStringList {"--json"} << false;
+    QTest::newRow("other spelling") << QStringList {"--Status", "a.bset"} << false;
+    QTest::newRow("value glued on") << QStringList {"--status=a.bset"} << false;
+    QTest::newRow("--status") << QStringList {"--status", "a.bset"} << true;
+    QTest::newRow("--build") << QStringList {"--build", "a.bset", "--all"} << true;
+    QTest::newRow("--help") << QStringList {"--help"} << true;
+    QTest::newRow("-h") << QStringList {"-h"} << true;
+    QTest::newRow("--version") << QStringList {"--version"} << true;
+    QTest::newRow("-v") << QStringList {"-v"} << true;
+}
+
+void TestCli::batchDetector()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, batch);
+
+    QByteArrayList bytes {"vbfleet"};
+    for (const QString &a : arguments)
+        bytes << a.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+
+    QCOMPARE(vbfleet::isBatchCommandLine(int(bytes.size()), argv.data()), batch);
+}
+
+void TestCli::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected"); // a text that stdout must contain
+
+    QTest::newRow("--help") << "--help"
+                            << "--build <LIST>";
+    QTest::newRow("-h") << "-h"
+                        << "--status <LIST>";
+    QTest::newRow("--version") << "--version"
+                               << "vbfleet " VBFLEET_VERSION "\n";
+    QTest::newRow("-v") << "-v"
+                        << "vbfleet " VBFLEET_VERSION "\n";
+}
+
+void TestCli::helpAndVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+
+    Fixture f;
+    const Run r = f.run({option});
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains(expected), qPrintable(r.out));
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {list} and {dir} are filled in
+    QTest::addColumn<bool>("compilerStored");
+
+    const QString list = QStringLiteral("{list}");
+    QTest::newRow("status: no such list") << QStringList {"--status", "{dir}/nope.bset"} << true;
+    QTest::newRow("status: list is a folder") << QStringList {"--status", "{dir}"} << true;
+    QTest::newRow("status: list unreadable") << QStringList {"--status", "{unreadable}"} << true;
+    QTest::newRow("status: no list given") << QStringList {"--status"} << true;
+    QTest::newRow("status: two lists") << QStringList {"--status", list, "--status", list} << true;
+    QTest::newRow("status: build option") << QStringList {"--status", list, "--jobs", "2"} << true;
+    QTest::newRow("status: unknown option") << QStringList {"--status", list, "--frobnicate"} << true;
+    QTest::newRow("status: extra argument") << QStringList {"--status", list, "extra"} << true;
+    QTest::newRow("both modes") << QStringList {"--status", list, "--build", list} << true;
+    QTest::newRow("build: no such list") << QStringList {"--build", "{dir}/nope.bset"} << true;
+    QTest::newRow("build: no compiler stored") << QStringList {"--build", list} << false;
+    QTest::newRow("build: compiler missing") << QStringList {"--build", list, "--compiler", "{dir}/novb.exe"} << true;
+    QTest::newRow("build: compiler is a folder") << QStringList {"--build", list, "--compiler", "{dir}"} << true;
+    QTest::newRow("build: jobs zero") << QStringList {"--build", list, "--jobs", "0"} << true;
+    QTest::newRow("build: jobs no number") << QStringList {"--build", list, "--jobs", "many"} << true;
+    QTest::newRow("build: all and needed") << QStringList {"--build", list, "--all", "--needed"} << true;
+    QTest::newRow("build: json") << QStringList {"--build", list, "--json"} << true;
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, compilerStored);
+
+    Fixture f;
+    if (compilerStored)
+        f.useStandInCompiler();
+    const QString project = f.staleProject(QStringLiteral("App"));
+    const QString list = f.listOf(QStringLiteral("ok.bset"), {project});
+    if (arguments.contains(QStringLiteral("{unreadable}"))) {
+        const QString locked = f.writeList(QStringLiteral("locked.bset"), {project + QStringLiteral("=App")});
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        if (QFile file(locked); file.open(QIODevice::ReadOnly))
+            QSKIP("files stay readable for this user");
+        arguments.replaceInStrings(QStringLiteral("{unreadable}"), locked);
+    }
+    for (QString &a : arguments) {
+        a.replace(QStringLiteral("{list}"), list);
+        a.replace(QStringLiteral("{dir}"), native(f.dir.path()));
+    }
+
+    const Run r = f.run(arguments);
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(!r.err.isEmpty());
+    QCOMPARE(r.out, QString());
+    // Nothing was compiled.
+    QVERIFY(!QFile::exists(f.tree.path(QStringLiteral("App/bin/App.exe"))));
+    QVERIFY(!QFile::exists(f.logFile()));
+}
+
+// ---------------------------------------------------------------- --status
+
+void TestCli::statusColumns_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("up to date") << "fresh"
+                                << ""
+                                << "Present" << 0;
+    QTest::newRow("never built") << "stale"
+                                 << "要"
+                                 << "NeedsCompile" << 1;
+    QTest::newRow("source newer than executable") << "newer source"
+                                                  << "要"
+                                                  << "NeedsCompile" << 1;
+    QTest::newRow("project file missing") << "missing"
+                                          << ""
+                                          << "Missing" << 0;
+}
+
+void TestCli::statusColumns()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, mark);
+    QFETCH(QString, icon);
+    QFETCH(int, exitCode);
+
+    Fixture f;
+    const qint64 base = ProjectTree::base();
+    const QString name = QStringLiteral("App");
+    const QString key = f.key(name);
+    QString exeTime;
+    if (kind != u"missing")
+        f.tree.project(name, base);
+    if (kind == u"fresh" || kind == u"newer source") {
+        f.tree.executable(name, base + 120);
+        exeTime = timeText(base + 120);
+    }
+    if (kind == u"newer source")
+        ProjectTree::setTime(f.tree.path(QStringLiteral("App/frmMain.frm")), base + 121);
+    const QString list = f.writeList(QStringLiteral("a.bset"), {key + QStringLiteral("=Shown name")});
+
+    const Run r = f.run({QStringLiteral("--status"), list});
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(r.err, QString());
+
+    QStringList expected = {key, QStringLiteral("Shown name"), mark};
+    if (kind == u"missing")
+        expected << QString() << QString() << QString() << QString();
+    else
+        expected << native(f.tree.path(name)) << timeText(base) << native(QStringLiteral("bin/App.exe")) << exeTime;
+    expected << icon;
+    QCOMPARE(splitLines(r.out), QStringList {expected.join(u'\t')});
+}
+
+void TestCli::statusFollowsTheListFile()
+{
+    Fixture f;
+    const QString a = f.freshProject(QStringLiteral("A"));
+    const QString b = f.staleProject(QStringLiteral("B"));
+    const QString list = f.writeList(QStringLiteral("a.bset"),
+                                     {
+                                         b + QStringLiteral("=first B"),
+                                         QString(),
+                                         QStringLiteral("a line without the sign"),
+                                         a + QStringLiteral("=a=b"),
+                                         b + QStringLiteral("=second B"),
+                                         QStringLiteral("=no key"),
+                                     });
+
+    const Run r = f.run({QStringLiteral("--status"), list});
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 1);
+    const QStringList lines = splitLines(r.out);
+    QCOMPARE(lines.size(), 2);
+    // List order, the first line of a repeated key gives the name, and the
+    // text runs to the end of the line.
+    QCOMPARE(lines[0].split(u'\t').mid(0, 3), (QStringList {b, QStringLiteral("first B"), QStringLiteral("要")}));
+    QCOMPARE(lines[1].split(u'\t').mid(0, 3), (QStringList {a, QStringLiteral("a=b"), QString()}));
+}
+
+void TestCli::jsonMatchesTable()
+{
+    Fixture f;
+    const QString list = f.listOf(QStringLiteral("a.bset"),
+                                  {
+                                      f.freshProject(QStringLiteral("Fresh")),
+                                      f.staleProject(QStringLiteral("Stale")),
+                                      f.key(QStringLiteral("Gone")),
+                                  });
+
+    const Run table = f.run({QStringLiteral("--status"), list});
+    const Run json = f.run({QStringLiteral("--status"), list, QStringLiteral("--json")});
+    VERIFY_RAN(table);
+    VERIFY_RAN(json);
+    QCOMPARE(json.exitCode, table.exitCode);
+    QCOMPARE(json.exitCode, 1);
+
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json.out.toUtf8(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QVERIFY(doc.isArray());
+    const QJsonArray entries = doc.array();
+    const QStringList rows = splitLines(table.out);
+    QCOMPARE(entries.size(), rows.size());
+    QCOMPARE(rows.size(), 3);
+
+    const QStringList fields = {"key", "name", "mark", "folder", "projectTime", "executable", "executableTime", "icon"};
+    QStringList sortedFields = fields;
+    sortedFields.sort();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QVERIFY(entries[i].isObject());
+        const QJsonObject entry = entries[i].toObject();
+        QStringList keys = entry.keys();
+        keys.sort();
+        QCOMPARE(keys, sortedFields);
+        QStringList values;
+        for (const QString &field : fields) {
+            QVERIFY2(entry[field].isString(), qPrintable(field));
+            values << entry[field].toString();
+        }
+        QCOMPARE(values.join(u'\t'), rows[i]);
+    }
+}
+
+void TestCli::configuredCodePage()
+{
+    QTextCodec *sjis = QTextCodec::codecForName("Shift_JIS");
+    if (!sjis)
+        QSKIP("no Shift_JIS codec here");
+
+    Fixture f;
+    f.storeSetting(QStringLiteral("CodePage"), QStringLiteral("Shift_JIS"));
+    const QString key = f.freshProject(QStringLiteral("App"));
+    const QString name = QStringLiteral("業務アプリ");
+    const QString list = native(
+        f.tree.writeBytes(QStringLiteral("sjis.bset"), sjis->fromUnicode(key + u'=' + name + QStringLiteral("\r\n"))));
+
+    const Run r = f.run({QStringLiteral("--status"), list});
+    VERIFY_RAN(r);
+    QCOMPARE(r.err, QString());
+    const QStringList lines = splitLines(r.out);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].split(u'\t').value(1), name);
+}
+
+// ---------------------------------------------------------------- --build
+
+void TestCli::buildSelection_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("compiled"); // project names, in list order
+
+    QTest::newRow("default") << QStringList {} << QStringList {"Stale1", "Stale2"};
+    QTest::newRow("--needed") << QStringList {"--needed"} << QStringList {"Stale1", "Stale2"};
+    QTest::newRow("--all") << QStringList {"--all"} << QStringList {"Stale1", "Fresh", "Stale2"};
+    QTest::newRow("--all --jobs 3") << QStringList {"--all", "--jobs", "3"}
+                                    << QStringList {"Stale1", "Fresh", "Stale2"};
+}
+
+void TestCli::buildSelection()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, compiled);
+
+    Fixture f;
+    f.useStandInCompiler();
+    const QString list = f.listOf(QStringLiteral("a.bset"),
+                                  {
+                                      f.staleProject(QStringLiteral("Stale1")),
+                                      f.freshProject(QStringLiteral("Fresh")),
+                                      f.staleProject(QStringLiteral("Stale2"), {QStringLiteral("'fakevb: lines 2")}),
+                                  });
+
+    const Run r = f.run(QStringList {QStringLiteral("--build"), list} + options);
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 0);
+    // No progress lines: stderr is no terminal here.
+    QCOMPARE(r.err, QString());
+
+    const BuildOutput out = parseBuild(r.out);
+    QVERIFY2(out.wellFormed, qPrintable(r.out));
+    QStringList expectedKeys;
+    for (const QString &name : compiled)
+        expectedKeys << f.key(name);
+    QStringList keys = out.keys();
+    if (options.contains(QStringLiteral("--jobs"))) {
+        // Parallel projects are printed in the order they end.
+        keys.sort();
+        expectedKeys.sort();
+    }
+    QCOMPARE(keys, expectedKeys);
+
+    QStringList expectedLog;
+    for (const Block &block : out.blocks) {
+        QCOMPARE(block.result, QStringLiteral("実行終了"));
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(block.time)
+                    .hasMatch());
+        QVERIFY(!block.messages.isEmpty());
+        expectedLog << logLinesOf(block);
+    }
+    QCOMPARE(f.logLines(), expectedLog);
+    QCOMPARE(out.count(QStringLiteral("compiled")), QString::number(compiled.size()));
+    QCOMPARE(out.count(QStringLiteral("failed to start")), QStringLiteral("0"));
+    QCOMPARE(out.stillMarked, QStringList());
+    QCOMPARE(f.leftoverTempFiles(), QStringList());
+
+    // The run re-evaluated the list: --status agrees that nothing is left.
+    QCOMPARE(f.run({QStringLiteral("--status"), list}).exitCode, 0);
+}
+
+void TestCli::buildReportsFailuresAndCrashes()
+{
+    Fixture f;
+    f.useStandInCompiler();
+    const QString good = f.staleProject(QStringLiteral("Good"), {QStringLiteral("'fakevb: lines 3")});
+    const QString bad = f.staleProject(QStringLiteral("Bad"), {QStringLiteral("'fakevb: fail")});
+    const QString crash
+        = f.staleProject(QStringLiteral("Crash"),
+                         {QStringLiteral("'fakevb: say   before the crash  "), QStringLiteral("'fakevb: crash")});
+    const QString fresh = f.freshProject(QStringLiteral("Fresh"));
+    const QString list = f.listOf(QStringLiteral("a.bset"), {good, bad, fresh, crash});
+
+    const Run r = f.run({QStringLiteral("--build"), list});
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 1);
+
+    const BuildOutput out = parseBuild(r.out);
+    QVERIFY2(out.wellFormed, qPrintable(r.out));
+    QCOMPARE(out.keys(), (QStringList {good, bad, crash}));
+    for (const Block &block : out.blocks)
+        QCOMPARE(block.result, QStringLiteral("実行終了"));
+
+    // Trimmed of spaces, not of tabs; blank and space-only lines dropped.
+    const QStringList goodMessages = out.block(good)->messages;
+    QCOMPARE(goodMessages.size(), 4);
+    QCOMPARE(goodMessages.mid(0, 3), (QStringList {"Message 1 of 3", "Message 2 of 3", "\tMessage 3 of 3"}));
+    QVERIFY(goodMessages[3].endsWith(QStringLiteral("succeeded.")));
+    const QStringList badMessages = out.block(bad)->messages;
+    QCOMPARE(badMessages.size(), 2);
+    QVERIFY(badMessages[0].startsWith(QStringLiteral("Compile error")));
+    QVERIFY(badMessages[1].endsWith(QStringLiteral("failed.")));
+    QCOMPARE(out.block(crash)->messages, QStringList {QStringLiteral("before the crash")});
+
+    QStringList expectedLog;
+    for (const Block &block : out.blocks)
+        expectedLog << logLinesOf(block);
+    QCOMPARE(f.logLines(), expectedLog);
+
+    QCOMPARE(out.count(QStringLiteral("compiled")), QStringLiteral("3"));
+    QCOMPARE(out.count(QStringLiteral("failed to start")), QStringLiteral("0"));
+    QCOMPARE(out.count(QStringLiteral("skipped")), QStringLiteral("0"));
+    QCOMPARE(out.stillMarked, (QStringList {bad, crash}));
+    QCOMPARE(f.leftoverTempFiles(), QStringList());
+}
+
+void TestCli::compilerThatCannotStart()
+{
+    Fixture f;
+    // A file, so it passes as a configured compiler, but nothing that runs.
+    const QString notAProgram = native(f.tree.write(QStringLiteral("notvb.exe"), {QStringLiteral("text")}));
+    f.storeSetting(QStringLiteral("VBPath"), notAProgram);
+    const QString a = f.staleProject(QStringLiteral("A"));
+    const QString b = f.staleProject(QStringLiteral("B"));
+    const QString list = f.listOf(QStringLiteral("a.bset"), {a, b});
+
+    const Run r = f.run({QStringLiteral("--build"), list});
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 1);
+    const BuildOutput out = parseBuild(r.out);
+    QVERIFY2(out.wellFormed, qPrintable(r.out));
+    QCOMPARE(out.keys(), (QStringList {a, b}));
+    for (const Block &block : out.blocks) {
+        QCOMPARE(block.result, QStringLiteral("実行失敗"));
+        QCOMPARE(block.messages, QStringList());
+    }
+    QVERIFY(!QFile::exists(f.logFile()));
+    QCOMPARE(out.count(QStringLiteral("compiled")), QStringLiteral("0"));
+    QCOMPARE(out.count(QStringLiteral("failed to start")), QStringLiteral("2"));
+    QCOMPARE(out.stillMarked, (QStringList {a, b}));
+    QCOMPARE(f.leftoverTempFiles(), QStringList());
+}
+
+void TestCli::parallelBuildKeepsProjectsTogether()
+{
+    Fixture f;
+    f.useStandInCompiler();
+    QStringList keys;
+    for (int i = 0; i < 8; ++i) {
+        // Different lengths, so that parallel compilers end out of order.
+        keys << f.staleProject(QStringLiteral("P%1").arg(i),
+                               {QStringLiteral("'fakevb: sleep %1").arg((7 - i) % 4 * 60),
+                                QStringLiteral("'fakevb: lines %1").arg(4 + i % 3)});
+    }
+    const QString list = f.listOf(QStringLiteral("a.bset"), keys);
+    const QString serialLog = f.path(QStringLiteral("serial"));
+    const QString parallelLog = f.path(QStringLiteral("parallel"));
+
+    const Run serial = f.run({QStringLiteral("--build"), list, QStringLiteral("--all")}, serialLog);
+    const Run parallel = f.run(
+        {QStringLiteral("--build"), list, QStringLiteral("--all"), QStringLiteral("--jobs"), QStringLiteral("4")},
+        parallelLog);
+    VERIFY_RAN(serial);
+    VERIFY_RAN(parallel);
+    QCOMPARE(serial.exitCode, 0);
+    QCOMPARE(parallel.exitCode, 0);
+
+    // Each project's lines in one piece, and the same lines as one at a time.
+    const auto byProject = [](const QStringList &lines, QMap<QString, QStringList> &groups) {
+        QString current;
+        for (const QString &line : lines) {
+            const QString key = line.section(u',', 0, 0);
+            if (key != current) {
+                if (groups.contains(key))
+                    return false;
+                current = key;
+            }
+            groups[key] << line;
+        }
+        return true;
+    };
+    QMap<QString, QStringList> serialGroups;
+    QMap<QString, QStringList> parallelGroups;
+    QVERIFY(byProject(f.logLines(serialLog), serialGroups));
+    QVERIFY2(byProject(f.logLines(parallelLog), parallelGroups), qPrintable(f.logLines(parallelLog).join(u'\n')));
+    QCOMPARE(serialGroups.keys().size(), keys.size());
+    QCOMPARE(parallelGroups, serialGroups);
+
+    // The printed blocks hold the same lines as the log, one block per project.
+    const BuildOutput out = parseBuild(parallel.out);
+    QVERIFY2(out.wellFormed, qPrintable(parallel.out));
+    QStringList printed = out.keys();
+    printed.sort();
+    QStringList expected = keys;
+    expected.sort();
+    QCOMPARE(printed, expected);
+    for (const Block &block : out.blocks)
+        QCOMPARE(logLinesOf(block), parallelGroups.value(block.key));
+    QCOMPARE(f.leftoverTempFiles(), QStringList());
+}
+
+void TestCli::interruptLetsRunningProjectFinish()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("sends SIGINT");
+#else
+    Fixture f;
+    f.useStandInCompiler();
+    const QString first = f.staleProject(QStringLiteral("First"));
+    // Long enough to be still running when the interrupt arrives.
+    const QString slow = f.staleProject(QStringLiteral("Slow"), {QStringLiteral("'fakevb: sleep 4000")});
+    const QString last = f.staleProject(QStringLiteral("Last"));
+    const QString list = f.listOf(QStringLiteral("a.bset"), {first, slow, last});
+
+    QProcess process;
+    f.start(process, {QStringLiteral("--build"), list});
+    QVERIFY(process.waitForStarted());
+    // First's log lines are written just before Slow is started.
+    QTRY_VERIFY_WITH_TIMEOUT(!f.logLines().isEmpty(), 60000);
+    ::kill(pid_t(process.processId()), SIGINT);
+    const Run r = Fixture::finish(process);
+
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(!r.err.isEmpty());
+    const BuildOutput out = parseBuild(r.out);
+    QVERIFY2(out.wellFormed, qPrintable(r.out));
+    QCOMPARE(out.keys(), (QStringList {first, slow}));
+    QVERIFY(out.block(slow)->messages.value(0).endsWith(QStringLiteral("succeeded.")));
+    QCOMPARE(out.count(QStringLiteral("compiled")), QStringLiteral("2"));
+    QCOMPARE(out.count(QStringLiteral("skipped")), QStringLiteral("1"));
+    QCOMPARE(out.stillMarked, QStringList {last});
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
