@@ -1,0 +1,424 @@
+#include "build/ProjectEvaluator.h"
+#include "build/ProjectFile.h"
+#include "services/TextCodec.h"
+
+#include "ProjectTree.h"
+
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+
+#include <unistd.h>
+
+using namespace vbfleet;
+
+// Another file of the tree: its path below the root and its time as seconds
+// after ProjectTree::base() (10:15:00).
+struct TreeFile
+{
+    QString path;
+    qint64 offset;
+};
+using TreeFiles = QList<TreeFile>;
+Q_DECLARE_METATYPE(TreeFiles)
+
+namespace {
+
+const QString kProject = QStringLiteral("App/App.vbp");
+
+QString at(int minute, int second)
+{
+    return QStringLiteral("2024/03/07 10:%1:%2")
+        .arg(minute, 2, 10, QLatin1Char('0'))
+        .arg(second, 2, 10, QLatin1Char('0'));
+}
+
+// The full time text of a moment given as seconds after ProjectTree::base().
+QString timeText(qint64 offset)
+{
+    return QDateTime::fromSecsSinceEpoch(ProjectTree::base() + offset).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+}
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+} // namespace
+
+class TestEvaluation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void statusFollowsTheRule_data();
+    void statusFollowsTheRule();
+
+    void readProjectOutputTakesLastQuotelessValue_data();
+    void readProjectOutputTakesLastQuotelessValue();
+    void sourceValueNamesFileAfterSemicolon_data();
+    void sourceValueNamesFileAfterSemicolon();
+    void hasNewerSourceComparesToTheSecond();
+
+    void missingProjectFileIsMissing_data();
+    void missingProjectFileIsMissing();
+    void missingOutcomeClearsColumnsButKeepsText();
+    void unreadableProjectKeepsEarlierColumns();
+    void oversizeProjectIsNotRead();
+    void binaryProjectIsEvaluatedWithoutCrash();
+    void resultDoesNotDependOnCurrentDirectory();
+    void cp932ProjectWithJapaneseNamesResolves();
+};
+
+void TestEvaluation::cleanup()
+{
+    TextCodec::configure(QString());
+}
+
+void TestEvaluation::statusFollowsTheRule_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<qint64>("projectAt");
+    QTest::addColumn<TreeFiles>("files");
+    QTest::addColumn<QString>("previousExeTime");
+    QTest::addColumn<QString>("exePath");
+    QTest::addColumn<QString>("exeTime");
+    QTest::addColumn<bool>("marked");
+
+    const QString exe = QStringLiteral("ExeName32=\"App.exe\"");
+    const QString form = QStringLiteral("Form=frmMain.frm");
+    const QString earlier = QStringLiteral("2001/01/01 00:00:00");
+    const QByteArray crlf = "\r\n";
+
+    QTest::newRow("same minute, sources older: not marked")
+        << QStringList{form, exe} << crlf << qint64(50)
+        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 0}} << earlier
+        << "./App.exe" << at(15, 10) << false;
+    QTest::newRow("same minute, a newer source marks")
+        << QStringList{form, exe} << crlf << qint64(50)
+        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 30}} << earlier
+        << "./App.exe" << at(15, 10) << true;
+    QTest::newRow("same minute, LF line ends")
+        << QStringList{form, exe} << QByteArray("\n") << qint64(50)
+        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 30}} << earlier
+        << "./App.exe" << at(15, 10) << true;
+    QTest::newRow("project one minute later marks without scan")
+        << QStringList{form, exe} << crlf << qint64(65)
+        << TreeFiles{{"App/App.exe", 59}, {"App/frmMain.frm", 0}} << earlier
+        << "./App.exe" << at(15, 59) << true;
+    QTest::newRow("source one second newer than exe")
+        << QStringList{form, exe} << crlf << qint64(-60)
+        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 11}} << earlier
+        << "./App.exe" << at(15, 10) << true;
+    QTest::newRow("source in the same second as exe")
+        << QStringList{form, exe} << crlf << qint64(-60)
+        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 10}} << earlier
+        << "./App.exe" << at(15, 10) << false;
+    QTest::newRow("module looked up after the semicolon")
+        << QStringList{QStringLiteral("Module=modUtil; modUtil.bas"), exe} << crlf << qint64(-60)
+        << TreeFiles{{"App/App.exe", 10}, {"App/modUtil.bas", 20}} << earlier
+        << "./App.exe" << at(15, 10) << true;
+    QTest::newRow("text before the semicolon is not a file")
+        << QStringList{QStringLiteral("Module=modUtil; modUtil.bas"), exe} << crlf << qint64(-60)
+        << TreeFiles{{"App/App.exe", 10}, {"App/modUtil", 20}, {"App/modUtil.bas", 0}} << earlier
+        << "./App.exe" << at(15, 10) << false;
+    QTest::newRow("quoted value never looked up")
+        << QStringList{QStringLiteral("Form=\"frmMain.frm\""), exe} << crlf << qint64(-60)
+        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 20}} << earlier
+        << "./App.exe" << at(15, 10) << false;
+    QTest::newRow("line without equals not looked up")
+        << QStringList{QStringLiteral("frmMain.frm"), exe} << crlf << qint64(-60)
+        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 20}} << earlier
+        << "./App.exe" << at(15, 10) << false;
+    QTest::newRow("no ExeName32: empty column 5, marked, time kept")
+        << QStringList{form} << crlf << qint64(-60)
+        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 0}} << earlier
+        << "" << earlier << true;
+    QTest::newRow("Path32 ..\\bin: exe beside the project folder")
+        << QStringList{form, QStringLiteral("Path32=\"..\\bin\""), exe} << crlf << qint64(-60)
+        << TreeFiles{{"bin/App.exe", 10}, {"App/frmMain.frm", 0}} << earlier
+        << "../bin/App.exe" << at(15, 10) << false;
+    QTest::newRow("last Path32 line wins")
+        << QStringList{QStringLiteral("Path32=\"old\""), exe, QStringLiteral("Path32=\"new\"")} << crlf
+        << qint64(-60) << TreeFiles{{"App/old/App.exe", 5}, {"App/new/App.exe", 10}} << earlier
+        << "new/App.exe" << at(15, 10) << false;
+    QTest::newRow("values are not trimmed")
+        << QStringList{QStringLiteral("ExeName32= App.exe")} << crlf << qint64(-60)
+        << TreeFiles{{"App/App.exe", 10}} << earlier
+        << "./ App.exe" << earlier << true;
+    QTest::newRow("missing executable keeps earlier column 6")
+        << QStringList{form, exe} << crlf << qint64(-60)
+        << TreeFiles{{"App/frmMain.frm", 0}} << earlier
+        << "./App.exe" << earlier << true;
+    QTest::newRow("missing executable, never evaluated")
+        << QStringList{form, exe} << crlf << qint64(-60)
+        << TreeFiles{{"App/frmMain.frm", 0}} << QString()
+        << "./App.exe" << QString() << true;
+}
+
+void TestEvaluation::statusFollowsTheRule()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(qint64, projectAt);
+    QFETCH(TreeFiles, files);
+    QFETCH(QString, previousExeTime);
+    QFETCH(QString, exePath);
+    QFETCH(QString, exeTime);
+    QFETCH(bool, marked);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    for (const TreeFile &file : files)
+        tree.write(file.path, {QStringLiteral("x")}, ProjectTree::base() + file.offset);
+    lines.prepend(QStringLiteral("Type=Exe"));
+    const QString project = tree.write(kProject, lines, ProjectTree::base() + projectAt, lineEnd);
+
+    const ProjectStatus status = evaluateProject(project, previousExeTime);
+    QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
+    QCOMPARE(status.folder, tree.path(QStringLiteral("App")));
+    QCOMPARE(status.projectTime, timeText(projectAt));
+    QCOMPARE(status.exePath, exePath);
+    QCOMPARE(status.exeTime, exeTime);
+    QCOMPARE(status.mark, marked ? kNeedsCompileMark : QString());
+    QCOMPARE(status.icon, marked ? EntryIcon::NeedsCompile : EntryIcon::Present);
+}
+
+void TestEvaluation::readProjectOutputTakesLastQuotelessValue_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("outputFolder");
+    QTest::addColumn<QString>("exeName");
+
+    QTest::newRow("nothing named") << "Type=Exe\r\n" << "." << "";
+    QTest::newRow("quotes removed") << "Path32=\"out\"\r\nExeName32=\"A\"\"b.exe\"\r\n" << "out" << "Ab.exe";
+    QTest::newRow("any letter case") << "path32=out\r\nEXENAME32=a.exe\r\n" << "out" << "a.exe";
+    QTest::newRow("empty Path32 value is the project folder") << "Path32=\"\"\r\nExeName32=a.exe" << "." << "a.exe";
+    QTest::newRow("text after the first equals") << "ExeName32=a=b.exe\n" << "." << "a=b.exe";
+    QTest::newRow("no equals: the whole line") << "ExeName32\n" << "." << "ExeName32";
+    QTest::newRow("one line sets both") << "Path32 ExeName32=x\n" << "x" << "x";
+    QTest::newRow("last line wins") << "ExeName32=a.exe\nExeName32=b.exe\n" << "." << "b.exe";
+    QTest::newRow("surrounding spaces stay") << "Path32= out \nExeName32=a.exe \n" << " out " << "a.exe ";
+}
+
+void TestEvaluation::readProjectOutputTakesLastQuotelessValue()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, outputFolder);
+    QFETCH(QString, exeName);
+
+    const ProjectOutput output = readProjectOutput(content);
+    QCOMPARE(output.outputFolder, outputFolder);
+    QCOMPARE(output.exeName, exeName);
+}
+
+void TestEvaluation::sourceValueNamesFileAfterSemicolon_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("plain") << "Form=frmMain.frm" << "frmMain.frm";
+    QTest::newRow("after semicolon, spaces trimmed") << "Module=modUtil; modUtil.bas" << "modUtil.bas";
+    QTest::newRow("only the first semicolon") << "Object={X}#1.0#0; a;b.ocx" << "a;b.ocx";
+    QTest::newRow("further equals stay") << "Form=a=b.frm" << "a=b.frm";
+    QTest::newRow("quoted") << "Startup=\"frmMain\"" << "";
+    QTest::newRow("quotes inside") << "Form=a\"b.frm" << "";
+    QTest::newRow("empty quotes") << "Name=\"\"" << "";
+    QTest::newRow("no equals") << "frmMain.frm" << "";
+    QTest::newRow("empty value") << "Form=" << "";
+    QTest::newRow("spaces only") << "Form=   " << "";
+    QTest::newRow("tab stays") << "Form=\tx.frm" << "\tx.frm";
+}
+
+void TestEvaluation::sourceValueNamesFileAfterSemicolon()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, value);
+    QCOMPARE(sourceValue(line), value);
+}
+
+void TestEvaluation::hasNewerSourceComparesToTheSecond()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const QString project = tree.write(kProject, {QStringLiteral("Form=frmMain.frm")});
+    tree.write(QStringLiteral("App/frmMain.frm"), {QStringLiteral("x")}, ProjectTree::base() + 10);
+
+    QVERIFY(hasNewerSource(project, ProjectTree::base()));
+    QVERIFY(!hasNewerSource(project, ProjectTree::base() + 10));
+    QVERIFY(!hasNewerSource(tree.path(QStringLiteral("App/None.vbp")), ProjectTree::base()));
+}
+
+void TestEvaluation::missingProjectFileIsMissing_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<bool>("asFolder");
+
+    QTest::newRow("no file") << "App/Gone.vbp" << false;
+    QTest::newRow("folder named x.vbp") << "App/x.vbp" << true;
+    QTest::newRow("empty key") << "" << false;
+}
+
+void TestEvaluation::missingProjectFileIsMissing()
+{
+    QFETCH(QString, relative);
+    QFETCH(bool, asFolder);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const QString path = relative.isEmpty() ? QString() : tree.path(relative);
+    if (asFolder)
+        QVERIFY(QDir().mkpath(path));
+
+    const ProjectStatus status = evaluateProject(path, QStringLiteral("2001/01/01 00:00:00"));
+    QCOMPARE(status.outcome, ProjectStatus::Outcome::Missing);
+    QCOMPARE(status.icon, EntryIcon::Missing);
+    QVERIFY(!status.needsCompile());
+}
+
+void TestEvaluation::missingOutcomeClearsColumnsButKeepsText()
+{
+    ProjectEntry entry;
+    entry.key = QStringLiteral("/gone/App.vbp");
+    entry.text = QStringLiteral("App.vbp");
+    for (QString &column : entry.subItems)
+        column = QStringLiteral("old");
+    entry.icon = EntryIcon::NeedsCompile;
+
+    ProjectStatus status;
+    status.outcome = ProjectStatus::Outcome::Missing;
+    status.icon = EntryIcon::Missing;
+    status.applyTo(entry);
+
+    QCOMPARE(entry.key, QStringLiteral("/gone/App.vbp"));
+    QCOMPARE(entry.text, QStringLiteral("App.vbp"));
+    QCOMPARE(entry.icon, EntryIcon::Missing);
+    for (const QString &column : entry.subItems)
+        QVERIFY(column.isEmpty());
+}
+
+void TestEvaluation::unreadableProjectKeepsEarlierColumns()
+{
+    if (runningAsRoot())
+        QSKIP("root reads every file");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const QString project = tree.write(kProject, {QStringLiteral("ExeName32=\"App.exe\"")});
+    QVERIFY(QFile::setPermissions(project, QFileDevice::Permissions()));
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(project, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+
+    const ProjectStatus status = evaluateProject(project, QStringLiteral("2001/01/01 00:00:00"));
+    QCOMPARE(status.outcome, ProjectStatus::Outcome::Unreadable);
+    QCOMPARE(status.icon, EntryIcon::Present);
+
+    // Only the picture changes: the columns of the earlier evaluation stay.
+    ProjectEntry entry;
+    entry.subItem(StatusMark) = kNeedsCompileMark;
+    entry.subItem(ExecutableTime) = QStringLiteral("2001/01/01 00:00:00");
+    status.applyTo(entry);
+    QCOMPARE(entry.icon, EntryIcon::Present);
+    QCOMPARE(entry.subItem(StatusMark), kNeedsCompileMark);
+    QCOMPARE(entry.subItem(ExecutableTime), QStringLiteral("2001/01/01 00:00:00"));
+}
+
+void TestEvaluation::oversizeProjectIsNotRead()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const QString project = tree.write(kProject, {QStringLiteral("ExeName32=\"App.exe\"")});
+    {
+        // Sparse: the size is there without writing 32 MiB.
+        QFile file(project);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.resize(kMaxProjectFileBytes + 1));
+    }
+
+    const ProjectStatus status = evaluateProject(project);
+    QCOMPARE(status.outcome, ProjectStatus::Outcome::Unreadable);
+    QCOMPARE(status.icon, EntryIcon::Present);
+    QVERIFY(!readProjectFile(project).has_value());
+}
+
+void TestEvaluation::binaryProjectIsEvaluatedWithoutCrash()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    tree.write(QStringLiteral("App/App.exe"), {QStringLiteral("x")}, ProjectTree::base() + 10);
+    tree.write(QStringLiteral("App/frmMain.frm"), {QStringLiteral("x")}, ProjectTree::base() + 20);
+    QByteArray bytes("\x00\x01\xff\xfe=\x00\r\n", 8);
+    bytes += QByteArray("Form=frmMain.frm\x00junk\r\n", 23); // a NUL makes the value no file name
+    bytes += QByteArray("ExeName32=App.exe\r\n");
+    bytes += QByteArray(4096, '\0');
+    bytes += "\x80\x81\x82=\xc3\x28\r\n";
+    const QString project = tree.writeBytes(kProject, bytes, ProjectTree::base() - 60);
+
+    const ProjectStatus status = evaluateProject(project);
+    QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
+    QCOMPARE(status.exeTime, at(15, 10));
+    QVERIFY(!status.needsCompile());
+}
+
+void TestEvaluation::resultDoesNotDependOnCurrentDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const QString project = tree.project(QStringLiteral("App"), ProjectTree::base() - 60);
+    tree.executable(QStringLiteral("App"), ProjectTree::base() + 10);
+    // Decoys that a lookup relative to the current directory would find.
+    tree.write(QStringLiteral("one/bin/App.exe"), {QStringLiteral("x")}, ProjectTree::base() - 600);
+    tree.write(QStringLiteral("two/frmMain.frm"), {QStringLiteral("x")}, ProjectTree::base() + 600);
+    QDir().mkpath(tree.path(QStringLiteral("two/bin")));
+
+    const QString saved = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(saved); });
+
+    QVERIFY(QDir::setCurrent(tree.path(QStringLiteral("one"))));
+    const ProjectStatus first = evaluateProject(project);
+    QVERIFY(QDir::setCurrent(tree.path(QStringLiteral("two"))));
+    const ProjectStatus second = evaluateProject(project);
+
+    for (const ProjectStatus &status : {first, second}) {
+        QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
+        QCOMPARE(status.exePath, QStringLiteral("bin/App.exe"));
+        QCOMPARE(status.exeTime, at(15, 10));
+        QVERIFY(!status.needsCompile());
+    }
+}
+
+void TestEvaluation::cp932ProjectWithJapaneseNamesResolves()
+{
+    QVERIFY(TextCodec::configure(QStringLiteral("CP932")));
+    QTextCodec *sjis = QTextCodec::codecForName("Shift_JIS");
+    QVERIFY(sjis != nullptr);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const QString content = QStringLiteral("Type=Exe\r\nForm=画面.frm\r\nExeName32=\"ツール.exe\"\r\nPath32=\"出力\"\r\n");
+    const QByteArray bytes = sjis->fromUnicode(content);
+    QVERIFY(bytes != content.toUtf8());
+    const QString project = tree.writeBytes(QStringLiteral("開発ツール/ツール.vbp"), bytes, ProjectTree::base() - 60);
+    tree.write(QStringLiteral("開発ツール/出力/ツール.exe"), {QStringLiteral("x")}, ProjectTree::base() + 10);
+    tree.write(QStringLiteral("開発ツール/画面.frm"), {QStringLiteral("x")}, ProjectTree::base() + 11);
+
+    const ProjectStatus status = evaluateProject(project);
+    QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
+    QCOMPARE(status.folder, tree.path(QStringLiteral("開発ツール")));
+    QCOMPARE(status.exePath, QStringLiteral("出力/ツール.exe"));
+    QCOMPARE(status.exeTime, at(15, 10));
+    QVERIFY(status.needsCompile()); // the newer form was found by its Japanese name
+}
+
+QTEST_GUILESS_MAIN(TestEvaluation)
+#include "tst_evaluation.moc"

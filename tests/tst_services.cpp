@@ -1,0 +1,494 @@
+#include "build/CompilerCommand.h"
+#include "build/CompilerOutput.h"
+#include "services/CompileLogWriter.h"
+#include "services/PathService.h"
+#include "services/ProcessService.h"
+#include "services/SettingsStore.h"
+#include "services/SingleInstance.h"
+#include "services/TempFileService.h"
+#include "services/TextCodec.h"
+
+#include "ProjectTree.h"
+
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+#include <QUuid>
+
+#include <unistd.h>
+
+using namespace vbfleet;
+
+namespace {
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+QStringList messagesOf(const QString &outputFile)
+{
+    CompilerOutputReader reader(contentOf(outputFile));
+    QStringList lines;
+    QString line;
+    while (reader.next(line))
+        lines << line;
+    return lines;
+}
+
+bool runningAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
+QString uniqueName()
+{
+    return QStringLiteral("vbfleet-test-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+} // namespace
+
+class TestServices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void settingsRoundTripThroughIniFile();
+    void settingsOfWrongTypeFallBackToDefault_data();
+    void settingsOfWrongTypeFallBackToDefault();
+
+    void logWriterAppendsCrLfLinesAndKeepsEarlierOnes();
+    void logWriterFallsBackWhenFolderIsMissing();
+    void logWriterFallsBackWhenFolderIsReadOnly();
+
+    void temporaryNamesAreFreshAndWithoutSpaces();
+    void temporaryFolderWithSpacesIsAvoided();
+
+    void pathParts_data();
+    void pathParts();
+
+    void compilerCommandQuotesBothPaths();
+    void runKeyEndsInRunNumber();
+    void compilerOutputSplitsAndTrimsSpacesOnly_data();
+    void compilerOutputSplitsAndTrimsSpacesOnly();
+
+    void runAndWaitRunsTheCompiler_data();
+    void runAndWaitRunsTheCompiler();
+    void runAndWaitOfMissingProgramIsZero();
+    void pathWithSpacesAndQuoteIsOneArgument();
+
+    void secondInstanceActivatesFirst();
+    void activationBeforeReadyIsDeliveredAtReady();
+
+    void cp932RoundTrip();
+    void unknownCodePageFallsBackToSystem();
+};
+
+void TestServices::cleanup()
+{
+    TextCodec::configure(QString());
+}
+
+void TestServices::settingsRoundTripThroughIniFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("settings.ini"));
+    {
+        SettingsStore store(ini);
+        store.setSection(QStringLiteral("vbfleet"));
+        store.setOptions(true, true);
+        store.write(QStringLiteral("View"), 2);
+        store.write(QStringLiteral("VPos"), 4057.5);
+        store.write(QStringLiteral("ToolBar"), false);
+        store.write(QStringLiteral("VBPath"), QStringLiteral("C:\\Program Files\\VB98\\VB6.EXE"));
+        store.write(QStringLiteral("ListPath"), QStringLiteral("/src/開発"));
+        store.sync();
+    }
+
+    SettingsStore store(ini);
+    store.setSection(QStringLiteral("vbfleet"));
+    QCOMPARE(store.readInt(QStringLiteral("View"), 3), 2);
+    QCOMPARE(store.readDouble(QStringLiteral("VPos"), 0), 4057.5);
+    QCOMPARE(store.readBool(QStringLiteral("ToolBar"), true), false);
+    QCOMPARE(store.readText(QStringLiteral("VBPath"), QString()), QStringLiteral("C:\\Program Files\\VB98\\VB6.EXE"));
+    QCOMPARE(store.readText(QStringLiteral("ListPath"), QString()), QStringLiteral("/src/開発"));
+    QCOMPARE(store.readBool(QStringLiteral("StatusBar"), true), true);
+    QCOMPARE(store.readText(QStringLiteral("PrjPath"), QStringLiteral("none")), QStringLiteral("none"));
+
+    // Another section does not see these values.
+    SettingsStore other(ini);
+    other.setSection(QStringLiteral("other"));
+    QCOMPARE(other.readInt(QStringLiteral("View"), 3), 3);
+}
+
+void TestServices::settingsOfWrongTypeFallBackToDefault_data()
+{
+    QTest::addColumn<QByteArray>("line");
+
+    QTest::newRow("int") << QByteArray("View=abc");
+    QTest::newRow("double") << QByteArray("VPos=abc");
+    QTest::newRow("double, not finite") << QByteArray("VPos=inf");
+    QTest::newRow("bool") << QByteArray("ToolBar=maybe");
+    QTest::newRow("empty int") << QByteArray("View=");
+}
+
+void TestServices::settingsOfWrongTypeFallBackToDefault()
+{
+    QFETCH(QByteArray, line);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("settings.ini"));
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[vbfleet]\n" + line + "\n");
+    file.close();
+
+    SettingsStore store(ini);
+    store.setSection(QStringLiteral("vbfleet"));
+    QCOMPARE(store.readInt(QStringLiteral("View"), 3), 3);
+    QCOMPARE(store.readDouble(QStringLiteral("VPos"), 1200.0), 1200.0);
+    QCOMPARE(store.readBool(QStringLiteral("ToolBar"), true), true);
+    QCOMPARE(store.readBool(QStringLiteral("ToolBar"), false), false);
+}
+
+void TestServices::logWriterAppendsCrLfLinesAndKeepsEarlierOnes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("compile.log"));
+    {
+        CompileLogWriter writer;
+        writer.setFile(path, dir.filePath(QStringLiteral("fallback")));
+        QCOMPARE(writer.path(), QDir::toNativeSeparators(path));
+        QVERIFY(writer.writeLine(QStringLiteral("/p/a.vbp,first")));
+        QVERIFY(writer.writeLine(QStringLiteral("/p/a,b.vbp,second")));
+    }
+    // A later program start appends to the same file.
+    CompileLogWriter writer;
+    writer.setFile(path);
+    QVERIFY(writer.writeLine(QStringLiteral("/p/a.vbp,third")));
+    QVERIFY(writer.writeLines({QStringLiteral("x,4"), QStringLiteral("x,5")}));
+
+    QCOMPARE(contentOf(path), QByteArray("/p/a.vbp,first\r\n/p/a,b.vbp,second\r\n/p/a.vbp,third\r\nx,4\r\nx,5\r\n"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("fallback"))));
+
+    // Lines go out in the configured code page.
+    QVERIFY(TextCodec::configure(QStringLiteral("CP932")));
+    QVERIFY(writer.writeLine(QStringLiteral("開発")));
+    QVERIFY(contentOf(path).endsWith("x,5\r\n\x8a\x4a\x94\xad\r\n"));
+}
+
+void TestServices::logWriterFallsBackWhenFolderIsMissing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fallback = dir.filePath(QStringLiteral("user/data"));
+
+    CompileLogWriter writer;
+    writer.setFile(dir.filePath(QStringLiteral("gone/compile.log")), fallback);
+    QCOMPARE(writer.path(), QDir::toNativeSeparators(QDir(fallback).filePath(QStringLiteral("compile.log"))));
+    QVERIFY(writer.writeLine(QStringLiteral("/p/a.vbp,m")));
+    QCOMPARE(contentOf(writer.path()), QByteArray("/p/a.vbp,m\r\n"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+}
+
+void TestServices::logWriterFallsBackWhenFolderIsReadOnly()
+{
+    if (runningAsRoot())
+        QSKIP("root writes into every folder");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(program));
+    QVERIFY(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
+    const QString fallback = dir.filePath(QStringLiteral("fallback"));
+
+    CompileLogWriter writer;
+    writer.setFile(QDir(program).filePath(QStringLiteral("compile.log")), fallback);
+    QVERIFY(writer.writeLine(QStringLiteral("/p/a.vbp,m")));
+    QCOMPARE(contentOf(QDir(fallback).filePath(QStringLiteral("compile.log"))), QByteArray("/p/a.vbp,m\r\n"));
+}
+
+void TestServices::temporaryNamesAreFreshAndWithoutSpaces()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    TempFileService service(dir.path());
+    const QString first = service.temporaryFileName(QStringLiteral("cmp"));
+    const QString second = service.temporaryFileName(QStringLiteral("cmp"));
+
+    QVERIFY(first != second);
+    for (const QString &name : {first, second}) {
+        QVERIFY2(name.endsWith(QStringLiteral(".cmp")), qPrintable(name));
+        QVERIFY2(!name.contains(u' '), qPrintable(name));
+        QVERIFY(!QFileInfo::exists(name));
+        QCOMPARE(QFileInfo(name).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+        QVERIFY(QFileInfo(name).isAbsolute());
+    }
+    // The caller (the compiler) can create it.
+    QFile file(first);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+
+    TempFileService userTemp;
+    const QString inTemp = userTemp.temporaryFileName(QStringLiteral("cmp"));
+    QVERIFY(inTemp.endsWith(QStringLiteral(".cmp")));
+    QVERIFY(!inTemp.contains(u' '));
+    QVERIFY(!QFileInfo::exists(inTemp));
+}
+
+void TestServices::temporaryFolderWithSpacesIsAvoided()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the temporary folder comes from the profile here");
+#else
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString spaced = dir.filePath(QStringLiteral("my temp"));
+    QVERIFY(QDir().mkpath(spaced));
+    const QByteArray saved = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", saved); });
+    qputenv("TMPDIR", QFile::encodeName(spaced));
+    QCOMPARE(QDir::tempPath(), spaced);
+
+    TempFileService service;
+    const QString name = service.temporaryFileName(QStringLiteral("cmp"));
+    QVERIFY2(!name.contains(u' '), qPrintable(name));
+    QVERIFY(name.endsWith(QStringLiteral(".cmp")));
+#endif
+}
+
+void TestServices::pathParts_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("extension");
+
+    QTest::newRow("nested") << "/src/Tool/Tool.vbp" << "/src/Tool" << "Tool.vbp" << "vbp";
+    QTest::newRow("extension keeps its case") << "/src/Tool/Tool.VbP" << "/src/Tool" << "Tool.VbP" << "VbP";
+    QTest::newRow("at the root") << "/Tool.vbp" << "/" << "Tool.vbp" << "vbp";
+    QTest::newRow("no folder") << "Tool.vbp" << "" << "Tool.vbp" << "vbp";
+    QTest::newRow("no extension") << "/src/Makefile" << "/src" << "Makefile" << "";
+    QTest::newRow("dot in the folder only") << "/src/a.b/Makefile" << "/src/a.b" << "Makefile" << "";
+    QTest::newRow("last dot counts") << "/src/list.tar.bset" << "/src" << "list.tar.bset" << "bset";
+    QTest::newRow("spaces and Japanese") << "/my src/開発/ツール 1.vbp" << "/my src/開発" << "ツール 1.vbp" << "vbp";
+#ifdef Q_OS_WIN
+    QTest::newRow("drive folder") << "C:\\P\\a.vbp" << "C:\\P" << "a.vbp" << "vbp";
+    QTest::newRow("drive root") << "C:\\a.vbp" << "C:\\" << "a.vbp" << "vbp";
+#endif
+}
+
+void TestServices::pathParts()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    QFETCH(QString, fileName);
+    QFETCH(QString, extension);
+
+    QCOMPARE(PathService::folderOf(path), folder);
+    QCOMPARE(PathService::fileNameOf(path), fileName);
+    QCOMPARE(PathService::extensionOf(path), extension);
+}
+
+void TestServices::compilerCommandQuotesBothPaths()
+{
+    const CommandLine command = compilerCommand(QStringLiteral("C:\\VB6\\VB6.EXE"), QStringLiteral("C:\\P\\a b.vbp"),
+                                                QStringLiteral("C:\\Temp\\x.cmp"));
+    QCOMPARE(command.program, QStringLiteral("C:\\VB6\\VB6.EXE"));
+    QCOMPARE(command.arguments,
+             (QStringList{"C:\\P\\a b.vbp", "/make", "/out", "C:\\Temp\\x.cmp"}));
+    QCOMPARE(command.windowsCommandLine, QStringLiteral("\"C:\\VB6\\VB6.EXE\" \"C:\\P\\a b.vbp\" /make /out C:\\Temp\\x.cmp"));
+}
+
+void TestServices::runKeyEndsInRunNumber()
+{
+    QCOMPARE(runKey(QStringLiteral("C:\\P\\a.vbp"), 1), QStringLiteral("C:\\P\\a.vbp:1"));
+    QCOMPARE(runKey(QStringLiteral("C:\\P\\a.vbp"), 12), QStringLiteral("C:\\P\\a.vbp:12"));
+    QCOMPARE(runKey(QStringLiteral("/p/a.vbp"), 32767), QStringLiteral("/p/a.vbp:32767"));
+}
+
+void TestServices::compilerOutputSplitsAndTrimsSpacesOnly_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n") << QStringList{"one", "two"};
+    QTest::newRow("LF") << QByteArray("one\ntwo\n") << QStringList{"one", "two"};
+    QTest::newRow("CR") << QByteArray("one\rtwo\r") << QStringList{"one", "two"};
+    QTest::newRow("mixed, last line unended") << QByteArray("a\rb\r\nc\nd") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("spaces trimmed") << QByteArray("  a b  \r\n") << QStringList{"a b"};
+    QTest::newRow("leading tab stays") << QByteArray("\tMessage\r\n") << QStringList{"\tMessage"};
+    QTest::newRow("tab after spaces stays") << QByteArray("  \tx\t  \r\n") << QStringList{"\tx\t"};
+    QTest::newRow("blank and space-only lines skipped")
+        << QByteArray("\r\n   \r\na\r\n\r\n\r\n \r\nb\r\n   ") << QStringList{"a", "b"};
+    QTest::newRow("empty") << QByteArray() << QStringList{};
+}
+
+void TestServices::compilerOutputSplitsAndTrimsSpacesOnly()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+
+    CompilerOutputReader reader(bytes);
+    QStringList read;
+    QString line;
+    while (reader.next(line))
+        read << line;
+    QCOMPARE(read, lines);
+    QVERIFY(!reader.next(line));
+}
+
+void TestServices::runAndWaitRunsTheCompiler_data()
+{
+    QTest::addColumn<QStringList>("directives");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("builds");
+
+    QTest::newRow("builds") << QStringList{} << QStringList{} << true;
+    QTest::newRow("numbered lines") << QStringList{"'fakevb: lines 3"}
+                                    << QStringList{"Message 1 of 3", "Message 2 of 3", "\tMessage 3 of 3"} << true;
+    QTest::newRow("failing build still ran") << QStringList{"'fakevb: fail"}
+                                             << QStringList{"Compile error in File 'frmMain.frm', Line 12 : Variable not defined"}
+                                             << false;
+    QTest::newRow("nonzero exit code") << QStringList{"'fakevb: exitcode 7"} << QStringList{} << true;
+    QTest::newRow("crash") << QStringList{"'fakevb: say before the crash", "'fakevb: crash"}
+                           << QStringList{"before the crash"} << false;
+}
+
+void TestServices::runAndWaitRunsTheCompiler()
+{
+    QFETCH(QStringList, directives);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, builds);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const QString project = tree.project(QStringLiteral("App"), ProjectTree::base(), directives);
+    const QString exe = tree.path(QStringLiteral("App/bin/App.exe"));
+    const QString output = TempFileService(dir.path()).temporaryFileName(QStringLiteral("cmp"));
+
+    ProcessService process;
+    QVERIFY(process.runAndWait(compilerCommand(QStringLiteral(FAKEVB_PATH), project, output)) != 0);
+
+    QVERIFY(QFileInfo(output).isFile());
+    const QStringList read = messagesOf(output);
+    QCOMPARE(read.mid(0, messages.size()), messages);
+    if (!directives.contains(QStringLiteral("'fakevb: crash")))
+        QVERIFY(read.last().endsWith(builds ? QStringLiteral("succeeded.") : QStringLiteral("failed.")));
+    QCOMPARE(QFileInfo(exe).isFile(), builds);
+}
+
+void TestServices::runAndWaitOfMissingProgramIsZero()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString output = dir.filePath(QStringLiteral("x.cmp"));
+    ProcessService process;
+
+    QCOMPARE(process.runAndWait(compilerCommand(dir.filePath(QStringLiteral("no-such-vb6")), QStringLiteral("/p/a.vbp"), output)), 0);
+    QCOMPARE(process.runAndWait(compilerCommand(QString(), QStringLiteral("/p/a.vbp"), output)), 0);
+    // A folder is no program.
+    QCOMPARE(process.runAndWait(compilerCommand(dir.path(), QStringLiteral("/p/a.vbp"), output)), 0);
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestServices::pathWithSpacesAndQuoteIsOneArgument()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    // No ExeName32: the stand-in then names the project it was given.
+    const QString project = tree.write(QStringLiteral("my projects/it's \"q\" a.vbp"), {QStringLiteral("Type=Exe")});
+    const QString output = TempFileService(dir.path()).temporaryFileName(QStringLiteral("cmp"));
+
+    ProcessService process;
+    QVERIFY(process.runAndWait(compilerCommand(QStringLiteral(FAKEVB_PATH), project, output)) != 0);
+    QCOMPARE(messagesOf(output), QStringList{QStringLiteral("No executable name in project '%1'.").arg(project)});
+}
+
+void TestServices::secondInstanceActivatesFirst()
+{
+    const QString name = uniqueName();
+    SingleInstance first(name);
+    QVERIFY(!first.earlierInstanceRunning());
+    first.setReady();
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+
+    SingleInstance second(name);
+    QVERIFY(second.earlierInstanceRunning());
+    QVERIFY(second.activateEarlierInstance(QStringLiteral("VB Fleet")));
+    QTRY_COMPARE(activated.count(), 1);
+    QCOMPARE(activated[0][0].toString(), QStringLiteral("VB Fleet"));
+
+    // Nobody listens under another name.
+    SingleInstance unrelated(uniqueName());
+    QVERIFY(!unrelated.activateEarlierInstance(QStringLiteral("VB Fleet")));
+}
+
+void TestServices::activationBeforeReadyIsDeliveredAtReady()
+{
+    const QString name = uniqueName();
+    SingleInstance first(name);
+    QVERIFY(!first.earlierInstanceRunning());
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+
+    // Watch the server's end of the connection: once it has disconnected,
+    // the request has been read.
+    QLocalServer *server = first.findChild<QLocalServer *>();
+    QVERIFY(server != nullptr);
+    bool served = false;
+    connect(server, &QLocalServer::newConnection, this, [&] {
+        for (QLocalSocket *socket : server->findChildren<QLocalSocket *>())
+            connect(socket, &QLocalSocket::disconnected, this, [&] { served = true; });
+    });
+
+    SingleInstance second(name);
+    QVERIFY(second.earlierInstanceRunning());
+    QVERIFY(second.activateEarlierInstance(QStringLiteral("VB Fleet")));
+    QTRY_VERIFY(served);
+    QCOMPARE(activated.count(), 0);
+
+    first.setReady();
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(activated[0][0].toString(), QStringLiteral("VB Fleet"));
+}
+
+void TestServices::cp932RoundTrip()
+{
+    QVERIFY(TextCodec::configure(QStringLiteral("CP932")));
+    const QString text = QStringLiteral("①プロジェクト");
+    bool lossless = false;
+    const QByteArray bytes = TextCodec::encode(text, &lossless);
+    QVERIFY(lossless);
+    QCOMPARE(bytes, QByteArray("\x87\x40\x83\x76\x83\x8d\x83\x57\x83\x46\x83\x4e\x83\x67"));
+    QCOMPARE(TextCodec::decode(bytes), text);
+    QVERIFY(TextCodec::canEncode(text));
+    QVERIFY(!TextCodec::canEncode(QStringLiteral("\U0001F600")));
+}
+
+void TestServices::unknownCodePageFallsBackToSystem()
+{
+    QVERIFY(TextCodec::configure(QStringLiteral("CP932")));
+    QVERIFY(!TextCodec::configure(QStringLiteral("nonsense")));
+    QCOMPARE(TextCodec::name(), QString::fromLatin1(QTextCodec::codecForLocale()->name()));
+    QCOMPARE(TextCodec::decode("plain"), QStringLiteral("plain"));
+}
+
+QTEST_GUILESS_MAIN(TestServices)
+#include "tst_services.moc"
