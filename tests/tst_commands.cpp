@@ -573,7 +573,7 @@ void TestCommands::commandStateFollowsTheData()
     else if (compiler == u"gone")
         w.panel(QStringLiteral("VBPath"))->setText(f.path(QStringLiteral("program/VB6.EXE")));
 
-    QStringList everything = kSevenButtons + kStateItems;
+    const QStringList everything = kSevenButtons + kStateItems;
     const SeenMenu file = openFromMenuBar(w, QStringLiteral("mnuFile"));
     const SeenMenu edit = openFromMenuBar(w, QStringLiteral("mnuEdit"));
     const SeenMenu compile = openFromMenuBar(w, QStringLiteral("mnuCompile"));

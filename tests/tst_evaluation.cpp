@@ -126,6 +126,10 @@ void TestEvaluation::statusFollowsTheRule_data()
         << QStringList{QStringLiteral("Module=modUtil; modUtil.bas"), exe} << crlf << qint64(-60)
         << TreeFiles{{"App/App.exe", 10}, {"App/modUtil", 20}, {"App/modUtil.bas", 0}} << earlier
         << "./App.exe" << at(15, 10) << false;
+    QTest::newRow("source path with backslashes")
+        << QStringList{QStringLiteral("Module=modShared; ..\\shared\\modShared.bas"), exe} << crlf << qint64(-60)
+        << TreeFiles{{"App/App.exe", 10}, {"shared/modShared.bas", 20}} << earlier
+        << "./App.exe" << at(15, 10) << true;
     QTest::newRow("quoted value never looked up")
         << QStringList{QStringLiteral("Form=\"frmMain.frm\""), exe} << crlf << qint64(-60)
         << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 20}} << earlier

@@ -973,10 +973,13 @@ void TestListCommands::listIsHeldBackDuringARun()
     const QString quick = f.tree.project(QStringLiteral("Quick"));
     const QString extra = f.tree.project(QStringLiteral("Extra"));
     const QString second = f.writeList(QStringLiteral("second.bset"), {extra + QStringLiteral("=Extra")});
-    const QString run = f.writeList(QStringLiteral("run.bset"), {slow + QStringLiteral("=zeta"), quick + QStringLiteral("=alpha")});
+    const QString run = f.writeList(QStringLiteral("run.bset"), {slow + QStringLiteral("=zeta")});
     frmComp &w = f.load();
     w.LoadCompileList(second);
     w.LoadCompileList(run);
+    // Unsaved changes: nothing may even ask about them during the run.
+    const auto added = fileDrop({quick});
+    w.AddDroppedProjects(added.get());
     w.projectList()->setSelected(1, true);
     const QStringList entries = entriesOf(w);
     QVERIFY(w.lastHint().isEmpty());
@@ -1014,7 +1017,7 @@ void TestListCommands::listIsHeldBackDuringARun()
     QVERIFY(duringRun);
     QCOMPARE(entriesOf(w), entries);
     QCOMPARE(w.fileName(), run);
-    QVERIFY(!w.listModified());
+    QVERIFY(w.listModified());
     QVERIFY(!w.lastHint().isEmpty());
     QCOMPARE(f.dialogs.prompts(), (QStringList{kAllConfirm, kRunComplete}));
     QVERIFY(f.dialogs.fileDialogs.isEmpty());
