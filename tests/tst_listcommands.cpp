@@ -733,6 +733,8 @@ void TestListCommands::addDialogAppendsTheChosenProjects_data()
     QTest::newRow("three files, the dialog's order") << QStringLiteral("@/Work|c.vbp|a.vbp|b.vbp")
                                                      << QStringList{"@/Work/c.vbp=c.vbp", "@/Work/a.vbp=a.vbp",
                                                                     "@/Work/b.vbp=b.vbp"};
+    // Unlike a drop, the dialog's choice is taken whatever its extension.
+    QTest::newRow("file of another kind") << QStringLiteral("@/Work/notes.txt") << QStringList{"@/Work/notes.txt=notes.txt"};
 }
 
 void TestListCommands::addDialogAppendsTheChosenProjects()
@@ -740,7 +742,7 @@ void TestListCommands::addDialogAppendsTheChosenProjects()
     QFETCH(QString, answer);
     QFETCH(QStringList, added);
     ListFixture f;
-    for (const char *name : {"a.vbp", "b.vbp", "c.vbp"})
+    for (const char *name : {"a.vbp", "b.vbp", "c.vbp", "notes.txt"})
         f.tree.write(QStringLiteral("Work/") + QLatin1String(name), {QStringLiteral("Type=Exe"), QStringLiteral("ExeName32=\"x.exe\"")});
     const QString x = f.tree.project(QStringLiteral("X"));
     const QString start = f.writeList(QStringLiteral("start.bset"), {x + QStringLiteral("=X")});

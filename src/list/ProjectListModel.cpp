@@ -138,6 +138,7 @@ void ProjectListModel::removeAt(int row)
 
 void ProjectListModel::removeRows(QList<int> rows)
 {
+    rows.removeIf([this](int row) { return row < 0 || row >= count(); });
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     qsizetype i = 0;
@@ -150,8 +151,6 @@ void ProjectListModel::removeRows(QList<int> rows)
             first = rows[i];
         }
         ++i;
-        if (first < 0 || last >= count())
-            continue;
         beginRemoveRows(QModelIndex(), first, last);
         m_entries.erase(m_entries.begin() + first, m_entries.begin() + last + 1);
         m_indexDirty = true;
