@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-run}
 shift || true
 
-packages="build-essential cmake ninja-build pkg-config qt6-base-dev libqt6core5compat6-dev libgl-dev fonts-noto-cjk"
+packages="build-essential cmake ninja-build pkg-config qt6-base-dev libqt6core5compat6-dev libgl-dev fonts-noto-cjk qt6-translations-l10n"
 
 missing=""
 for p in $packages; do

@@ -9,6 +9,8 @@
 #include "services/ui/QtDialogService.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QStandardPaths>
 
 namespace vbfleet {
@@ -41,6 +43,12 @@ int AppMain(int argc, char **argv)
         instance.activateEarlierInstance(context.title);
         return 0;
     }
+
+    // The window speaks Japanese, so the standard dialogs' buttons should too.
+    QTranslator qtTranslations;
+    if (qtTranslations.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslations);
 
     QtDialogService dialogs;
     ProcessService processes;

@@ -142,7 +142,7 @@ void ProjectListView::setViewMode(ViewMode mode)
         m_icons->setFlow(QListView::LeftToRight);
         m_icons->setIconSize(QSize(32, 32));
         m_icons->setWordWrap(true);
-        m_icons->setGridSize(QSize(std::max(96, fm.averageCharWidth() * 18), 32 + fm.height() * 2 + 8));
+        m_icons->setGridSize(QSize(std::max(120, fm.averageCharWidth() * 22), 32 + fm.height() * 2 + 8));
         break;
     case ViewMode::SmallIcons:
         m_icons->setViewMode(QListView::ListMode);
@@ -161,8 +161,9 @@ void ProjectListView::setViewMode(ViewMode mode)
     case ViewMode::Details:
         break;
     }
-    // Small icons line up in a grid; there every item must fit its cell.
-    m_icons->setUniformItemSizes(mode != ViewMode::SmallIcons);
+    // In the icon modes every item is measured, so a long name is not cut to
+    // the first item's width.
+    m_icons->setUniformItemSizes(mode == ViewMode::List);
     if (mode != ViewMode::Details) {
         m_icons->setWrapping(true);
         m_icons->setResizeMode(QListView::Adjust);

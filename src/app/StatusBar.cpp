@@ -1,6 +1,8 @@
 #include "app/StatusBar.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QStyle>
 
 namespace vbfleet {
 
@@ -10,6 +12,19 @@ StatusPanel::StatusPanel(const QString &key, QWidget *parent)
 {
     setTextFormat(Qt::PlainText);
     setMargin(2);
+}
+
+void StatusPanel::paintEvent(QPaintEvent *event)
+{
+    const QRect area = contentsRect().adjusted(margin(), 0, -margin(), 0);
+    if (fontMetrics().horizontalAdvance(text()) <= area.width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+    style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
 }
 
 void StatusPanel::setBevel(Bevel bevel)

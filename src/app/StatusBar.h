@@ -21,6 +21,10 @@ public:
     QString key() const { return m_key; }
     void setBevel(Bevel bevel);
 
+protected:
+    // Long paths are shortened in the middle so both ends stay readable.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     QString m_key;
 };
