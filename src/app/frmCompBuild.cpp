@@ -30,8 +30,6 @@ const QString kRunFailed = QStringLiteral("実行失敗");
 const QString kCompiling = QStringLiteral("をコンパイル中・・・");
 const QString kRunComplete = QStringLiteral("コンパイル終了しました");
 const QString kRunStopped = QStringLiteral("コンパイル中止しました");
-// The output file is small text; a runaway compiler's is cut here.
-constexpr qint64 kMaxOutputBytes = 256 * 1024 * 1024;
 } // namespace
 
 void frmComp::EvaluateProject(int row)
@@ -160,12 +158,7 @@ void frmComp::CompileOneProject(const QString &projectPath)
         m_log->setComment(m_log->find(key), kRunFailed);
     } else {
         m_log->setComment(m_log->find(key), kRunEnded);
-        QFile file(outputFile);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.read(kMaxOutputBytes);
-        file.close();
-        CompilerOutputReader reader(bytes);
+        CompilerOutputReader reader = CompilerOutputReader::fromFile(outputFile);
         int n = 1;
         QString line;
         for (;;) {

@@ -10,28 +10,12 @@
 
 namespace vbfleet {
 
-namespace {
-// The output file is small text; a runaway compiler's is cut here.
-constexpr qint64 kMaxOutputBytes = 256 * 1024 * 1024;
-} // namespace
-
 CompileJob::CompileJob(CommandLine command, QString outputFile, QObject *parent)
     : QObject(parent)
     , m_command(std::move(command))
     , m_outputFile(std::move(outputFile))
 {
-    m_process.setProgram(m_command.program);
-    m_process.setArguments(m_command.arguments);
-#ifdef Q_OS_WIN
-    if (!m_command.windowsCommandLine.isEmpty()) {
-        const QString line = m_command.windowsCommandLine;
-        m_process.setCreateProcessArgumentsModifier(
-            [line](QProcess::CreateProcessArguments *args) { args->arguments = line; });
-    }
-#endif
-    m_process.setStandardInputFile(QProcess::nullDevice());
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(QProcess::nullDevice());
+    prepareProcess(m_process, m_command);
 #ifdef Q_OS_UNIX
     // A process group of its own: Ctrl+C at the terminal reaches only us, and
     // we decide whether the compilers in hand may finish.
@@ -80,12 +64,7 @@ void CompileJob::complete(bool started)
         return;
     m_running = false;
     if (started) {
-        QFile file(m_outputFile);
-        QByteArray bytes;
-        if (file.open(QIODevice::ReadOnly))
-            bytes = file.read(kMaxOutputBytes);
-        file.close();
-        CompilerOutputReader reader(bytes);
+        CompilerOutputReader reader = CompilerOutputReader::fromFile(m_outputFile);
         QString line;
         while (reader.next(line))
             m_messages.append(line);

@@ -2,6 +2,8 @@
 
 #include "services/TextCodec.h"
 
+#include <QFile>
+
 namespace vbfleet {
 
 QStringView trimSpaces(QStringView s)
@@ -18,6 +20,16 @@ QStringView trimSpaces(QStringView s)
 CompilerOutputReader::CompilerOutputReader(const QByteArray &bytes)
     : m_text(TextCodec::decode(bytes))
 {
+}
+
+CompilerOutputReader CompilerOutputReader::fromFile(const QString &path)
+{
+    // The output is small text; a runaway compiler's is cut here.
+    constexpr qint64 kMaxOutputBytes = 256 * 1024 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return CompilerOutputReader(QByteArray());
+    return CompilerOutputReader(file.read(kMaxOutputBytes));
 }
 
 bool CompilerOutputReader::next(QString &line)

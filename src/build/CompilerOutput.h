@@ -13,6 +13,8 @@ class CompilerOutputReader
 {
 public:
     explicit CompilerOutputReader(const QByteArray &bytes);
+    // Reads an output file; one that is missing or unreadable has no lines.
+    static CompilerOutputReader fromFile(const QString &path);
 
     // The next message line, or false at the end.
     bool next(QString &line);

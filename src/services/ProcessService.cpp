@@ -5,12 +5,8 @@
 
 namespace vbfleet {
 
-int ProcessService::runAndWait(const CommandLine &command)
+void prepareProcess(QProcess &process, const CommandLine &command)
 {
-    if (command.program.isEmpty())
-        return 0;
-
-    QProcess process;
     process.setProgram(command.program);
     process.setArguments(command.arguments);
 #ifdef Q_OS_WIN
@@ -24,6 +20,15 @@ int ProcessService::runAndWait(const CommandLine &command)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+}
+
+int ProcessService::runAndWait(const CommandLine &command)
+{
+    if (command.program.isEmpty())
+        return 0;
+
+    QProcess process;
+    prepareProcess(process, command);
 
     QEventLoop loop;
     bool failedToStart = false;

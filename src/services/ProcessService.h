@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 namespace vbfleet {
 
 // A program and its arguments, passed to the system as a list: nothing in a
@@ -14,6 +16,10 @@ struct CommandLine
     QStringList arguments;
     QString windowsCommandLine;
 };
+
+// Gives a process its command (the exact line on Windows) and connects its
+// standard streams to nothing: the compiler talks through its output file.
+void prepareProcess(QProcess &process, const CommandLine &command);
 
 class ProcessService
 {
