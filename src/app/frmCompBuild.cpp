@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QToolButton>
 #include <QTreeView>
@@ -30,6 +31,8 @@ const QString kRunFailed = QStringLiteral("実行失敗");
 const QString kCompiling = QStringLiteral("をコンパイル中・・・");
 const QString kRunComplete = QStringLiteral("コンパイル終了しました");
 const QString kRunStopped = QStringLiteral("コンパイル中止しました");
+// How long the log is filled between two passes through the event loop.
+constexpr qint64 kEventSliceMs = 15;
 } // namespace
 
 void frmComp::EvaluateProject(int row)
@@ -161,16 +164,23 @@ void frmComp::CompileOneProject(const QString &projectPath)
         CompilerOutputReader reader = CompilerOutputReader::fromFile(outputFile);
         int n = 1;
         QString line;
-        for (;;) {
-            QApplication::processEvents();
+        QElapsedTimer slice;
+        for (bool first = true;; first = false) {
+            // Every pass through the event loop lays the whole log list out
+            // again, so events are handled once per slice of lines rather than
+            // after each one; the newest row is selected and shown then.
+            if (first || slice.elapsed() >= kEventSliceMs) {
+                selectLogRow(m_log->find(lastKey));
+                QApplication::processEvents();
+                slice.start();
+            }
             if (!reader.next(line))
                 break;
             LogRow row;
             row.kind = LogRow::Kind::Message;
             row.key = key + u':' + QString::number(n);
             row.comment = line;
-            const int at = appendLogRow(row);
-            selectLogRow(at);
+            appendLogRow(row);
             m_logWriter->writeLine(projectPath + u',' + line);
             lastKey = row.key;
             ++n;
