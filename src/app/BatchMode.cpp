@@ -25,10 +25,15 @@
 #include <QList>
 #include <QSet>
 #include <QStandardPaths>
+#include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -358,10 +363,46 @@ void evaluateEntry(ProjectListModel &list, int row)
         QDir::setCurrent(status.folder);
 }
 
+// Evaluates every entry. The rule does not depend on the current directory,
+// so entries with absolute keys (the usual case) are evaluated on all cores;
+// a list with a relative key is walked in order, so that the key resolves as
+// it does in the window.
 void evaluateAll(ProjectListModel &list)
 {
-    for (int row = 0; row < list.count(); ++row)
-        evaluateEntry(list, row);
+    const int count = list.count();
+    bool allAbsolute = true;
+    for (int row = 0; row < count && allAbsolute; ++row)
+        allAbsolute = QDir::isAbsolutePath(list.entryAt(row).key);
+    const int threads = std::min(QThread::idealThreadCount(), count / 64);
+    if (!allAbsolute || threads < 2) {
+        for (int row = 0; row < count; ++row)
+            evaluateEntry(list, row);
+        return;
+    }
+
+    std::vector<ProjectStatus> statuses(static_cast<size_t>(count));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int row = next++; row < count; row = next++) {
+            const ProjectEntry &entry = list.entryAt(row);
+            statuses[size_t(row)] = evaluateProject(entry.key, entry.subItem(ExecutableTime));
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int i = 1; i < threads; ++i)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &thread : pool)
+        thread.join();
+
+    QString lastFolder;
+    for (int row = 0; row < count; ++row) {
+        list.setStatus(row, statuses[size_t(row)]);
+        if (statuses[size_t(row)].outcome == ProjectStatus::Outcome::Evaluated)
+            lastFolder = statuses[size_t(row)].folder;
+    }
+    if (!lastFolder.isEmpty())
+        QDir::setCurrent(lastFolder);
 }
 
 // Reads the list as the window loads one: the first line of a key makes the
@@ -378,17 +419,23 @@ bool loadList(const QString &path, ProjectListModel &list)
         printError(QStringLiteral("ファイルを読み込めません(") + path + u')');
         return false;
     }
+    const QList<CompileListLine> lines = parseCompileList(*content);
+    const bool allAbsolute = std::all_of(lines.begin(), lines.end(),
+                                         [](const CompileListLine &line) { return QDir::isAbsolutePath(line.key); });
     bool full = false;
-    for (const CompileListLine &line : parseCompileList(*content)) {
+    for (const CompileListLine &line : lines) {
         int row = list.find(line.key);
         if (row < 0)
             row = list.append(line.key, line.text);
-        if (row < 0) {
+        if (row < 0)
             full = true;
-            continue;
-        }
-        evaluateEntry(list, row);
+        else if (!allAbsolute)
+            evaluateEntry(list, row);
     }
+    // Absolute keys do not depend on the order of evaluation: a repeated key
+    // would only give the same result again, so each entry is evaluated once.
+    if (allAbsolute)
+        evaluateAll(list);
     if (full)
         printError(
             QStringLiteral("一覧に入るプロジェクトは%1件までです。それより後のプロジェクトは読み込まれませんでした")

@@ -53,6 +53,19 @@ QString ProjectOutput::resolvedPath(const QString &projectFolder) const
 }
 
 namespace {
+// Whether line holds word in any letter case. Both words end in "32", which
+// an exact search finds fast; only there is the rest compared. (The general
+// case-insensitive search was half of the time of a whole evaluation.)
+bool containsWord(QStringView line, QLatin1StringView word)
+{
+    const qsizetype prefix = word.size() - 2;
+    for (qsizetype at = line.indexOf(u"32"); at >= 0; at = line.indexOf(u"32", at + 1)) {
+        if (at >= prefix && line.mid(at - prefix, prefix).compare(word.left(prefix), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 QString valueOf(QStringView line)
 {
     const qsizetype eq = line.indexOf(u'=');
@@ -67,9 +80,9 @@ ProjectOutput readProjectOutput(QStringView content)
     ProjectOutput out;
     forEachLine(content, [&](QStringView line) {
         // The last matching line wins; one line may set both.
-        if (line.contains(u"Path32", Qt::CaseInsensitive))
+        if (containsWord(line, QLatin1StringView("Path32")))
             out.outputFolder = valueOf(line);
-        if (line.contains(u"ExeName32", Qt::CaseInsensitive))
+        if (containsWord(line, QLatin1StringView("ExeName32")))
             out.exeName = valueOf(line);
         return true;
     });

@@ -2,24 +2,32 @@
 
 #include <QTextCodec>
 
+#include <atomic>
+
 namespace vbfleet {
 
 namespace {
-QTextCodec *g_codec = nullptr;
-bool g_isUtf8 = false;
+// Read by evaluations running on several threads; set before they start.
+std::atomic<QTextCodec *> g_codec{nullptr};
+std::atomic<bool> g_isUtf8{false};
 
 void setCodec(QTextCodec *codec)
 {
-    g_codec = codec;
     g_isUtf8 = codec->mibEnum() == 106;
+    g_codec = codec;
 }
 } // namespace
 
 QTextCodec *TextCodec::codec()
 {
-    if (g_codec == nullptr)
-        setCodec(QTextCodec::codecForLocale());
-    return g_codec;
+    if (QTextCodec *c = g_codec.load())
+        return c;
+    static QTextCodec *const system = [] {
+        QTextCodec *c = QTextCodec::codecForLocale();
+        setCodec(c);
+        return c;
+    }();
+    return g_codec.load() ? g_codec.load() : system;
 }
 
 bool TextCodec::configure(const QString &name)
