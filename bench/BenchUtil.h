@@ -27,6 +27,14 @@ inline double procStatusMB(const char *field)
 }
 
 inline double peakMB() { return procStatusMB("VmHWM"); }
+
+// Starts the peak over from the current resident set (Linux: writing 5 to
+// clear_refs), so that what came before, such as writing a tree, does not count.
+inline bool resetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
+}
 inline double residentMB() { return procStatusMB("VmRSS"); }
 
 inline double msSince(const QElapsedTimer &timer)

@@ -124,11 +124,11 @@ QString projectName(int p)
     return QStringLiteral("Proj%1").arg(p, 5, 10, QLatin1Char('0'));
 }
 
-bool generateTree(const TreeSpec &spec, GeneratedTree &out)
+bool generateTree(const TreeOptions &options, GeneratedTree &out)
 {
-    QDir().mkpath(spec.root);
+    QDir().mkpath(options.root);
     out = GeneratedTree();
-    out.root = QDir(spec.root).absolutePath();
+    out.root = QDir(options.root).absolutePath();
     out.listFile = out.root + QStringLiteral("/tree.bset");
     const QByteArray root = QFile::encodeName(out.root);
     const QByteArray bin = root + "/bin";
@@ -136,7 +136,7 @@ bool generateTree(const TreeSpec &spec, GeneratedTree &out)
 
     const qint64 base = treeBaseTime();
     const qint64 exeTime = base + 30;      // same minute as an up-to-date .vbp
-    const int m = std::max(spec.sources, 0);
+    const int m = std::max(options.sources, 0);
 
     std::vector<Source> sources;
     sources.reserve(size_t(m));
@@ -150,7 +150,7 @@ bool generateTree(const TreeSpec &spec, GeneratedTree &out)
              "rule vb\n  command = touch $out\n  description = $out\n  generator = 1\n\n";
     QByteArray allTargets;
 
-    for (int p = 1; p <= spec.projects; ++p) {
+    for (int p = 1; p <= options.projects; ++p) {
         const QByteArray name = projectName(p).toLatin1();
         const QByteArray folder = root + '/' + name;
         if (::mkdir(folder.constData(), 0755) != 0 && errno != EEXIST) {
@@ -181,7 +181,7 @@ bool generateTree(const TreeSpec &spec, GeneratedTree &out)
         vbp += "ExeName32=\"" + name + ".exe\"\r\n";
         vbp += "Path32=\"..\\bin\"\r\n";
         vbp += "Name=\"" + name + "\"\r\n";
-        for (const QString &extra : spec.extraLines)
+        for (const QString &extra : options.extraLines)
             vbp += extra.toUtf8() + "\r\n";
 
         const QByteArray vbpPath = folder + '/' + name + ".vbp";

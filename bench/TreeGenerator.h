@@ -18,7 +18,7 @@ namespace vbfleet::bench {
 //     every 7th otherwise  has one source written 1 s after its executable
 //     every 13th otherwise has its .vbp written in a later minute than its executable
 //     all others           are up to date: sources older, .vbp in the same minute
-struct TreeSpec
+struct TreeOptions
 {
     QString root;
     int projects = 1000;
@@ -44,7 +44,7 @@ QString projectName(int projectNumber);
 
 // Writes the tree; an existing tree in root is overwritten file by file.
 // Returns false (with a message on stderr) when a file cannot be written.
-bool generateTree(const TreeSpec &spec, GeneratedTree &out);
+bool generateTree(const TreeOptions &options, GeneratedTree &out);
 
 // The base time of the tree: a whole local minute, far from any DST change.
 qint64 treeBaseTime();

@@ -4,7 +4,12 @@
 // time of each block of 10000 message rows is printed, the first and the
 // last side by side.
 //
-//     bench_capture [LINES]
+//     bench_capture [--no-paint] [--one-thread] [LINES [BLOCK]]
+//
+// Default: 100000 lines in blocks of 10000. The two switches are for finding
+// where the time goes: --no-paint turns the log list's updates off for the
+// run, --one-thread lets the global thread pool (which the raster paint
+// engine hands its fills to) have one thread only.
 #include "BenchUtil.h"
 #include "WindowFixture.h"
 
@@ -12,6 +17,8 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QThreadPool>
+#include <QTreeView>
 
 #include <vector>
 
@@ -23,11 +30,17 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int lines = argc > 1 ? std::max(20000, QString::fromLocal8Bit(argv[1]).toInt()) : 100000;
-    constexpr int kBlock = 10000;
+    QStringList args = app.arguments().mid(1);
+    const bool noPaint = args.removeAll(QStringLiteral("--no-paint")) > 0;
+    const bool oneThread = args.removeAll(QStringLiteral("--one-thread")) > 0;
+    const int block = args.size() > 1 ? std::max(1, args[1].toInt()) : 10000;
+    const int lines = args.size() > 0 ? std::max(2 * block, args[0].toInt()) : 100000;
+    if (oneThread)
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     printMachine("bench_capture");
-    std::printf("# %d output lines (\"'fakevb: lines %d\") through frmComp::CompileOneProject\n", lines, lines);
+    std::printf("# %d output lines (\"'fakevb: lines %d\") through frmComp::CompileOneProject%s%s\n", lines, lines,
+                noPaint ? ", log list updates off" : "", oneThread ? ", global thread pool of 1" : "");
     std::fflush(stdout);
 
     WindowFixture fixture;
@@ -61,9 +74,12 @@ int main(int argc, char **argv)
 
     const int headerRow = log->count();
     const double startMB = peakMB();
+    if (noPaint)
+        window.logList()->setUpdatesEnabled(false);
     clock.start();
     window.CompileOneProject(project);
     const double totalMs = msSince(clock);
+    window.logList()->setUpdatesEnabled(true);
     const double peak = peakMB();
 
     const int firstMessage = headerRow + 1;
@@ -75,16 +91,16 @@ int main(int argc, char **argv)
     const auto at = [&](int message) { return double(arrived[size_t(firstMessage + message - 1)]) / 1e6; };
 
     std::vector<double> blocks;
-    for (int end = kBlock; end <= lines; end += kBlock)
-        blocks.push_back(at(end) - (end == kBlock ? at(1) : at(end - kBlock)));
+    for (int end = block; end <= lines; end += block)
+        blocks.push_back(at(end) - (end == block ? at(1) : at(end - block)));
     const double compilerMs = at(1) - double(arrived[size_t(headerRow)]) / 1e6;
     const double first = blocks.front(), last = blocks.back();
 
     std::printf("capture %d lines  total %.1f ms  (%.0f lines/s)\n", lines, totalMs, lines / (totalMs / 1000));
     std::printf("capture compiler run and file read until the first row: %.1f ms\n", compilerMs);
     std::printf("capture first %d rows %.1f ms (%.2f us/row)  last %d rows %.1f ms (%.2f us/row)  last/first %.2f\n",
-                kBlock, first, first * 1000 / kBlock, kBlock, last, last * 1000 / kBlock, last / first);
-    std::printf("capture per %d rows:", kBlock);
+                block, first, first * 1000 / block, block, last, last * 1000 / block, last / first);
+    std::printf("capture per %d rows:", block);
     for (double ms : blocks)
         std::printf(" %.0f", ms);
     std::printf(" ms\n");

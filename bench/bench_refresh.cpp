@@ -5,10 +5,12 @@
 // walked once before anything is timed, and each figure is the best of the
 // repeats.
 //
-//     bench_refresh [--dir DIR] [--reuse] [--repeats R] [--view K] [--skip-max]
+//     bench_refresh [--dir DIR] [--reuse] [--repeats R] [--view K] [--skip-max | --only-max]
 //
 // --dir keeps the trees in DIR (default: a temporary folder, removed at the
 // end); --reuse takes a tree that is already there instead of writing it.
+// The 32767-entry load runs in a child process (--only-max), so that its
+// peak memory is its own.
 #include "BenchUtil.h"
 #include "TreeGenerator.h"
 #include "WindowFixture.h"
@@ -21,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -48,6 +51,7 @@ struct Options
     int repeats = 3;
     int view = 0;
     bool skipMax = false;
+    bool onlyMax = false;
 };
 
 // ---------------------------------------------------------------- the floor
@@ -163,10 +167,10 @@ int countMarked(const ProjectListModel &model)
 
 bool makeTree(const Options &o, const QString &root, int n, GeneratedTree &tree)
 {
-    TreeSpec spec;
-    spec.root = root;
-    spec.projects = n;
-    spec.sources = kSources;
+    TreeOptions options;
+    options.root = root;
+    options.projects = n;
+    options.sources = kSources;
     if (o.reuse && QFile::exists(root + QStringLiteral("/expected.txt"))) {
         // The same names and times as a fresh tree; only the lists are rebuilt.
         tree.root = QDir(root).absolutePath();
@@ -183,7 +187,7 @@ bool makeTree(const Options &o, const QString &root, int n, GeneratedTree &tree)
     }
     QElapsedTimer timer;
     timer.start();
-    if (!generateTree(spec, tree))
+    if (!generateTree(options, tree))
         return false;
     std::printf("tree %6d x %d: %lld files written in %.1f s\n", n, kSources, tree.files, msSince(timer) / 1000);
     return true;
@@ -269,7 +273,11 @@ void loadFigures(const Options &o, const QString &base)
         return;
     std::vector<QString> exeTimes(size_t(tree.projects.size()));
     coreLoop(tree.projects, exeTimes);
+    int coreStale = 0;
+    const double coreMs = bestOf(o.repeats, [&] { coreStale = coreLoop(tree.projects, exeTimes); });
 
+    const bool peakReset = resetPeak();
+    const double beforeMB = peakMB();
     std::unique_ptr<WindowFixture> fixture = openWindow(o);
     frmComp &window = *fixture->window;
     double loadMs = 1e300, refreshMs = 1e300;
@@ -277,14 +285,29 @@ void loadFigures(const Options &o, const QString &base)
         loadMs = std::min(loadMs, bestOf(1, [&] { window.LoadCompileList(tree.listFile); }));
         refreshMs = std::min(refreshMs, bestOf(1, [&] { window.RefreshAllProjects(); }));
     }
-    std::printf("load    %6d x %d  frmComp::LoadCompileList    %7.1f ms  %5.2f us/project  marked %d of %zd "
-                "expected, view %d\n",
-                n, kSources, loadMs, loadMs * 1000 / n, countMarked(*window.projectModel()),
-                size_t(tree.outOfDate.size()), o.view);
-    std::printf("refresh %6d x %d  frmComp::RefreshAllProjects %7.1f ms  %5.2f us/project  peak %.1f MB\n", n,
-                kSources, refreshMs, refreshMs * 1000 / n, peakMB());
-    std::fflush(stdout);
+    const double windowPeakMB = peakMB();
+    const int windowStale = countMarked(*window.projectModel());
     fixture->exitWindow();
+    fixture.reset();
+
+    // After the window: the plan's many small strings would stay in the heap
+    // and count in the window's peak.
+    const std::vector<FloorProject> plan = planFloor(tree.projects);
+    const double floorMs = bestOf(o.repeats, [&] { runFloor(plan); });
+    std::printf("refresh %6d x %d  floor (POSIX calls)        %8.1f ms  %5.2f us/project\n", n, kSources, floorMs,
+                floorMs * 1000 / n);
+    std::printf("refresh %6d x %d  evaluateProject loop       %8.1f ms  %5.2f us/project  ratio %5.2f x floor  "
+                "marked %d\n",
+                n, kSources, coreMs, coreMs * 1000 / n, coreMs / floorMs, coreStale);
+    std::printf("load    %6d x %d  frmComp::LoadCompileList    %7.1f ms  %5.2f us/project  ratio %5.2f x floor  "
+                "marked %d of %zd expected, view %d\n",
+                n, kSources, loadMs, loadMs * 1000 / n, loadMs / floorMs, windowStale, size_t(tree.outOfDate.size()),
+                o.view);
+    std::printf("refresh %6d x %d  frmComp::RefreshAllProjects %7.1f ms  %5.2f us/project  ratio %5.2f x floor\n", n,
+                kSources, refreshMs, refreshMs * 1000 / n, refreshMs / floorMs);
+    std::printf("memory  %6d x %d  window with the list: peak %.1f MB%s (%.1f MB before the window)\n", n, kSources,
+                windowPeakMB, peakReset ? "" : " (whole run: peak could not be reset)", beforeMB);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -307,8 +330,11 @@ int main(int argc, char **argv)
             o.view = qBound(0, args[++i].toInt(), 3);
         else if (args[i] == u"--skip-max")
             o.skipMax = true;
+        else if (args[i] == u"--only-max")
+            o.onlyMax = true;
         else {
-            std::fprintf(stderr, "usage: bench_refresh [--dir DIR] [--reuse] [--repeats R] [--view K] [--skip-max]\n");
+            std::fprintf(stderr, "usage: bench_refresh [--dir DIR] [--reuse] [--repeats R] [--view K] "
+                                 "[--skip-max | --only-max]\n");
             return 2;
         }
     }
@@ -317,13 +343,25 @@ int main(int argc, char **argv)
     const QString base = o.dir.isEmpty() ? temp.path() : o.dir;
     QDir().mkpath(base);
 
+    if (o.onlyMax) {
+        loadFigures(o, base);
+        return 0;
+    }
+
     printMachine("bench_refresh");
     std::printf("# trees in %s; best of %d; target: within %.0fx the floor\n", qPrintable(base), o.repeats,
                 kTargetRatio);
     std::fflush(stdout);
     for (int n : {1000, 10000})
         refreshFigures(o, base, n);
-    if (!o.skipMax)
-        loadFigures(o, base);
-    return 0;
+    if (o.skipMax)
+        return 0;
+    QStringList childArgs = {QStringLiteral("--only-max"), QStringLiteral("--dir"), base, QStringLiteral("--repeats"),
+                             QString::number(o.repeats), QStringLiteral("--view"), QString::number(o.view)};
+    if (o.reuse)
+        childArgs << QStringLiteral("--reuse");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), childArgs);
+    return child.waitForFinished(-1) && child.exitCode() == 0 ? 0 : 1;
 }

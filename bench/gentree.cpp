@@ -13,13 +13,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     bool okN = false, okM = false;
-    vbfleet::bench::TreeSpec spec;
+    vbfleet::bench::TreeOptions options;
     if (args.size() == 4) {
-        spec.root = args[1];
-        spec.projects = args[2].toInt(&okN);
-        spec.sources = args[3].toInt(&okM);
+        options.root = args[1];
+        options.projects = args[2].toInt(&okN);
+        options.sources = args[3].toInt(&okM);
     }
-    if (!okN || !okM || spec.projects < 0 || spec.sources < 0) {
+    if (!okN || !okM || options.projects < 0 || options.sources < 0) {
         std::fprintf(stderr, "usage: vbfleet-gentree DIR N M\n"
                              "  N projects of M named sources each, in N folders of DIR\n");
         return 2;
@@ -28,10 +28,10 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     timer.start();
     vbfleet::bench::GeneratedTree tree;
-    if (!vbfleet::bench::generateTree(spec, tree))
+    if (!vbfleet::bench::generateTree(options, tree))
         return 1;
     std::printf("%s: %d projects x %d sources, %lld files, %lld out of date, %.1f s\n",
-                qPrintable(tree.root), spec.projects, spec.sources, tree.files,
+                qPrintable(tree.root), options.projects, options.sources, tree.files,
                 static_cast<long long>(tree.outOfDate.size()), double(timer.elapsed()) / 1000.0);
     return 0;
 }
