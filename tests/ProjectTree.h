@@ -6,6 +6,15 @@
 #include <QFileInfo>
 #include <QStringList>
 
+// The whole content of a file, or a marker that no content ever equals.
+inline QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
 // Writes project trees with chosen file times. Times are seconds since the
 // epoch; a fixed base keeps minute boundaries where the test wants them.
 class ProjectTree

@@ -1,3 +1,4 @@
+#include "ProjectTree.h"
 #include "list/CompileListFile.h"
 #include "services/TextCodec.h"
 
@@ -14,14 +15,6 @@ using namespace vbfleet;
 using Lines = QList<CompileListLine>;
 
 namespace {
-
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {

@@ -133,12 +133,6 @@ QStringList dialogTitles(const ScriptedDialogService &dialogs)
     return titles;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray crlfLines(const QStringList &lines)
 {
     QByteArray bytes;
@@ -242,7 +236,7 @@ void TestListCommands::savedListLoadsBackInTheSameOrder()
     const QString saved = f.path(QStringLiteral("lists/saved.bset"));
     f.dialogs.fileAnswers = {saved};
     w.SaveCompileList();
-    QCOMPARE(fileBytes(saved), crlfLines(before));
+    QCOMPARE(contentOf(saved), crlfLines(before));
 
     // Only keys and texts are stored: A's executable appears meanwhile, and
     // the loaded entry shows it.
@@ -344,7 +338,7 @@ void TestListCommands::cp932ListWithJapanesePathsLoadsAndSavesBack()
     const QString back = f.path(QStringLiteral("lists/back.bset"));
     f.dialogs.fileAnswers = {back};
     w.SaveCompileList();
-    QCOMPARE(fileBytes(back), content);
+    QCOMPARE(contentOf(back), content);
 }
 
 void TestListCommands::missingListIsReportedAndChangesNothing_data()
@@ -486,7 +480,7 @@ void TestListCommands::saveWritesExactlyTheChosenName()
     QCOMPARE(f.dialogs.fileDialogs[0].mode, FileDialogMode::Save);
     QVERIFY(f.everythingOwnedByWindow());
 
-    QCOMPARE(fileBytes(target), crlfLines({a + QStringLiteral("=A"), b + QStringLiteral("=B.vbp")}));
+    QCOMPARE(contentOf(target), crlfLines({a + QStringLiteral("=A"), b + QStringLiteral("=B.vbp")}));
     QVERIFY(!QFileInfo::exists(target + QStringLiteral(".bset")));
     QCOMPARE(w.fileName(), target);
     QCOMPARE(w.listPath(), f.path(QStringLiteral("out")));
@@ -502,7 +496,7 @@ void TestListCommands::saveWritesExactlyTheChosenName()
     QCOMPARE(f.dialogs.fileDialogs.size(), 2);
     QCOMPARE(f.dialogs.fileDialogs[1].state.fileName, target);
     QCOMPARE(f.dialogs.fileDialogs[1].state.initialDir, f.path(QStringLiteral("out")));
-    QCOMPARE(fileBytes(target), crlfLines({b + QStringLiteral("=B.vbp")}));
+    QCOMPARE(contentOf(target), crlfLines({b + QStringLiteral("=B.vbp")}));
     QVERIFY(!w.listModified());
     QVERIFY(f.dialogs.messages.isEmpty());
 
@@ -510,7 +504,7 @@ void TestListCommands::saveWritesExactlyTheChosenName()
     w.projectList()->setSelected(0, true);
     w.RemoveSelectedProjects();
     w.SaveCompileList();
-    QCOMPARE(fileBytes(target), crlfLines({b + QStringLiteral("=B.vbp")}));
+    QCOMPARE(contentOf(target), crlfLines({b + QStringLiteral("=B.vbp")}));
     QVERIFY(w.listModified());
 }
 
@@ -550,7 +544,7 @@ void TestListCommands::failedSaveKeepsTheDocument()
         target = ProjectTree(f.path(QStringLiteral("locked"))).write(QStringLiteral("ro.bset"), {QStringLiteral("old=content")});
         QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadUser));
     }
-    const QByteArray oldContent = fileBytes(target);
+    const QByteArray oldContent = contentOf(target);
     frmComp &w = f.load();
     w.LoadCompileList(start);
     const auto drop = fileDrop({b});
@@ -565,7 +559,7 @@ void TestListCommands::failedSaveKeepsTheDocument()
     QCOMPARE(f.dialogs.messages[0].flags, 48);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
     QVERIFY(f.everythingOwnedByWindow());
-    QCOMPARE(fileBytes(target), oldContent);
+    QCOMPARE(contentOf(target), oldContent);
     QCOMPARE(QFileInfo::exists(target), readOnlyFile);
     QCOMPARE(entriesOf(w), entries);
     QCOMPARE(w.fileName(), start);
@@ -655,7 +649,7 @@ void TestListCommands::modifiedListAsksBeforeItGoes()
     QVERIFY(f.everythingOwnedByWindow());
     QCOMPARE(dialogTitles(f.dialogs), expectedDialogs);
     if (save == u"ok")
-        QCOMPARE(fileBytes(saved), crlfLines(modified));
+        QCOMPARE(contentOf(saved), crlfLines(modified));
     else
         QVERIFY(!QFileInfo::exists(saved));
 
@@ -955,7 +949,7 @@ void TestListCommands::headerClicksReverseTheSortDirection()
     const QString saved = f.path(QStringLiteral("lists/sorted.bset"));
     f.dialogs.fileAnswers = {saved};
     w.SaveCompileList();
-    QCOMPARE(fileBytes(saved), crlfLines({x + QStringLiteral("=beta"), y + QStringLiteral("=gamma"), z + QStringLiteral("=alpha")}));
+    QCOMPARE(contentOf(saved), crlfLines({x + QStringLiteral("=beta"), y + QStringLiteral("=gamma"), z + QStringLiteral("=alpha")}));
 }
 
 // ---------------------------------------------------------------- during a compile run

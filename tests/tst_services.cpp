@@ -26,14 +26,6 @@ using namespace vbfleet;
 
 namespace {
 
-QByteArray contentOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
 QStringList messagesOf(const QString &outputFile)
 {
     CompilerOutputReader reader(contentOf(outputFile));
