@@ -83,6 +83,7 @@ private slots:
     void badStoredValuesFallBackToDefaults_data();
     void badStoredValuesFallBackToDefaults();
     void secondStartHandsOverAndEnds();
+    void draggingTheBarMovesBothLists();
 
     void twoRunsOfOneProjectGetTheirOwnKeys();
     void messagesAreTrimmedNumberedAndLogged();
@@ -245,6 +246,29 @@ void TestWindow::secondStartHandsOverAndEnds()
 
     first.kill();
     first.waitForFinished();
+}
+
+void TestWindow::draggingTheBarMovesBothLists()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    frmComp &w = f.load();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWidget *bar = w.splitterBar();
+    const int before = bar->y();
+    QCOMPARE(bar->height(), std::max(1, w.px(45)));
+
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(10, 1));
+    QTest::mouseMove(bar, QPoint(10, 41));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(10, 41));
+
+    QCOMPARE(bar->y(), before + 40);
+    QCOMPARE(w.projectList()->geometry().bottom() + 1, bar->y());
+    QCOMPARE(w.logList()->y(), bar->y() + bar->height());
+    // The new place is what the next start restores.
+    const double top = w.splitter()->barTop();
+    f.exitWindow();
+    QCOMPARE(f.load().splitter()->barTop(), double(float(top)));
 }
 
 void TestWindow::twoRunsOfOneProjectGetTheirOwnKeys()
