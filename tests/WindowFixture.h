@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProjectTree.h"
 #include "ScriptedDialogService.h"
 
 #include "app/AppContext.h"
@@ -62,6 +63,17 @@ public:
     }
 
     QString path(const QString &relative) const { return dir.filePath(relative); }
+
+    // Writes a compile list of these projects (each named after its file)
+    // and loads it into the window.
+    void loadProjects(const QStringList &projects)
+    {
+        QStringList lines;
+        for (const QString &p : projects)
+            lines.append(p + u'=' + QFileInfo(p).fileName());
+        ProjectTree(path(QStringLiteral("lists"))).write(QStringLiteral("list.bset"), lines);
+        window->LoadCompileList(path(QStringLiteral("lists/list.bset")));
+    }
 
     QString logFileText() const
     {

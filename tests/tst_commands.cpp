@@ -161,16 +161,6 @@ QStringList makeProjects(WindowFixture &f, int fresh, int stale)
     return projects;
 }
 
-// Loads a compile list of these projects; like every caller of long work,
-// the load itself leaves the command state alone.
-void loadList(WindowFixture &f, const QStringList &projects)
-{
-    QStringList lines;
-    for (const QString &p : projects)
-        lines.append(p + u'=' + QFileInfo(p).fileName());
-    ProjectTree(f.path(QStringLiteral("lists"))).write(QStringLiteral("list.bset"), lines);
-    f.window->LoadCompileList(f.path(QStringLiteral("lists/list.bset")));
-}
 
 // A window with the stand-in compiler, one current and one stale project,
 // the first one selected, in details view, and the state recomputed.
@@ -179,7 +169,7 @@ frmComp &loadTwoProjects(WindowFixture &f)
     f.useStandInCompiler();
     const QStringList projects = makeProjects(f, 1, 1);
     frmComp &w = f.load();
-    loadList(f, projects);
+    f.loadProjects(projects);
     w.mnuV_Click(6);
     w.projectList()->setSelected(0, true);
     w.UpdateCommandState();
@@ -556,7 +546,7 @@ void TestCommands::commandStateFollowsTheData()
             w.AddProjectsDialog();
         }
     } else if (source != u"none") {
-        loadList(f, projects);
+        f.loadProjects(projects);
     }
     if (source == u"file emptied") {
         w.projectList()->selectionModel()->select(
@@ -612,7 +602,7 @@ void TestCommands::everyMenuPreparationRecomputesTheButtons()
     f.useStandInCompiler();
     const QStringList projects = makeProjects(f, 1, 1);
     frmComp &w = f.load();
-    loadList(f, projects); // the buttons still show the empty list
+    f.loadProjects(projects); // the buttons still show the empty list
     w.projectList()->setSelected(1, true);
     QVERIFY(!w.toolButton(QStringLiteral("AllComp"))->isEnabled());
 
@@ -695,7 +685,7 @@ void TestCommands::mouseReleaseOverTheListEnablesDeleteAndSelComp()
         f.useStandInCompiler();
     const QStringList projects = makeProjects(f, 2, 0);
     frmComp &w = f.load();
-    loadList(f, projects);
+    f.loadProjects(projects);
     w.setViewMode(mode);
     w.UpdateCommandState();
     const QStringList pair {"Delete", "SelComp"};
@@ -765,7 +755,7 @@ void TestCommands::shortcutKeysRunTheirItemsWhenEnabled()
     const QStringList projects = makeProjects(f, 1, 1);
     frmComp &w = f.load();
     if (withList)
-        loadList(f, projects);
+        f.loadProjects(projects);
     // Built meanwhile: only a new evaluation takes the mark away.
     ProjectTree(f.path(QStringLiteral("src"))).executable(QStringLiteral("Stale0"), ProjectTree::base() + 3600);
     QVERIFY(makeActive(w));
@@ -799,7 +789,7 @@ void TestCommands::compileItemFollowsAutoCompAsItStood()
     f.useStandInCompiler();
     const QStringList projects = makeProjects(f, 0, 1);
     frmComp &w = f.load();
-    loadList(f, projects); // not recomputed: "AutoComp" still off
+    f.loadProjects(projects); // not recomputed: "AutoComp" still off
     if (buttonBefore) {
         w.UpdateCommandState();
         ProjectTree(f.path(QStringLiteral("src"))).executable(QStringLiteral("Stale0"), ProjectTree::base() + 3600);

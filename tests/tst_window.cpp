@@ -45,16 +45,6 @@ QStringList rowsOf(const LogModel &log, LogRow::Kind kind, int column = 2)
     return texts;
 }
 
-// Loads a compile list of the given projects into the window.
-void loadProjects(WindowFixture &f, const QStringList &projects)
-{
-    QStringList lines;
-    for (const QString &p : projects)
-        lines.append(p + u'=' + QFileInfo(p).fileName());
-    ProjectTree(f.path(QStringLiteral("lists"))).write(QStringLiteral("run.bset"), lines);
-    f.window->LoadCompileList(f.path(QStringLiteral("lists/run.bset")));
-}
-
 // Calls fn once, from the event loop, when the log gets a header for key.
 void whenHeaderAppears(LogModel *log, const QString &key, std::function<void()> fn)
 {
@@ -278,7 +268,7 @@ void TestWindow::twoRunsOfOneProjectGetTheirOwnKeys()
     ProjectTree tree(f.path(QStringLiteral("src")));
     const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(), {QStringLiteral("'fakevb: lines 2")});
     frmComp &w = f.load();
-    loadProjects(f, {app});
+    f.loadProjects({app});
     f.dialogs.answers = {mb::Ok, mb::Ok, mb::Ok, mb::Ok};
 
     w.CompileProjects(CompileMode::All);
@@ -306,7 +296,7 @@ void TestWindow::messagesAreTrimmedNumberedAndLogged()
     const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(),
                                      {QStringLiteral("'fakevb: lines 3"), QStringLiteral("'fakevb: say   padded, text  ")});
     frmComp &w = f.load();
-    loadProjects(f, {app});
+    f.loadProjects({app});
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
 
@@ -338,7 +328,7 @@ void TestWindow::compilerThatCannotStartIsReportedPerProject()
     const QString a = tree.project(QStringLiteral("A"));
     const QString b = tree.project(QStringLiteral("B"));
     frmComp &w = f.load();
-    loadProjects(f, {a, b});
+    f.loadProjects({a, b});
     f.dialogs.answers = {mb::Ok, mb::Ok};
     // Reached through the entry's context menu, which stays enabled.
     w.CompileProjects(CompileMode::All);
@@ -358,7 +348,7 @@ void TestWindow::compilerWithoutOutputFileEndsQuietly()
     ProjectTree tree(f.path(QStringLiteral("src")));
     const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(), {QStringLiteral("'fakevb: nooutput")});
     frmComp &w = f.load();
-    loadProjects(f, {app});
+    f.loadProjects({app});
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
 
@@ -374,7 +364,7 @@ void TestWindow::cancelledConfirmationChangesNothing()
     ProjectTree tree(f.path(QStringLiteral("src")));
     const QString app = tree.project(QStringLiteral("App"));
     frmComp &w = f.load();
-    loadProjects(f, {app});
+    f.loadProjects({app});
     w.panel(QStringLiteral("Info"))->setText(QStringLiteral("before"));
     f.dialogs.answers = {mb::Cancel};
     w.CompileProjects(CompileMode::All);
@@ -399,7 +389,7 @@ void TestWindow::neededModeCompilesOnlyMarkedProjects()
     tree.executable(QStringLiteral("Fresh"), t + 3600);
     const QString stale = tree.project(QStringLiteral("Stale"), t);
     frmComp &w = f.load();
-    loadProjects(f, {fresh, stale});
+    f.loadProjects({fresh, stale});
     QVERIFY(w.projectModel()->entryAt(0).subItem(StatusMark).isEmpty());
     QCOMPARE(w.projectModel()->entryAt(1).subItem(StatusMark), QStringLiteral("要"));
 
@@ -428,7 +418,7 @@ void TestWindow::stopDuringProjectFinishesItAndSkipsTheRest()
         projects.append(tree.project(QString::fromLatin1(name), ProjectTree::base(),
                                      {QStringLiteral("'fakevb: sleep 400"), QStringLiteral("'fakevb: lines 2")}));
     frmComp &w = f.load();
-    loadProjects(f, projects);
+    f.loadProjects(projects);
     f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
         if (m.prompt == kStopQuestion)
             return mb::Yes;
@@ -459,7 +449,7 @@ void TestWindow::stopQuestionAnsweredNoLetsTheRunGoOn()
     const QString a = tree.project(QStringLiteral("A"), ProjectTree::base(), {QStringLiteral("'fakevb: sleep 300")});
     const QString b = tree.project(QStringLiteral("B"));
     frmComp &w = f.load();
-    loadProjects(f, {a, b});
+    f.loadProjects({a, b});
     f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
         return m.prompt == kStopQuestion ? mb::No : mb::Ok;
     };
@@ -480,7 +470,7 @@ void TestWindow::exitDuringRunClosesAfterCurrentProject()
     const QString a = tree.project(QStringLiteral("A"), ProjectTree::base(), {QStringLiteral("'fakevb: sleep 300")});
     const QString b = tree.project(QStringLiteral("B"));
     frmComp &w = f.load();
-    loadProjects(f, {a, b});
+    f.loadProjects({a, b});
     w.setListModified(true);
     f.dialogs.answers = {mb::Ok};
     whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.mnuF_Click(13); });
@@ -500,7 +490,7 @@ void TestWindow::secondRunInsideARunStopsTheFirst()
     const QString a = tree.project(QStringLiteral("A"), ProjectTree::base(), {QStringLiteral("'fakevb: sleep 300")});
     const QString b = tree.project(QStringLiteral("B"));
     frmComp &w = f.load();
-    loadProjects(f, {a, b});
+    f.loadProjects({a, b});
     f.dialogs.onMessage = [](const ScriptedDialogService::Message &) -> std::optional<int> { return mb::Ok; };
     whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.mnuC_Click(3); });
     w.CompileProjects(CompileMode::All);
