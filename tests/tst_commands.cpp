@@ -161,7 +161,6 @@ QStringList makeProjects(WindowFixture &f, int fresh, int stale)
     return projects;
 }
 
-
 // A window with the stand-in compiler, one current and one stale project,
 // the first one selected, in details view, and the state recomputed.
 frmComp &loadTwoProjects(WindowFixture &f)
