@@ -1,4 +1,6 @@
+#include "build/BulkEvaluation.h"
 #include "build/ProjectEvaluator.h"
+#include "list/ProjectListModel.h"
 #include "build/ProjectFile.h"
 #include "services/TextCodec.h"
 
@@ -71,6 +73,7 @@ private slots:
     void binaryProjectIsEvaluatedWithoutCrash();
     void resultDoesNotDependOnCurrentDirectory();
     void cp932ProjectWithJapaneseNamesResolves();
+    void evaluatingManyAtOnceMatchesOneByOne();
 };
 
 void TestEvaluation::cleanup()
@@ -425,4 +428,51 @@ void TestEvaluation::cp932ProjectWithJapaneseNamesResolves()
 }
 
 QTEST_GUILESS_MAIN(TestEvaluation)
+void TestEvaluation::evaluatingManyAtOnceMatchesOneByOne()
+{
+    // Enough entries for several threads: current, stale through a source,
+    // without an executable, and missing, interleaved.
+    QTemporaryDir dir;
+    ProjectTree tree(dir.path());
+    const qint64 t = ProjectTree::base();
+    ProjectListModel list;
+    for (int i = 0; i < 400; ++i) {
+        const QString name = QStringLiteral("P%1").arg(i);
+        QString key = tree.path(name + u'/' + name + QStringLiteral(".vbp"));
+        switch (i % 4) {
+        case 0:
+            key = tree.project(name, t);
+            tree.executable(name, t + 3600);
+            break;
+        case 1:
+            key = tree.project(name, t);
+            tree.executable(name, t + 3600);
+            ProjectTree::setTime(tree.path(name + QStringLiteral("/modMain.bas")), t + 3601);
+            break;
+        case 2:
+            key = tree.project(name, t);
+            break;
+        default:
+            break;
+        }
+        const int row = list.append(key, name);
+        // An earlier executable time that only survives where none is found.
+        list.setSubItem(row, ExecutableTime, QStringLiteral("2001/01/01 00:00:00"));
+    }
+
+    const QString folder = evaluateRows(list, 0, list.count() - 1);
+    QCOMPARE(folder, tree.path(QStringLiteral("P398")));
+    for (int row = 0; row < list.count(); ++row) {
+        ProjectEntry one;
+        one.key = list.entryAt(row).key;
+        one.subItem(ExecutableTime) = QStringLiteral("2001/01/01 00:00:00");
+        evaluateProject(one.key, one.subItem(ExecutableTime)).applyTo(one);
+        QCOMPARE(list.entryAt(row).subItems, one.subItems);
+        QCOMPARE(list.entryAt(row).icon, one.icon);
+    }
+    QCOMPARE(list.entryAt(1).subItem(StatusMark), QStringLiteral("要"));
+    QVERIFY(list.entryAt(0).subItem(StatusMark).isEmpty());
+    QCOMPARE(list.entryAt(3).icon, EntryIcon::Missing);
+}
+
 #include "tst_evaluation.moc"

@@ -74,6 +74,7 @@ private slots:
     void badStoredValuesFallBackToDefaults();
     void secondStartHandsOverAndEnds();
     void draggingTheBarMovesBothLists();
+    void longListLoadsInOrderWithItsMarks();
 
     void twoRunsOfOneProjectGetTheirOwnKeys();
     void messagesAreTrimmedNumberedAndLogged();
@@ -259,6 +260,35 @@ void TestWindow::draggingTheBarMovesBothLists()
     const double top = w.splitter()->barTop();
     f.exitWindow();
     QCOMPARE(f.load().splitter()->barTop(), double(float(top)));
+}
+
+void TestWindow::longListLoadsInOrderWithItsMarks()
+{
+    // Long enough to be evaluated on several threads.
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    QStringList lines;
+    for (int i = 0; i < 300; ++i) {
+        const QString name = QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
+        const QString key = tree.project(name);
+        if (i % 2 == 0)
+            tree.executable(name, ProjectTree::base() + 3600);
+        lines.append(key + QStringLiteral("=text ") + name);
+    }
+    lines.append(lines[7].section(u'=', 0, 0) + QStringLiteral("=second text"));
+    const QString list = tree.write(QStringLiteral("long.bset"), lines);
+    frmComp &w = f.load();
+    w.LoadCompileList(list);
+
+    ProjectListModel *model = w.projectModel();
+    QCOMPARE(model->count(), 300);
+    for (int row = 0; row < 300; ++row) {
+        QCOMPARE(model->entryAt(row).key + u'=' + model->entryAt(row).text, lines[row]);
+        QCOMPARE(model->entryAt(row).subItem(StatusMark).isEmpty(), row % 2 == 0);
+    }
+    QCOMPARE(QDir::currentPath(), tree.path(QStringLiteral("P299")));
+    QVERIFY(w.panel(QStringLiteral("Info"))->text().isEmpty());
 }
 
 void TestWindow::twoRunsOfOneProjectGetTheirOwnKeys()

@@ -2,6 +2,7 @@
 // window. Only Qt Core is used, so it runs where no display is available.
 #include "app/BatchMode.h"
 
+#include "build/BulkEvaluation.h"
 #include "build/CompileJob.h"
 #include "build/CompilerCommand.h"
 #include "build/ProjectEvaluator.h"
@@ -25,15 +26,11 @@
 #include <QList>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <thread>
-#include <vector>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -363,46 +360,20 @@ void evaluateEntry(ProjectListModel &list, int row)
         QDir::setCurrent(status.folder);
 }
 
-// Evaluates every entry. The rule does not depend on the current directory,
-// so entries with absolute keys (the usual case) are evaluated on all cores;
-// a list with a relative key is walked in order, so that the key resolves as
-// it does in the window.
+// Evaluates every entry. Absolute keys (the usual case) are evaluated on all
+// cores; a list with a relative key is walked in order, so that the key
+// resolves as it does in the window.
 void evaluateAll(ProjectListModel &list)
 {
-    const int count = list.count();
-    bool allAbsolute = true;
-    for (int row = 0; row < count && allAbsolute; ++row)
-        allAbsolute = QDir::isAbsolutePath(list.entryAt(row).key);
-    const int threads = std::min(QThread::idealThreadCount(), count / 64);
-    if (!allAbsolute || threads < 2) {
-        for (int row = 0; row < count; ++row)
+    const int last = list.count() - 1;
+    if (!keysAreAbsolute(list, 0, last)) {
+        for (int row = 0; row <= last; ++row)
             evaluateEntry(list, row);
         return;
     }
-
-    std::vector<ProjectStatus> statuses(static_cast<size_t>(count));
-    std::atomic<int> next{0};
-    const auto work = [&] {
-        for (int row = next++; row < count; row = next++) {
-            const ProjectEntry &entry = list.entryAt(row);
-            statuses[size_t(row)] = evaluateProject(entry.key, entry.subItem(ExecutableTime));
-        }
-    };
-    std::vector<std::thread> pool;
-    for (int i = 1; i < threads; ++i)
-        pool.emplace_back(work);
-    work();
-    for (std::thread &thread : pool)
-        thread.join();
-
-    QString lastFolder;
-    for (int row = 0; row < count; ++row) {
-        list.setStatus(row, statuses[size_t(row)]);
-        if (statuses[size_t(row)].outcome == ProjectStatus::Outcome::Evaluated)
-            lastFolder = statuses[size_t(row)].folder;
-    }
-    if (!lastFolder.isEmpty())
-        QDir::setCurrent(lastFolder);
+    const QString folder = evaluateRows(list, 0, last);
+    if (!folder.isEmpty())
+        QDir::setCurrent(folder);
 }
 
 // Reads the list as the window loads one: the first line of a key makes the

@@ -3,6 +3,7 @@
 
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
+#include "build/BulkEvaluation.h"
 #include "build/CompilerCommand.h"
 #include "build/CompilerOutput.h"
 #include "build/LogModel.h"
@@ -50,14 +51,26 @@ void frmComp::EvaluateProject(int row)
 
 void frmComp::RefreshAllProjects()
 {
-    const int count = m_projects->count();
-    for (int row = 0; row < count; ++row)
-        EvaluateProject(row);
+    evaluateRowRange(0, m_projects->count() - 1);
 
     const double listTop = twips(m_lsvProject->y());
     const double statusTop = twips(m_stbComp->y());
     const long distance = std::lrint(statusTop - listTop); // halves to even
     m_splitter->setBarTop(listTop + double(distance / 2));
+}
+
+void frmComp::evaluateRowRange(int first, int last)
+{
+    if (!keysAreAbsolute(*m_projects, first, last)) {
+        for (int row = first; row <= last; ++row)
+            EvaluateProject(row);
+        return;
+    }
+    // Absolute keys do not depend on the order of evaluation: all cores take
+    // part, and the last project's folder ends up current as before.
+    const QString folder = evaluateRows(*m_projects, first, last);
+    if (!folder.isEmpty())
+        QDir::setCurrent(folder);
 }
 
 void frmComp::CompileProjects(CompileMode mode)

@@ -18,6 +18,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace vbfleet {
 
 int frmComp::findOrAppend(const QString &key, const QString &text, bool &full)
@@ -59,18 +61,36 @@ void frmComp::LoadCompileList(const QString &path)
     if (const std::optional<QString> content = readCompileListFile(file)) {
         const QList<CompileListLine> lines = parseCompileList(*content);
         const QString info = m_pnlInfo->text();
+        const bool allAbsolute = std::all_of(lines.begin(), lines.end(),
+                                             [](const CompileListLine &line) { return QDir::isAbsolutePath(line.key); });
         QElapsedTimer sinceRepaint;
         sinceRepaint.start();
+        // A long list shows how far it has got; input waits until it is done.
+        const auto progress = [&](qsizetype done) {
+            if (sinceRepaint.elapsed() < 100)
+                return;
+            m_pnlInfo->setText(QStringLiteral("読み込み中・・・ %1 / %2").arg(done).arg(lines.size()));
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceRepaint.restart();
+        };
         bool full = false;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const int row = findOrAppend(lines[i].key, lines[i].text, full);
-            if (row >= 0)
-                EvaluateProject(row);
-            // A long list shows how far it has got; input waits until it is done.
-            if (sinceRepaint.elapsed() > 100) {
-                m_pnlInfo->setText(QStringLiteral("読み込み中・・・ %1 / %2").arg(i + 1).arg(lines.size()));
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-                sinceRepaint.restart();
+        if (allAbsolute) {
+            // With absolute keys a repeated line would only evaluate its entry
+            // again with the same result: the entries come in first, then are
+            // evaluated in blocks on all cores.
+            for (const CompileListLine &line : lines)
+                findOrAppend(line.key, line.text, full);
+            constexpr int kBlock = 2048;
+            for (int first = 0; first < m_projects->count(); first += kBlock) {
+                evaluateRowRange(first, std::min(first + kBlock, m_projects->count()) - 1);
+                progress(first + kBlock);
+            }
+        } else {
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const int row = findOrAppend(lines[i].key, lines[i].text, full);
+                if (row >= 0)
+                    EvaluateProject(row);
+                progress(i + 1);
             }
         }
         m_pnlInfo->setText(info);
