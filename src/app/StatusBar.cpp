@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QStyle>
+#include <QToolTip>
 
 namespace vbfleet {
 
@@ -14,13 +16,30 @@ StatusPanel::StatusPanel(const QString &key, QWidget *parent)
     setMargin(2);
 }
 
+bool StatusPanel::elided() const
+{
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 2 * margin();
+}
+
+bool StatusPanel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        if (elided())
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QLabel::event(event);
+}
+
 void StatusPanel::paintEvent(QPaintEvent *event)
 {
-    const QRect area = contentsRect().adjusted(margin(), 0, -margin(), 0);
-    if (fontMetrics().horizontalAdvance(text()) <= area.width()) {
+    if (!elided()) {
         QLabel::paintEvent(event);
         return;
     }
+    const QRect area = contentsRect().adjusted(margin(), 0, -margin(), 0);
     QFrame::paintEvent(event);
     QPainter painter(this);
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());

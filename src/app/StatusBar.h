@@ -22,10 +22,14 @@ public:
     void setBevel(Bevel bevel);
 
 protected:
-    // Long paths are shortened in the middle so both ends stay readable.
+    // Long paths are shortened in the middle so both ends stay readable;
+    // the tooltip then shows them whole.
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    bool elided() const;
+
     QString m_key;
 };
 
