@@ -65,11 +65,4 @@ QByteArray TextCodec::encode(const QString &text, bool *lossless)
     return bytes;
 }
 
-bool TextCodec::canEncode(const QString &text)
-{
-    bool lossless = true;
-    encode(text, &lossless);
-    return lossless;
-}
-
 } // namespace vbfleet

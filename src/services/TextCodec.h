@@ -23,7 +23,6 @@ public:
     // Encodes text; sets *lossless to false when a character has no
     // representation in the code page.
     static QByteArray encode(const QString &text, bool *lossless = nullptr);
-    static bool canEncode(const QString &text);
 
 private:
     static QTextCodec *codec();
