@@ -470,8 +470,8 @@ void TestServices::cp932RoundTrip()
     QVERIFY(lossless);
     QCOMPARE(bytes, QByteArray("\x87\x40\x83\x76\x83\x8d\x83\x57\x83\x46\x83\x4e\x83\x67"));
     QCOMPARE(TextCodec::decode(bytes), text);
-    QVERIFY(TextCodec::canEncode(text));
-    QVERIFY(!TextCodec::canEncode(QStringLiteral("\U0001F600")));
+    TextCodec::encode(QStringLiteral("\U0001F600"), &lossless);
+    QVERIFY(!lossless);
 }
 
 void TestServices::unknownCodePageFallsBackToSystem()
