@@ -4,17 +4,23 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace vbfleet {
 
 namespace {
+// Tried rather than read from the permission bits: on Windows those tell
+// only the read-only attribute, not whether the folder (Program Files, say)
+// lets this user write.
 bool writable(const QString &path)
 {
     const QFileInfo file(path);
-    if (file.exists())
-        return file.isFile() && file.isWritable();
-    const QFileInfo folder(file.absolutePath());
-    return folder.isDir() && folder.isWritable();
+    if (file.exists()) {
+        QFile existing(path);
+        return file.isFile() && existing.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+    QTemporaryFile probe(QDir(file.absolutePath()).filePath(QStringLiteral("compile.log.XXXXXX")));
+    return probe.open();
 }
 } // namespace
 
@@ -30,7 +36,7 @@ void CompileLogWriter::setFile(const QString &path, const QString &fallbackFolde
 
 bool CompileLogWriter::writeLine(const QString &text)
 {
-    return writeLines(QStringList{text});
+    return writeLines(QStringList {text});
 }
 
 bool CompileLogWriter::writeLines(const QStringList &lines)
