@@ -17,7 +17,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCodec>
 #include <QUuid>
 
 #include <unistd.h>
@@ -486,7 +485,9 @@ void TestServices::unknownCodePageFallsBackToSystem()
 {
     QVERIFY(TextCodec::configure(QStringLiteral("CP932")));
     QVERIFY(!TextCodec::configure(QStringLiteral("nonsense")));
-    QCOMPARE(TextCodec::name(), QString::fromLatin1(QTextCodec::codecForLocale()->name()));
+    const int fallback = TextCodec::legacyCodePage();
+    QVERIFY(TextCodec::configure(QString()));
+    QCOMPARE(fallback, TextCodec::legacyCodePage());
     QCOMPARE(TextCodec::decode("plain"), QStringLiteral("plain"));
 }
 
