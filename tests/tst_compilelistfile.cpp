@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace vbfleet;
 
@@ -189,8 +191,10 @@ void TestCompileListFile::writingIntoMissingFolderFails()
 
 void TestCompileListFile::writingOverReadOnlyFileFailsAndKeepsIt()
 {
+#ifdef Q_OS_UNIX
     if (::geteuid() == 0)
         QSKIP("root writes every file");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("list.bset"));

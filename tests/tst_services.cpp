@@ -19,7 +19,9 @@
 #include <QTest>
 #include <QUuid>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace vbfleet;
 
@@ -37,7 +39,11 @@ QStringList messagesOf(const QString &outputFile)
 
 bool runningAsRoot()
 {
+#ifdef Q_OS_UNIX
     return ::geteuid() == 0;
+#else
+    return false;
+#endif
 }
 
 QString uniqueName()

@@ -59,6 +59,40 @@ QByteArray toBytes(UINT codePage, DWORD flags, QStringView text, BOOL *usedDefau
     return bytes;
 }
 
+// Byte by byte after a strict conversion failed: every character that the
+// code page cannot decode becomes U+FFFD, as on Linux, rather than the code
+// page's own default character (U+30FB in 932), which is also a real one.
+QString decodeEach(UINT codePage, QByteArrayView bytes)
+{
+    CPINFO info {};
+    const bool doubleByte = GetCPInfo(codePage, &info) != 0 && info.MaxCharSize == 2;
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const qsizetype length = doubleByte && IsDBCSLeadByteEx(codePage, byte) ? 2 : 1;
+        if (i + length > bytes.size()) {
+            text += QChar::ReplacementCharacter;
+            ++i;
+            continue;
+        }
+        DWORD error = 0;
+        const QString one = toUtf16(codePage, MB_ERR_INVALID_CHARS, bytes.sliced(i, length), &error);
+        if (error == 0) {
+            text += one;
+            i += length;
+            continue;
+        }
+        text += QChar::ReplacementCharacter;
+        // Every double-byte code page's trail bytes are 0x40 or above: a lower
+        // one is a character of its own and is read again.
+        const bool trailIsOwnCharacter = length == 2 && static_cast<unsigned char>(bytes[i + 1]) < 0x40;
+        i += trailIsOwnCharacter ? 1 : length;
+    }
+    return text;
+}
+
 } // namespace
 
 bool isAvailable(int codePage)
@@ -85,7 +119,15 @@ QString decode(int codePage, QByteArrayView bytes, bool *lossless)
         report(lossless, true);
         return text;
     }
-    // Some code pages (the ISO-2022 and ISCII ones) accept no flags at all.
+    if (error == ERROR_NO_UNICODE_TRANSLATION) {
+        CPINFO info {};
+        if (GetCPInfo(cp, &info) != 0 && info.MaxCharSize <= 2) {
+            report(lossless, false);
+            return decodeEach(cp, bytes);
+        }
+    }
+    // Some code pages (the ISO-2022 and ISCII ones) accept no flags at all;
+    // the longer multi-byte ones replace with U+FFFD themselves.
     const bool strictRefused = error == ERROR_INVALID_FLAGS;
     text = toUtf16(cp, 0, bytes, &error);
     if (error != 0) {
