@@ -9,6 +9,7 @@
 
 #include "app/Icons.h"
 #include "app/ProjectListView.h"
+#include "build/BulkEvaluation.h"
 #include "build/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 
@@ -98,7 +99,7 @@ int runMode(int mode)
         const QString name = QStringLiteral("Proj%1").arg(row + 1, 5, 10, QLatin1Char('0'));
         const int at = model.append(QStringLiteral("/home/dev/src/") + name + u'/' + name + QStringLiteral(".vbp"),
                                     name + QStringLiteral(".vbp"));
-        model.setStatus(at, statusFor(row));
+        applyStatus(model, at, statusFor(row));
     }
     const double appendMs = msSince(total);
     const bool painted = waitForPaint(counter);

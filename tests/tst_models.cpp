@@ -1,3 +1,4 @@
+#include "build/BulkEvaluation.h"
 #include "build/LogModel.h"
 #include "build/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
@@ -282,7 +283,7 @@ void TestModels::setStatusKeepsKeyAndText()
     evaluated.projectTime = QStringLiteral("2024/03/07 10:15:00");
     evaluated.exePath = QStringLiteral("./p0.exe");
     evaluated.exeTime = QStringLiteral("2024/03/07 10:14:00");
-    model.setStatus(0, evaluated);
+    applyStatus(model, 0, evaluated);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(model.data(model.index(0, 1)).toString(), kNeedsCompileMark);
     QCOMPARE(model.data(model.index(0, 5)).toString(), QStringLiteral("2024/03/07 10:14:00"));
@@ -291,7 +292,7 @@ void TestModels::setStatusKeepsKeyAndText()
     ProjectStatus missing;
     missing.outcome = ProjectStatus::Outcome::Missing;
     missing.icon = EntryIcon::Missing;
-    model.setStatus(0, missing);
+    applyStatus(model, 0, missing);
     const ProjectEntry &entry = model.entryAt(0);
     QCOMPARE(entry.key, keyOf(0));
     QCOMPARE(entry.text, QStringLiteral("Mine"));

@@ -3,6 +3,7 @@
 #include "services/CompileLogWriter.h"
 #include "services/PathService.h"
 #include "services/ProcessService.h"
+#include "services/Settings.h"
 #include "services/SettingsStore.h"
 #include "services/SingleInstance.h"
 #include "services/TempFileService.h"
@@ -98,30 +99,40 @@ void TestServices::settingsRoundTripThroughIniFile()
     const QString ini = dir.filePath(QStringLiteral("settings.ini"));
     {
         SettingsStore store(ini);
-        store.setSection(QStringLiteral("vbfleet"));
-        store.setOptions(true, true);
-        store.write(QStringLiteral("View"), 2);
-        store.write(QStringLiteral("VPos"), 4057.5);
-        store.write(QStringLiteral("ToolBar"), false);
-        store.write(QStringLiteral("VBPath"), QStringLiteral("C:\\Program Files\\VB98\\VB6.EXE"));
-        store.write(QStringLiteral("ListPath"), QStringLiteral("/src/開発"));
+        store.setSection(kSettingsSection);
+        writeSetting(store, Setting::View, 2);
+        writeSetting(store, Setting::VPos, 4057.5);
+        writeSetting(store, Setting::ToolBar, false);
+        writeSetting(store, Setting::VBPath, QStringLiteral("C:\\Program Files\\VB98\\VB6.EXE"));
+        writeSetting(store, Setting::ListPath, QStringLiteral("/src/開発"));
+        writeSetting(store, Setting::RecentFiles, QStringList{QStringLiteral("/a.bset"), QStringLiteral("/b c.bset")});
+        writeSetting(store, Setting::Jobs, 4);
+        writeSetting(store, Setting::CompileTimeout, 0);
         store.sync();
     }
 
     SettingsStore store(ini);
-    store.setSection(QStringLiteral("vbfleet"));
-    QCOMPARE(store.readInt(QStringLiteral("View"), 3), 2);
-    QCOMPARE(store.readDouble(QStringLiteral("VPos"), 0), 4057.5);
-    QCOMPARE(store.readBool(QStringLiteral("ToolBar"), true), false);
-    QCOMPARE(store.readText(QStringLiteral("VBPath"), QString()), QStringLiteral("C:\\Program Files\\VB98\\VB6.EXE"));
-    QCOMPARE(store.readText(QStringLiteral("ListPath"), QString()), QStringLiteral("/src/開発"));
-    QCOMPARE(store.readBool(QStringLiteral("StatusBar"), true), true);
-    QCOMPARE(store.readText(QStringLiteral("PrjPath"), QStringLiteral("none")), QStringLiteral("none"));
+    store.setSection(kSettingsSection);
+    QCOMPARE(readSetting(store, Setting::View).toInt(), 2);
+    QCOMPARE(readSetting(store, Setting::VPos, 0.0).toDouble(), 4057.5);
+    QCOMPARE(readSetting(store, Setting::ToolBar).toBool(), false);
+    QCOMPARE(readSetting(store, Setting::VBPath).toString(), QStringLiteral("C:\\Program Files\\VB98\\VB6.EXE"));
+    QCOMPARE(readSetting(store, Setting::ListPath, QString()).toString(), QStringLiteral("/src/開発"));
+    QCOMPARE(readSetting(store, Setting::RecentFiles).toStringList(),
+             (QStringList{QStringLiteral("/a.bset"), QStringLiteral("/b c.bset")}));
+    QCOMPARE(readSetting(store, Setting::Jobs).toInt(), 4);
+    QCOMPARE(readSetting(store, Setting::CompileTimeout).toInt(), 0);
+    // Nothing stored: the table's default, or the caller's where it has none.
+    QCOMPARE(readSetting(store, Setting::StatusBar).toBool(), true);
+    QCOMPARE(readSetting(store, Setting::PrjPath, QStringLiteral("none")).toString(), QStringLiteral("none"));
+    QCOMPARE(readSetting(store, Setting::CodePage).toString(), QString());
 
     // Another section does not see these values.
     SettingsStore other(ini);
     other.setSection(QStringLiteral("other"));
-    QCOMPARE(other.readInt(QStringLiteral("View"), 3), 3);
+    QCOMPARE(readSetting(other, Setting::View).toInt(), 0);
+    QCOMPARE(readSetting(other, Setting::Jobs).toInt(), 1);
+    QCOMPARE(readSetting(other, Setting::CompileTimeout).toInt(), 1800);
 }
 
 void TestServices::settingsOfWrongTypeFallBackToDefault_data()
@@ -129,10 +140,15 @@ void TestServices::settingsOfWrongTypeFallBackToDefault_data()
     QTest::addColumn<QByteArray>("line");
 
     QTest::newRow("int") << QByteArray("View=abc");
+    QTest::newRow("int out of range") << QByteArray("View=7");
     QTest::newRow("double") << QByteArray("VPos=abc");
     QTest::newRow("double, not finite") << QByteArray("VPos=inf");
+    QTest::newRow("double, negative") << QByteArray("VPos=-30");
     QTest::newRow("bool") << QByteArray("ToolBar=maybe");
     QTest::newRow("empty int") << QByteArray("View=");
+    QTest::newRow("no jobs") << QByteArray("Jobs=0");
+    QTest::newRow("negative time limit") << QByteArray("CompileTimeout=-5");
+    QTest::newRow("time limit, no number") << QByteArray("CompileTimeout=1h");
 }
 
 void TestServices::settingsOfWrongTypeFallBackToDefault()
@@ -148,11 +164,12 @@ void TestServices::settingsOfWrongTypeFallBackToDefault()
     file.close();
 
     SettingsStore store(ini);
-    store.setSection(QStringLiteral("vbfleet"));
-    QCOMPARE(store.readInt(QStringLiteral("View"), 3), 3);
-    QCOMPARE(store.readDouble(QStringLiteral("VPos"), 1200.0), 1200.0);
-    QCOMPARE(store.readBool(QStringLiteral("ToolBar"), true), true);
-    QCOMPARE(store.readBool(QStringLiteral("ToolBar"), false), false);
+    store.setSection(kSettingsSection);
+    QCOMPARE(readSetting(store, Setting::View).toInt(), 0);
+    QCOMPARE(readSetting(store, Setting::VPos, 1200.0).toDouble(), 1200.0);
+    QCOMPARE(readSetting(store, Setting::ToolBar).toBool(), true);
+    QCOMPARE(readSetting(store, Setting::Jobs).toInt(), 1);
+    QCOMPARE(readSetting(store, Setting::CompileTimeout).toInt(), 1800);
 }
 
 void TestServices::logWriterAppendsCrLfLinesAndKeepsEarlierOnes()

@@ -1,7 +1,7 @@
 #include "app/AppMain.h"
 
 #include "app/AppContext.h"
-#include "app/BatchMode.h"
+#include "cli/CommandLineMode.h"
 #include "app/frmComp.h"
 #include "services/ProcessService.h"
 #include "services/SingleInstance.h"
@@ -28,7 +28,7 @@ int AppMain(int argc, char **argv)
 {
     // Decided before any QApplication exists: the command-line mode needs no display.
     if (isBatchCommandLine(argc, argv))
-        return runBatch(argc, argv);
+        return runCommandLine(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vbfleet"));

@@ -8,7 +8,9 @@
 #include "list/ProjectListModel.h"
 #include "services/CompileLogWriter.h"
 #include "services/FileSystem.h"
+#include "services/Messages.h"
 #include "services/PathService.h"
+#include "services/Settings.h"
 #include "services/SettingsStore.h"
 #include "services/TextCodec.h"
 #include "services/ui/RecentFileList.h"
@@ -40,12 +42,11 @@ constexpr double kStbVBHeight = 390;
 constexpr double kStbCompHeight = 360;
 constexpr double kSplitterHeight = 45;
 
-const char *const kButtonKeys[10] = {"New", "Open", "Save", "Add", "Delete",
-                                     "SelComp", "AutoComp", "AllComp", "Refresh", "View"};
+const char *const kButtonKeys[10]
+    = {"New", "Open", "Save", "Add", "Delete", "SelComp", "AutoComp", "AllComp", "Refresh", "View"};
 
 // The client area: it reports its resizes so the window can lay itself out.
-class ClientArea : public QWidget
-{
+class ClientArea : public QWidget {
 public:
     ClientArea(QWidget *parent, std::function<void()> onResize)
         : QWidget(parent)
@@ -119,12 +120,16 @@ void frmComp::createToolbar()
     band->addWidget(m_tlbComp);
     band->addStretch(1);
 
-    struct Button { const char *caption; const char *key; const char *image; };
+    struct Button {
+        const char *caption;
+        const char *key;
+        const char *image;
+    };
     const Button buttons[] = {
-        {"新規", "New", "New"},         {"開く", "Open", "Open"},         {"保存", "Save", "Save"},
-        {nullptr, nullptr, nullptr},    {"追加", "Add", "Add"},           {"削除", "Delete", "Delete"},
-        {nullptr, nullptr, nullptr},    {"選択", "SelComp", "Comp"},      {"自動判別", "AutoComp", "Comp"},
-        {"全て", "AllComp", "Comp"},    {nullptr, nullptr, nullptr},      {"最新", "Refresh", "Refresh"},
+        {"新規", "New", "New"},      {"開く", "Open", "Open"},    {"保存", "Save", "Save"},
+        {nullptr, nullptr, nullptr}, {"追加", "Add", "Add"},      {"削除", "Delete", "Delete"},
+        {nullptr, nullptr, nullptr}, {"選択", "SelComp", "Comp"}, {"自動判別", "AutoComp", "Comp"},
+        {"全て", "AllComp", "Comp"}, {nullptr, nullptr, nullptr}, {"最新", "Refresh", "Refresh"},
         {"表示", "View", "View"},
     };
     for (const Button &b : buttons) {
@@ -245,8 +250,7 @@ void frmComp::addShortcut(const QKeySequence &keys, std::function<void()> prepar
 void frmComp::createMenus()
 {
     auto group = [this](QMenu *menu, std::vector<QAction *> &items, const QString &name,
-                        std::initializer_list<std::pair<QString, QKeySequence>> entries,
-                        void (frmComp::*click)(int)) {
+                        std::initializer_list<std::pair<QString, QKeySequence>> entries, void (frmComp::*click)(int)) {
         int index = 0;
         for (const auto &[caption, keys] : entries) {
             QAction *item = addItem(menu, items, name, index, caption, keys);
@@ -266,7 +270,11 @@ void frmComp::createMenus()
            {sep, {}},
            {QStringLiteral("VBのパス"), {}},
            {sep, {}},
-           {QString(), {}}, {QString(), {}}, {QString(), {}}, {QString(), {}}, {QString(), {}},
+           {QString(), {}},
+           {QString(), {}},
+           {QString(), {}},
+           {QString(), {}},
+           {QString(), {}},
            {sep, {}},
            {QStringLiteral("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q)}},
           &frmComp::mnuF_Click);
@@ -321,13 +329,20 @@ void frmComp::createMenus()
           {{QStringLiteral("追加"), {}}, {QStringLiteral("削除"), {}}, {sep, {}}, {QStringLiteral("コンパイル"), {}}},
           &frmComp::mnuP_Click);
 
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { PrepareFileMenu(); }, m_mnuF[0]);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { PrepareFileMenu(); }, m_mnuF[1]);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { PrepareFileMenu(); }, m_mnuF[3]);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { PrepareFileMenu(); }, m_mnuF[13]);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), [this] { PrepareEditMenu(); }, m_mnuE[0]);
-    addShortcut(QKeySequence(Qt::Key_Delete), [this] { PrepareEditMenu(); }, m_mnuE[1]);
-    addShortcut(QKeySequence(Qt::Key_F5), [this] { PrepareViewMenu(); }, m_mnuV[8]);
+    addShortcut(
+        QKeySequence(Qt::CTRL | Qt::Key_N), [this] { PrepareFileMenu(); }, m_mnuF[0]);
+    addShortcut(
+        QKeySequence(Qt::CTRL | Qt::Key_O), [this] { PrepareFileMenu(); }, m_mnuF[1]);
+    addShortcut(
+        QKeySequence(Qt::CTRL | Qt::Key_S), [this] { PrepareFileMenu(); }, m_mnuF[3]);
+    addShortcut(
+        QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { PrepareFileMenu(); }, m_mnuF[13]);
+    addShortcut(
+        QKeySequence(Qt::CTRL | Qt::Key_A), [this] { PrepareEditMenu(); }, m_mnuE[0]);
+    addShortcut(
+        QKeySequence(Qt::Key_Delete), [this] { PrepareEditMenu(); }, m_mnuE[1]);
+    addShortcut(
+        QKeySequence(Qt::Key_F5), [this] { PrepareViewMenu(); }, m_mnuV[8]);
 }
 
 void frmComp::dockBars()
@@ -381,33 +396,31 @@ QMenu *frmComp::menu(const QString &name) const
 void frmComp::Form_Load()
 {
     m_settings = std::make_unique<SettingsStore>(m_ctx.settingsFile);
-    m_settings->bindToWindow(this);
     m_settings->setSection(m_ctx.exeName);
-    m_settings->setOptions(true, true);
 
-    const bool codePageKnown = TextCodec::configure(m_settings->readText(QStringLiteral("CodePage"), QString()));
+    const QString codePage = readSetting(*m_settings, Setting::CodePage).toString();
+    const bool codePageKnown = TextCodec::configure(codePage);
 
-    const QByteArray geometry = m_settings->read(QStringLiteral("Geometry"), QByteArray()).toByteArray();
+    const QByteArray geometry = readSetting(*m_settings, Setting::Geometry).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
     // The client area gets its size from the window's layout; it is needed now.
     layout()->activate();
     dockBars();
 
-    const int view = m_settings->readInt(QStringLiteral("View"), 0);
-    setViewMode(view >= 0 && view <= 3 ? ViewMode(view) : ViewMode::LargeIcons);
+    setViewMode(ViewMode(readSetting(*m_settings, Setting::View).toInt()));
 
     const int vposDefault = int(std::lround(twips(m_client->width()))) / 2;
-    double vpos = m_settings->readDouble(QStringLiteral("VPos"), vposDefault);
-    if (vpos < 0 || vpos > twips(m_client->height()))
+    double vpos = readSetting(*m_settings, Setting::VPos, vposDefault).toDouble();
+    if (vpos > twips(m_client->height()))
         vpos = vposDefault;
 
-    m_clbComp->setVisible(m_settings->readBool(QStringLiteral("ToolBar"), true));
-    m_stbComp->setVisible(m_settings->readBool(QStringLiteral("StatusBar"), true));
-    const QString candidate = m_settings->readText(QStringLiteral("VBPath"), QString());
+    m_clbComp->setVisible(readSetting(*m_settings, Setting::ToolBar).toBool());
+    m_stbComp->setVisible(readSetting(*m_settings, Setting::StatusBar).toBool());
+    const QString candidate = readSetting(*m_settings, Setting::VBPath).toString();
     const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
-    m_prjPath = m_settings->readText(QStringLiteral("PrjPath"), cwd);
-    m_listPath = m_settings->readText(QStringLiteral("ListPath"), cwd);
+    m_prjPath = readSetting(*m_settings, Setting::PrjPath, cwd).toString();
+    m_listPath = readSetting(*m_settings, Setting::ListPath, cwd).toString();
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
@@ -439,12 +452,10 @@ void frmComp::Form_Load()
     m_runNumber = 0;
 
     if (!codePageKnown)
-        message(QStringLiteral("文字コード「%1」は使えません。システムの文字コード（%2）を使います")
-                    .arg(m_settings->readText(QStringLiteral("CodePage"), QString()), TextCodec::name()),
-                mb::Exclamation);
+        message(msg::unknownCodePage(codePage, TextCodec::name()), mb::Exclamation);
 
     if (candidate.isEmpty() || !fs::isFile(candidate)) {
-        message(QStringLiteral("VBパスが設定されていないか不正です"), mb::Exclamation);
+        message(msg::kNoCompiler, mb::Exclamation);
         m_pnlVBPath->clear();
         ChooseCompilerPath();
     } else {
@@ -458,7 +469,7 @@ void frmComp::Form_Load()
     m_logWriter->setFile(QDir(m_ctx.programFolder).filePath(QStringLiteral("compile.log")), m_ctx.logFallbackFolder);
 
     UpdateCommandState();
-    appendLogRow(LogRow{});
+    appendLogRow(LogRow {});
 }
 
 void frmComp::ChooseCompilerPath()
@@ -468,9 +479,8 @@ void frmComp::ChooseCompilerPath()
     m_dlgComp.title = QStringLiteral("Visual Basicの指定");
     m_dlgComp.fileName.clear();
     const QString current = compilerPath();
-    m_dlgComp.initialDir = !current.isEmpty() && fs::isFile(current)
-                               ? PathService::folderOf(current)
-                               : QDir::toNativeSeparators(QDir::currentPath());
+    m_dlgComp.initialDir = !current.isEmpty() && fs::isFile(current) ? PathService::folderOf(current)
+                                                                     : QDir::toNativeSeparators(QDir::currentPath());
     if (m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Open))
         m_pnlVBPath->setText(m_dlgComp.fileName);
     UpdateCommandState();
@@ -498,7 +508,7 @@ void frmComp::closeEvent(QCloseEvent *event)
         return;
     }
     if (m_compiling) {
-        if (message(QStringLiteral("コンパイル中です。中止しますか？"), mb::YesNo | mb::Information) == mb::Yes)
+        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes)
             m_compiling = false;
         event->ignore();
         return;
@@ -522,14 +532,14 @@ void frmComp::Form_Unload()
     if (m_unloaded || !m_settings)
         return;
     m_unloaded = true;
-    m_settings->write(QStringLiteral("View"), int(viewMode()));
-    m_settings->write(QStringLiteral("VPos"), float(m_splitter->barTop()));
-    m_settings->write(QStringLiteral("ToolBar"), !m_clbComp->isHidden());
-    m_settings->write(QStringLiteral("StatusBar"), !m_stbComp->isHidden());
-    m_settings->write(QStringLiteral("VBPath"), compilerPath());
-    m_settings->write(QStringLiteral("PrjPath"), m_prjPath);
-    m_settings->write(QStringLiteral("ListPath"), m_listPath);
-    m_settings->write(QStringLiteral("Geometry"), saveGeometry());
+    writeSetting(*m_settings, Setting::View, int(viewMode()));
+    writeSetting(*m_settings, Setting::VPos, float(m_splitter->barTop()));
+    writeSetting(*m_settings, Setting::ToolBar, !m_clbComp->isHidden());
+    writeSetting(*m_settings, Setting::StatusBar, !m_stbComp->isHidden());
+    writeSetting(*m_settings, Setting::VBPath, compilerPath());
+    writeSetting(*m_settings, Setting::PrjPath, m_prjPath);
+    writeSetting(*m_settings, Setting::ListPath, m_listPath);
+    writeSetting(*m_settings, Setting::Geometry, saveGeometry());
     m_recent->save();
     m_settings->sync();
 }

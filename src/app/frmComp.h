@@ -150,8 +150,6 @@ private:
     void onProjectRightButton(const QPoint &pos);
     void onLogRightButton(const QPoint &pos);
     void applyCommandState(const CommandState &state);
-    // Evaluates rows first..last, on all cores when their keys allow it.
-    void evaluateRowRange(int first, int last);
 
     // Changing the list while a run walks it would make the run compile
     // other projects than it shows; such commands wait, with a hint.

@@ -144,7 +144,7 @@ void frmComp::mnuC_Click(int index)
 void frmComp::mnuH_Click(int index)
 {
     if (index == 0)
-        m_ctx.dialogs->aboutBox(this, AppIdentity{m_ctx.title, m_ctx.version, logPath()});
+        m_ctx.dialogs->aboutBox(this, AppIdentity {m_ctx.title, m_ctx.version, logPath()});
 }
 
 void frmComp::mnuP_Click(int index)
@@ -199,7 +199,7 @@ void frmComp::ClearLog()
     if (message(QStringLiteral("ログをクリアします"), mb::OkCancel | mb::Information) != mb::Ok)
         return;
     m_log->clear();
-    appendLogRow(LogRow{});
+    appendLogRow(LogRow {});
 }
 
 void frmComp::showContextMenu(QMenu *menu, const QPoint &globalPos, const std::vector<int> &hiddenItems,
