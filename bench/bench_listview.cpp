@@ -32,8 +32,7 @@ const char *const kModeNames[] = {"LargeIcons", "SmallIcons", "List", "Details"}
 
 // Counts the paints of a viewport; the paint is over once sendEvent returns,
 // that is once processEvents has come back.
-class PaintCounter : public QObject
-{
+class PaintCounter : public QObject {
 public:
     int paints = 0;
 
@@ -116,9 +115,8 @@ int runMode(int mode)
 
     std::printf("%-10s  %6d entries  append %7.1f ms  first paint %7.1f ms  total %7.1f ms [%s]  "
                 "scroll to last %7.1f ms  peak %6.1f MB [%s] (empty widget %5.1f MB, start %5.1f MB)%s\n",
-                kModeNames[mode], model.count(), appendMs, shownMs - appendMs, shownMs,
-                verdict(shownMs < kTargetMs), endMs, peak, verdict(peak < kTargetMB), emptyMB, startMB,
-                painted ? "" : "  (no paint seen)");
+                kModeNames[mode], model.count(), appendMs, shownMs - appendMs, shownMs, verdict(shownMs < kTargetMs),
+                endMs, peak, verdict(peak < kTargetMB), emptyMB, startMB, painted ? "" : "  (no paint seen)");
     return 0;
 }
 

@@ -43,8 +43,7 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-struct Run
-{
+struct Run {
     bool finished = false;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
@@ -53,16 +52,14 @@ struct Run
 };
 
 // One project's part of a build's output: its header and its messages.
-struct Block
-{
+struct Block {
     QString key;
     QString time;
     QString result;
     QStringList messages;
 };
 
-struct BuildOutput
-{
+struct BuildOutput {
     QList<Block> blocks;
     QStringList summary; // the lines after the blank line
     QStringList stillMarked; // keys of the summary's "要" lines
@@ -124,8 +121,7 @@ BuildOutput parseBuild(const QString &out)
 
 // A temporary folder with the program's settings, log folder and
 // temporary folder, and project trees in it.
-class Fixture
-{
+class Fixture {
 public:
     Fixture()
         : tree(dir.path())
@@ -251,8 +247,7 @@ QStringList logLinesOf(const Block &block)
 
 } // namespace
 
-class TestCli : public QObject
-{
+class TestCli : public QObject {
     Q_OBJECT
 
 private slots:
@@ -466,7 +461,8 @@ void TestCli::windowProgramAnswersTheSame()
     QCOMPARE(runs[1].exitCode, runs[0].exitCode);
     // Header rows carry the time of each turn; the rest must match.
     const QRegularExpression time(QStringLiteral("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"));
-    QCOMPARE(QString(runs[1].out).replace(time, QStringLiteral("T")), QString(runs[0].out).replace(time, QStringLiteral("T")));
+    QCOMPARE(QString(runs[1].out).replace(time, QStringLiteral("T")),
+             QString(runs[0].out).replace(time, QStringLiteral("T")));
     QCOMPARE(runs[1].err.isEmpty(), runs[0].err.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 // Evaluation of the entries, the compile run and the compiler's log.
 #include "app/frmComp.h"
 
+#include "app/LogView.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "build/BulkEvaluation.h"
@@ -114,20 +115,6 @@ void frmComp::CompileProjects(CompileMode mode)
     --m_runDepth;
 }
 
-int frmComp::appendLogRow(const LogRow &row)
-{
-    return m_log->append(row);
-}
-
-void frmComp::selectLogRow(int row)
-{
-    if (row < 0 || row >= m_log->count())
-        return;
-    const QModelIndex index = m_log->index(row, 0);
-    m_lsvlog->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    m_lsvlog->scrollTo(index);
-}
-
 void frmComp::CompileOneProject(const QString &projectPath)
 {
     const QString key = runKey(projectPath, m_runNumber);
@@ -136,7 +123,7 @@ void frmComp::CompileOneProject(const QString &projectPath)
     header.key = key;
     header.name = projectPath;
     header.date = nowTimeText();
-    selectLogRow(appendLogRow(header));
+    m_lsvlog->selectRow(m_lsvlog->append(header));
     QString lastKey = key;
 
     const QString outputFile = m_ctx.tempFiles->temporaryFileName(QStringLiteral("cmp"));
@@ -156,7 +143,7 @@ void frmComp::CompileOneProject(const QString &projectPath)
             // again, so events are handled once per slice of lines rather than
             // after each one; the newest row is selected and shown then.
             if (first || slice.elapsed() >= kEventSliceMs) {
-                selectLogRow(m_log->find(lastKey));
+                m_lsvlog->selectRow(m_log->find(lastKey));
                 QApplication::processEvents();
                 slice.start();
             }
@@ -166,7 +153,7 @@ void frmComp::CompileOneProject(const QString &projectPath)
             row.kind = LogRow::Kind::Message;
             row.key = key + u':' + QString::number(n);
             row.comment = line;
-            appendLogRow(row);
+            m_lsvlog->append(row);
             m_logWriter->writeLine(compileLogLine(projectPath, line));
             lastKey = row.key;
             ++n;
@@ -174,7 +161,7 @@ void frmComp::CompileOneProject(const QString &projectPath)
     }
 
     // The log may have been cleared meanwhile; then there is nothing to select.
-    selectLogRow(m_log->find(lastKey));
+    m_lsvlog->selectRow(m_log->find(lastKey));
     QFile::remove(outputFile);
 }
 
