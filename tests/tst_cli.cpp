@@ -3,6 +3,7 @@
 #include "ProjectTree.h"
 
 #include "cli/CommandLineMode.h"
+#include "services/CodePage.h"
 #include "services/SettingsStore.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCodec>
 
 #include <vector>
 
@@ -597,16 +597,12 @@ void TestCli::jsonMatchesTable()
 
 void TestCli::configuredCodePage()
 {
-    QTextCodec *sjis = QTextCodec::codecForName("Shift_JIS");
-    if (!sjis)
-        QSKIP("no Shift_JIS codec here");
-
     Fixture f;
     f.storeSetting(QStringLiteral("CodePage"), QStringLiteral("Shift_JIS"));
     const QString key = f.freshProject(QStringLiteral("App"));
     const QString name = QStringLiteral("業務アプリ");
     const QString list = native(
-        f.tree.writeBytes(QStringLiteral("sjis.bset"), sjis->fromUnicode(key + u'=' + name + QStringLiteral("\r\n"))));
+        f.tree.writeBytes(QStringLiteral("sjis.bset"), vbfleet::codepage::encode(932, QString(key + u'=' + name + QStringLiteral("\r\n")))));
 
     const Run r = f.run({QStringLiteral("--status"), list});
     VERIFY_RAN(r);

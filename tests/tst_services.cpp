@@ -18,7 +18,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCodec>
 #include <QUuid>
 
 #include <unistd.h>
@@ -526,7 +525,9 @@ void TestServices::unknownCodePageFallsBackToSystem()
 {
     QVERIFY(TextCodec::configure(QStringLiteral("CP932")));
     QVERIFY(!TextCodec::configure(QStringLiteral("nonsense")));
-    QCOMPARE(TextCodec::name(), QString::fromLatin1(QTextCodec::codecForLocale()->name()));
+    const int fallback = TextCodec::legacyCodePage();
+    QVERIFY(TextCodec::configure(QString()));
+    QCOMPARE(fallback, TextCodec::legacyCodePage());
     QCOMPARE(TextCodec::decode("plain"), QStringLiteral("plain"));
 }
 
