@@ -212,7 +212,7 @@ Run TestWine::build(const QString &list, const QProcessEnvironment &extra)
 
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VBFLEET_PATH), {QStringLiteral("--build"), list, QStringLiteral("--all")});
+    process.start(QStringLiteral(VBFLEET_CLI_PATH), {QStringLiteral("--build"), list, QStringLiteral("--all")});
     Run run;
     // A guard against a hung program, not a measurement.
     run.finished = process.waitForFinished(240000);

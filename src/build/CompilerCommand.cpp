@@ -18,4 +18,9 @@ QString runKey(const QString &projectPath, int runNumber)
     return projectPath + u':' + QString::number(runNumber);
 }
 
+QString compileLogLine(const QString &projectPath, const QString &message)
+{
+    return projectPath + u',' + message;
+}
+
 } // namespace vbfleet
