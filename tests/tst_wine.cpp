@@ -343,18 +343,27 @@ void TestWine::notStartedSaysWhy()
     storeSetting(QStringLiteral("VBPath"), m_tree->writeBytes(compiler, image));
     if (!wine.isEmpty())
         storeSetting(QStringLiteral("Wine"), wine);
-    m_tree->project(QStringLiteral("app"));
-    const QString key = m_tree->path(QStringLiteral("app/app.vbp"));
+    QStringList keys;
+    for (const QString &name : {QStringLiteral("app"), QStringLiteral("tool")}) {
+        m_tree->project(name);
+        keys << m_tree->path(name + u'/' + name + QStringLiteral(".vbp"));
+    }
     QProcessEnvironment extra;
     if (emptyPath)
         extra.insert(QStringLiteral("PATH"), m_dir->filePath(QStringLiteral("tmp")));
-    const Run run = build(listOf({key}), extra);
+    const Run run = build(listOf(keys), extra);
 
     QVERIFY2(run.finished, "vbfleet did not end");
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out.section(u'\n', 0, 0).section(u'\t', 0, 0), key);
-    QCOMPARE(run.out.section(u'\n', 0, 0).section(u'\t', 2, 2), QStringLiteral("実行失敗"));
-    QVERIFY2(run.err.split(u'\n').contains(reason), qPrintable(run.err));
+    const QStringList out = run.out.split(u'\n');
+    QVERIFY2(out.size() > 2, qPrintable(run.out));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(out[i].section(u'\t', 0, 0), keys[i]);
+        QCOMPARE(out[i].section(u'\t', 2, 2), QStringLiteral("実行失敗"));
+    }
+    // One line, once for the run, not once per project.
+    QCOMPARE(run.err.count(reason), 1);
+    QVERIFY2(run.err.split(u'\n').contains(QStringLiteral("vbfleet: ") + reason), qPrintable(run.err));
     QCOMPARE(logLines(), QStringList());
 }
 

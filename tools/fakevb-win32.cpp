@@ -5,8 +5,8 @@
 //     fakevb.exe <project.vbp> /make /out <outputfile>
 //
 // It does what fakevb does with a project, for the directives that matter
-// there: fail, say TEXT, sleep MS, exitcode N and cmdline FILE (see
-// fakevb.cpp). Text stays in the system's ANSI code page, as the real
+// there: fail, say TEXT, lines N, sleep MS, exitcode N and cmdline FILE
+// (see fakevb.cpp). Text stays in the system's ANSI code page, as the real
 // compiler's does: "say" lines go to the output byte for byte.
 
 #include <windows.h>
@@ -178,6 +178,14 @@ int wmain(int argc, wchar_t **argv)
                 fail = true;
             } else if (keyword == "say") {
                 lines.push_back(argument);
+            } else if (keyword == "lines") {
+                const int count = std::atoi(argument.c_str());
+                for (int i = 1; i <= count; ++i) {
+                    const std::string message = "Message " + std::to_string(i) + " of " + std::to_string(count);
+                    lines.push_back(i % 3 == 1 ? message : i % 3 == 2 ? "  " + message + "  " : "\t" + message);
+                    if (i < count)
+                        lines.push_back(i % 2 == 1 ? "" : "   ");
+                }
             } else if (keyword == "sleep") {
                 sleepMs = std::atoi(argument.c_str());
             } else if (keyword == "exitcode") {

@@ -28,7 +28,7 @@
 // program received before any splitting into arguments; elsewhere, where a
 // process gets its arguments as a list, the program and its arguments joined
 // by single spaces. tools/fakevb-win32.cpp is the same stand-in without Qt,
-// for "fail", "say", "sleep", "exitcode" and "cmdline".
+// for "fail", "say", "lines", "sleep", "exitcode" and "cmdline".
 //
 // Directives combine. "say" and "lines" add their lines where they stand, in
 // file order, before the closing line; of several "sleep" or "exitcode" the

@@ -186,6 +186,8 @@ private:
 
     QString m_prjPath;
     QString m_listPath;
+    QString m_wineProgram; // the setting "Wine"
+    QString m_notStartedReason; // why a compiler of this run could not start
     int m_runNumber = 0;
     bool m_compiling = false;
     int m_runDepth = 0;

@@ -1,6 +1,7 @@
 #include "build/WineCompiler.h"
 
 #include "services/FileSystem.h"
+#include "services/Messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,18 +12,6 @@
 namespace vbfleet {
 
 namespace {
-
-const QString kNoWine = QStringLiteral("Wine が見つかりません");
-
-QString noPrefix(const QString &path)
-{
-    return QStringLiteral("Wine のプレフィックスが見つかりません(") + path + u')';
-}
-
-QString notReachable(const QString &path)
-{
-    return QStringLiteral("Windows のパスに直せません(") + path + u')';
-}
 
 bool holdsDriveC(const QString &folder)
 {
@@ -196,7 +185,7 @@ Result WineCompiler::findPrefix(const QString &compilerPath, std::optional<WineP
     const QString winePrefix = m_environment.value(QStringLiteral("WINEPREFIX"));
     prefix = WinePrefix::find(compilerPath, winePrefix);
     if (!prefix)
-        return Result::failure(noPrefix(winePrefix.isEmpty() ? compilerPath : winePrefix));
+        return Result::failure(msg::noWinePrefix(winePrefix.isEmpty() ? compilerPath : winePrefix));
     return Result::ok();
 }
 
@@ -205,7 +194,7 @@ Result WineCompiler::check(const QString &compilerPath) const
     if (!needsWine(compilerPath))
         return Result::ok();
     if (wineExecutable().isEmpty())
-        return Result::failure(kNoWine);
+        return Result::failure(msg::kNoWine);
     std::optional<WinePrefix> prefix;
     return findPrefix(compilerPath, prefix);
 }
@@ -216,7 +205,7 @@ Result WineCompiler::apply(CommandLine &command) const
         return Result::ok();
     const QString wine = wineExecutable();
     if (wine.isEmpty())
-        return Result::failure(kNoWine);
+        return Result::failure(msg::kNoWine);
     std::optional<WinePrefix> prefix;
     if (Result found = findPrefix(command.program, prefix); !found)
         return found;
@@ -233,12 +222,12 @@ Result WineCompiler::apply(CommandLine &command) const
     wineCommand.program = wine;
     QString compiler;
     if (!translate(command.program, compiler))
-        return Result::failure(notReachable(command.program));
+        return Result::failure(msg::noWindowsPath(command.program));
     wineCommand.arguments.append(compiler);
     for (qsizetype i = 0; i < command.arguments.size(); ++i) {
         QString argument = command.arguments[i];
         if (command.pathArguments.contains(i) && !translate(command.arguments[i], argument))
-            return Result::failure(notReachable(command.arguments[i]));
+            return Result::failure(msg::noWindowsPath(command.arguments[i]));
         wineCommand.arguments.append(argument);
     }
     wineCommand.environment = m_environment;
