@@ -2,6 +2,7 @@
 
 #include "build/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
+#include "services/FileSystemCache.h"
 
 #include <QDir>
 #include <QThread>
@@ -28,12 +29,14 @@ QString evaluateRows(ProjectListModel &list, int first, int last)
     if (count <= 0)
         return QString();
     std::vector<ProjectStatus> statuses(static_cast<size_t>(count));
-    std::atomic<int> next{0};
+    std::atomic<int> next {0};
+    // Shared modules and the common output folder are looked up once for all.
+    FileSystemCache cache;
     // Each evaluation waits on the file system far more than it computes.
     const auto work = [&] {
         for (int i = next++; i < count; i = next++) {
             const ProjectEntry &entry = list.entryAt(first + i);
-            statuses[size_t(i)] = evaluateProject(entry.key, entry.subItem(ExecutableTime));
+            statuses[size_t(i)] = evaluateProject(cache, entry.key, entry.subItem(ExecutableTime));
         }
     };
     const int threads = std::clamp(count / 64, 1, QThread::idealThreadCount());
