@@ -2,6 +2,7 @@
 #include "build/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 #include "build/ProjectFile.h"
+#include "services/CodePage.h"
 #include "services/FileSystemCache.h"
 #include "services/TextCodec.h"
 
@@ -10,7 +11,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCodec>
 
 #include <unistd.h>
 
@@ -414,14 +414,12 @@ void TestEvaluation::resultDoesNotDependOnCurrentDirectory()
 void TestEvaluation::cp932ProjectWithJapaneseNamesResolves()
 {
     QVERIFY(TextCodec::configure(QStringLiteral("CP932")));
-    QTextCodec *sjis = QTextCodec::codecForName("Shift_JIS");
-    QVERIFY(sjis != nullptr);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     ProjectTree tree(dir.path());
     const QString content = QStringLiteral("Type=Exe\r\nForm=画面.frm\r\nExeName32=\"ツール.exe\"\r\nPath32=\"出力\"\r\n");
-    const QByteArray bytes = sjis->fromUnicode(content);
+    const QByteArray bytes = codepage::encode(932, content);
     QVERIFY(bytes != content.toUtf8());
     const QString project = tree.writeBytes(QStringLiteral("開発ツール/ツール.vbp"), bytes, ProjectTree::base() - 60);
     tree.write(QStringLiteral("開発ツール/出力/ツール.exe"), {QStringLiteral("x")}, ProjectTree::base() + 10);

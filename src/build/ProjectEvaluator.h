@@ -1,6 +1,6 @@
 #pragma once
 
-#include "build/StatusReason.h"
+#include "list/StatusReason.h"
 #include "list/ProjectEntry.h"
 
 #include <QString>
