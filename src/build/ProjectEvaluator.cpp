@@ -199,7 +199,7 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
     if (!exe.found) {
         status.reason
             = StatusReason {StatusReason::Kind::MissingExe, status.exePath,
-                            output.exeName.isEmpty() ? QString() : QDir::cleanPath(output.resolvedPath(diskFolder))};
+                            output.exeName.isEmpty() ? QString() : QDir::cleanPath(output.resolvedPath(status.folder))};
     } else if (projectMinute > exeMinute) {
         status.reason = StatusReason {StatusReason::Kind::ProjectNewer, PathService::fileNameOf(projectPath),
                                       project.path, project.time};
