@@ -12,6 +12,8 @@ void prepareProcess(QProcess &process, const CommandLine &command)
 {
     process.setProgram(command.program);
     process.setArguments(command.arguments);
+    if (!command.environment.isEmpty())
+        process.setProcessEnvironment(command.environment);
 #ifdef Q_OS_WIN
     if (!command.windowsCommandLine.isEmpty()) {
         // CreateProcess may write into the line, and it reads it after the
