@@ -158,7 +158,7 @@ copy_dependencies() {
 assemble_dist() {
     rm -rf "$build/dist"
     mkdir -p "$dist/platforms" "$dist/styles" "$dist/translations" "$dist/licenses"
-    cp "$build/src/vbfleet.exe" "$build/src/cli/vbfleet-cli.exe" "$dist/"
+    cp "$build/src/vbfleet.exe" "$build/src/vbfleet-cli.exe" "$dist/"
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$dist/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
     copy_dependencies "$dist"/*.exe "$dist"/platforms/*.dll "$dist"/styles/*.dll
