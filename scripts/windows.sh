@@ -162,6 +162,7 @@ assemble_dist() {
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$dist/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
     copy_dependencies "$dist"/*.exe "$dist"/platforms/*.dll "$dist"/styles/*.dll
+    x86_64-w64-mingw32-strip --strip-debug "$dist"/*.exe "$dist"/*.dll "$dist"/*/*.dll
     cp "$qt_prefix/translations/qtbase_ja.qm" "$dist/translations/"
     # Qt looks for its plugins and translations beside the program.
     printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' >"$dist/qt.conf"
