@@ -175,10 +175,14 @@ void TestTextCodec::fileEncodingIsDecidedPerFile_data()
 
     const QByteArray utf8 = QStringLiteral("開発\\ツール.vbp=ツール").toUtf8();
     const QByteArray sjis = codepage::encode(932, QStringLiteral("開発\\ツール.vbp=ツール"));
+    // ASCII is taken for the legacy code page, so that a name added later
+    // is saved as Windows tools read it.
     QTest::newRow("ASCII") << "" << QByteArray("C:\\a.vbp=a") << "C:\\a.vbp=a"
-                           << "UTF-8" << false << true;
+                           << "CP932" << false << true;
+    QTest::newRow("ASCII, CP950 set") << "CP950" << QByteArray("C:\\a.vbp=a") << "C:\\a.vbp=a"
+                                      << "CP950" << false << true;
     QTest::newRow("empty") << "" << QByteArray() << ""
-                           << "UTF-8" << false << true;
+                           << "CP932" << false << true;
     QTest::newRow("UTF-8 without mark") << "" << utf8 << "開発\\ツール.vbp=ツール"
                                         << "UTF-8" << false << true;
     QTest::newRow("UTF-8 without mark, CP932 set") << "CP932" << utf8 << "開発\\ツール.vbp=ツール"

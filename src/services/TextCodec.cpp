@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <atomic>
 
 namespace vbfleet {
@@ -139,8 +140,15 @@ DecodedText TextCodec::decodeFile(QByteArrayView bytes)
         return out;
     }
     out.text = decodeUtf8(bytes, &valid);
-    if (valid)
+    if (valid) {
+        // Plain ASCII is in both; such a list was most likely written by a
+        // Windows tool, and a name added later is saved the way they read it.
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+        const int legacy = legacyCodePage();
+        if (ascii && legacy != 1200 && legacy != 1201)
+            out.encoding = TextEncoding{legacy, false};
         return out;
+    }
     out.encoding = legacyEncoding();
     if (out.encoding.isUtf8()) {
         out.lossless = false;
