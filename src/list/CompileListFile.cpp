@@ -102,8 +102,9 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
 {
     if (const qsizetype bad = firstUndecodedLine(lines); bad >= 0)
         return Result::failure(
-            QStringLiteral("「%1」には読み込めなかった文字が含まれています。設定「CodePage」で正しい文字コードを指定して"
-                           "コンパイルリストを読み込み直してください")
+            QStringLiteral(
+                "「%1」には読み込めなかった文字が含まれています。設定「CodePage」で正しい文字コードを指定して"
+                "コンパイルリストを読み込み直してください")
                 .arg(lines[bad].key));
 
     QString text;
@@ -113,7 +114,7 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
     const QByteArray bytes = TextCodec::encodeFile(text, encoding, &lossless);
     if (!lossless) {
         for (const CompileListLine &line : lines) {
-            TextCodec::encodeFile(QString(line.key + u'=' + line.text), TextEncoding{encoding.codePage, false},
+            TextCodec::encodeFile(QString(line.key + u'=' + line.text), TextEncoding {encoding.codePage, false},
                                   &lossless);
             if (!lossless)
                 return Result::failure(QStringLiteral("文字コード %1 で表せない文字が含まれています: %2")

@@ -13,8 +13,7 @@
 namespace vbfleet {
 
 // One "key=text" line of a compile list file.
-struct CompileListLine
-{
+struct CompileListLine {
     QString key;
     QString text;
     bool operator==(const CompileListLine &) const = default;

@@ -146,7 +146,7 @@ DecodedText TextCodec::decodeFile(QByteArrayView bytes)
         const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
         const int legacy = legacyCodePage();
         if (ascii && legacy != 1200 && legacy != 1201)
-            out.encoding = TextEncoding{legacy, false};
+            out.encoding = TextEncoding {legacy, false};
         return out;
     }
     out.encoding = legacyEncoding();
