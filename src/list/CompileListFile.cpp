@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <cerrno>
 
@@ -149,11 +150,24 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
     return Result::ok();
 }
 
-QString undecodableFileMessage(const QString &path, const TextEncoding &encoding)
+QString undecodedFilesMessage(const QList<UndecodedFile> &files, bool listFile)
 {
-    return QStringLiteral("%1 には文字コード %2 で読めない文字があります。名前が化けたプロジェクトは見つからず、"
-                          "そのままでは保存できません。正しい文字コードを設定「CodePage」に指定してください")
-        .arg(path, encoding.name());
+    if (files.isEmpty())
+        return QString();
+    QStringList paths;
+    for (const UndecodedFile &file : files) {
+        if (!paths.contains(file.path))
+            paths.append(file.path);
+    }
+    QString text
+        = QStringLiteral("%1 には文字コード %2 で読めない文字があります").arg(paths[0], files[0].encoding.name());
+    if (paths.size() > 1)
+        text += QStringLiteral("（ほかに%1件のファイルも）").arg(paths.size() - 1);
+    text += QStringLiteral("。\n");
+    if (listFile)
+        text += QStringLiteral("読めなかった文字を含む名前は、そのままでは保存できません。\n");
+    text += QStringLiteral("ファイルの文字コードは設定「CodePage」で指定できます");
+    return text;
 }
 
 } // namespace vbfleet

@@ -47,8 +47,10 @@ qsizetype firstUndecodedLine(const QList<CompileListLine> &lines);
 Result writeCompileListFile(const QString &path, const QList<CompileListLine> &lines,
                             const TextEncoding &encoding = TextCodec::legacyEncoding());
 
-// What the user is told when a list or project file decoded only with
-// replacement characters.
-QString undecodableFileMessage(const QString &path, const TextEncoding &encoding);
+// What the user is told, once per load, about the files that decoded only
+// with replacement characters: the first of them, how many more, and where
+// the code page is set. listFile says whether the first is the list itself,
+// which then cannot be saved as it is.
+QString undecodedFilesMessage(const QList<UndecodedFile> &files, bool listFile);
 
 } // namespace vbfleet
