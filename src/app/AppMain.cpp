@@ -1,8 +1,8 @@
 #include "app/AppMain.h"
 
 #include "app/AppContext.h"
-#include "app/BatchMode.h"
 #include "app/frmComp.h"
+#include "cli/CommandLineMode.h"
 #include "services/ProcessService.h"
 #include "services/SingleInstance.h"
 #include "services/TempFileService.h"
@@ -10,8 +10,8 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace vbfleet {
 
@@ -28,7 +28,7 @@ int AppMain(int argc, char **argv)
 {
     // Decided before any QApplication exists: the command-line mode needs no display.
     if (isBatchCommandLine(argc, argv))
-        return runBatch(argc, argv);
+        return runCommandLine(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vbfleet"));
@@ -61,8 +61,7 @@ int AppMain(int argc, char **argv)
     context.commandLine = commandLineText(QApplication::arguments());
 
     frmComp window(context);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
-                     &frmComp::activateFromAnotherInstance);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &frmComp::activateFromAnotherInstance);
     window.Form_Load();
     window.setWindowTitle(context.title);
     window.show();
