@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <functional>
@@ -261,6 +262,9 @@ private slots:
     void thirdLogColumnTakesTheExtraWidth();
     void minimisedCaptionShowsTheInfoText_data();
     void minimisedCaptionShowsTheInfoText();
+
+    void markTellsWhyInATooltip_data();
+    void markTellsWhyInATooltip();
 };
 
 // ---------------------------------------------------------------- the controls
@@ -1236,4 +1240,52 @@ void TestCommands::minimisedCaptionShowsTheInfoText()
 }
 
 QTEST_MAIN(TestCommands)
+// ---------------------------------------------------------------- why marked
+
+void TestCommands::markTellsWhyInATooltip_data()
+{
+    QTest::addColumn<ViewMode>("mode");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("why");
+
+    QTest::newRow("details, over the mark") << ViewMode::Details << int(StatusMark) << true;
+    QTest::newRow("details, over the name") << ViewMode::Details << 0 << false;
+    QTest::newRow("large icons") << ViewMode::LargeIcons << 0 << true;
+    QTest::newRow("list") << ViewMode::List << 0 << true;
+}
+
+void TestCommands::markTellsWhyInATooltip()
+{
+    QFETCH(ViewMode, mode);
+    QFETCH(int, column);
+    QFETCH(bool, why);
+
+    WindowFixture f;
+    f.useStandInCompiler();
+    frmComp &w = f.load();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const qint64 base = ProjectTree::base();
+    const QString project = tree.project(QStringLiteral("App"), base);
+    tree.executable(QStringLiteral("App"), base + 60);
+    // Two newer files: the tooltip names the newest, not the first one met.
+    ProjectTree::setTime(tree.path(QStringLiteral("App/modMain.bas")), base + 70);
+    ProjectTree::setTime(tree.path(QStringLiteral("App/clsWork.cls")), base + 62);
+    f.loadProjects({project});
+    w.setViewMode(mode);
+    QCoreApplication::processEvents();
+
+    QAbstractItemView *view = w.projectList()->currentView();
+    const QModelIndex index = view->model()->index(0, column);
+    const QPoint at = view->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QToolTip::hideText();
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    const QString expected = QStringLiteral("modMain.bas (%1) が実行ファイルより新しい")
+                                 .arg(QDateTime::fromSecsSinceEpoch(base + 70).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+    if (why)
+        QCOMPARE(QToolTip::text(), expected);
+    else
+        QVERIFY(QToolTip::text() != expected);
+}
+
 #include "tst_commands.moc"

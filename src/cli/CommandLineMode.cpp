@@ -5,6 +5,7 @@
 #include "build/BulkEvaluation.h"
 #include "build/CompileJob.h"
 #include "build/CompilerCommand.h"
+#include "build/ProjectEvaluator.h"
 #include "build/TimeText.h"
 #include "cli/Console.h"
 #include "cli/InterruptWatcher.h"
@@ -52,6 +53,7 @@ struct Options {
     Mode mode = Mode::Status;
     QString list;
     bool json = false;
+    bool why = false;
     bool all = false;
     QString compiler; // from --compiler; empty = the stored "VBPath"
     int jobs = 0; // 0 = the stored "Jobs"
@@ -103,6 +105,9 @@ int parseOptions(const QStringList &arguments, Options &options)
                                     QStringLiteral("Print the status of every entry of LIST. Exit 0 when none "
                                                    "needs compiling, 1 when one does, 2 on errors."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("With --status: print a JSON array."));
+    const QCommandLineOption why(QStringLiteral("why"),
+                                 QStringLiteral("With --status: add why each marked entry needs compiling; of "
+                                                "the files newer than its executable the newest is named."));
     const QCommandLineOption build(QStringLiteral("build"),
                                    QStringLiteral("Compile the entries of LIST. Exit 0 when every compiled project "
                                                   "was built and none of them needs compiling afterwards, 1 "
@@ -122,7 +127,7 @@ int parseOptions(const QStringList &arguments, Options &options)
                                                     "(0 = no limit; default: the window's setting, at first "
                                                     "1800)."),
                                      QStringLiteral("SECONDS"));
-    parser.addOptions({status, json, build, all, needed, compiler, jobs, timeout});
+    parser.addOptions({status, json, why, build, all, needed, compiler, jobs, timeout});
     parser.addPositionalArgument(QStringLiteral("LIST"), QStringLiteral("The compile list (.bset)."));
 
     const auto refuse = [](const QString &text) {
@@ -156,12 +161,15 @@ int parseOptions(const QStringList &arguments, Options &options)
                 return refuse(QStringLiteral("--%1 goes with --build only").arg(buildOnly->names().first()));
         }
         options.json = parser.isSet(json);
+        options.why = parser.isSet(why);
         return kGoOn;
     }
 
     options.mode = Options::Mode::Build;
-    if (parser.isSet(json))
-        return refuse(QStringLiteral("--json goes with --status only"));
+    for (const QCommandLineOption *statusOnly : {&json, &why}) {
+        if (parser.isSet(*statusOnly))
+            return refuse(QStringLiteral("--%1 goes with --status only").arg(statusOnly->names().first()));
+    }
     if (parser.isSet(all) && parser.isSet(needed))
         return refuse(QStringLiteral("--all and --needed exclude each other"));
     options.all = parser.isSet(all);
@@ -240,6 +248,26 @@ bool loadList(const QString &path, ProjectListModel &list)
 
 // ---------------------------------------------------------------- --status
 
+// The reason of a marked entry, with the newest newer file when asked for.
+StatusReason reasonOf(const ProjectEntry &entry, bool newest)
+{
+    if (entry.subItem(StatusMark).isEmpty())
+        return StatusReason();
+    return newest ? explainReason(entry.key, entry.reason) : entry.reason;
+}
+
+QJsonValue reasonJson(const StatusReason &reason)
+{
+    if (reason.kind == StatusReason::Kind::None)
+        return QJsonValue::Null;
+    const bool timed = reason.kind != StatusReason::Kind::MissingExe;
+    return QJsonObject {
+        {QStringLiteral("kind"), reasonKindName(reason.kind)},
+        {QStringLiteral("path"), reason.path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(reason.path)},
+        {QStringLiteral("time"), timed ? QJsonValue(fullTimeText(reason.time)) : QJsonValue(QJsonValue::Null)},
+    };
+}
+
 int runStatus(const Options &options)
 {
     ProjectListModel list;
@@ -259,6 +287,7 @@ int runStatus(const Options &options)
                 {QStringLiteral("executable"), e.subItem(Executable)},
                 {QStringLiteral("executableTime"), e.subItem(ExecutableTime)},
                 {QStringLiteral("icon"), iconName(e.icon)},
+                {QStringLiteral("reason"), reasonJson(reasonOf(e, options.why))},
             });
         }
         print(stdout, QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Indented)));
@@ -266,14 +295,16 @@ int runStatus(const Options &options)
         QString text;
         for (int row = 0; row < list.count(); ++row) {
             const ProjectEntry &e = list.entryAt(row);
-            const QStringList fields = {e.key,
-                                        e.text,
-                                        e.subItem(StatusMark),
-                                        e.subItem(Folder),
-                                        e.subItem(ProjectTime),
-                                        e.subItem(Executable),
-                                        e.subItem(ExecutableTime),
-                                        iconName(e.icon)};
+            QStringList fields = {e.key,
+                                  e.text,
+                                  e.subItem(StatusMark),
+                                  e.subItem(Folder),
+                                  e.subItem(ProjectTime),
+                                  e.subItem(Executable),
+                                  e.subItem(ExecutableTime),
+                                  iconName(e.icon)};
+            if (options.why)
+                fields += reasonText(reasonOf(e, true));
             text += fields.join(u'\t') + u'\n';
         }
         print(stdout, text);

@@ -58,4 +58,15 @@ inline QString timedOut(int seconds)
     return QStringLiteral("%1秒以内に終わらなかったため、コンパイラを終了しました").arg(seconds);
 }
 
+// Why a project is marked: the tooltip of its mark and the --why field.
+inline QString newerThanExecutable(const QString &name, const QString &time)
+{
+    return QStringLiteral("%1 (%2) が実行ファイルより新しい").arg(name, time);
+}
+inline QString executableNotFound(const QString &path)
+{
+    return QStringLiteral("実行ファイル %1 が見つからない").arg(path);
+}
+inline const QString kNoExecutableName = QStringLiteral("実行ファイル名 (ExeName32) が指定されていない");
+
 } // namespace vbfleet::msg
