@@ -692,7 +692,7 @@ void TestCli::listThatCannotBeReadOrDecodedIsReported()
     if (kind == u"undecodable") {
         // Bytes that CP932 has no character for, in a key.
         const QByteArray bytes = QFile::encodeName(f.freshProject(QStringLiteral("App"))) + "=App\r\n"
-                                 + QFile::encodeName(f.path(QStringLiteral("\xEB\x40"))) + "/X.vbp=X\r\n";
+                                 + QFile::encodeName(f.path(QStringLiteral("lists"))) + "/\xEB\x40/X.vbp=X\r\n";
         list = native(f.tree.writeBytes(QStringLiteral("lists/odd.bset"), bytes));
     }
 
