@@ -60,8 +60,7 @@ void whenHeaderAppears(LogModel *log, const QString &key, std::function<void()> 
 }
 } // namespace
 
-class TestWindow : public QObject
-{
+class TestWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -80,6 +79,7 @@ private slots:
     void messagesAreTrimmedNumberedAndLogged();
     void compilerThatCannotStartIsReportedPerProject();
     void compilerWithoutOutputFileEndsQuietly();
+    void windowsCompilerWithoutWineSaysWhy();
     void cancelledConfirmationChangesNothing();
     void neededModeCompilesOnlyMarkedProjects();
     void stopDuringProjectFinishesItAndSkipsTheRest();
@@ -136,7 +136,7 @@ void TestWindow::unusableStoredCompilerAsksAgain()
     WindowFixture f;
     f.storeSetting(QStringLiteral("VBPath"), f.path(stored));
     f.load();
-    QCOMPARE(f.dialogs.prompts(), QStringList{kNoCompiler});
+    QCOMPARE(f.dialogs.prompts(), QStringList {kNoCompiler});
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
     QVERIFY(f.window->compilerPath().isEmpty());
 }
@@ -225,8 +225,7 @@ void TestWindow::secondStartHandsOverAndEnds()
     first.start(QStringLiteral(VBFLEET_PATH), {});
     QVERIFY(first.waitForStarted());
     // The first instance is ready once a socket appears in its temp folder.
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(dir.path()).entryList({QStringLiteral("vbfleet-*")}, QDir::System).isEmpty(),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(dir.path()).entryList({QStringLiteral("vbfleet-*")}, QDir::System).isEmpty(), 10000);
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -306,12 +305,13 @@ void TestWindow::twoRunsOfOneProjectGetTheirOwnKeys()
     w.CompileProjects(CompileMode::All);
 
     QCOMPARE(w.runNumber(), 2);
-    QCOMPARE(headerKeys(*w.logModel()), (QStringList{app + QStringLiteral(":1"), app + QStringLiteral(":2")}));
+    QCOMPARE(headerKeys(*w.logModel()), (QStringList {app + QStringLiteral(":1"), app + QStringLiteral(":2")}));
     const QStringList keys = rowsOf(*w.logModel(), LogRow::Kind::Message, 0);
     QVERIFY(keys.contains(app + QStringLiteral(":1:1")));
     QVERIFY(keys.contains(app + QStringLiteral(":1:2")));
     QVERIFY(keys.contains(app + QStringLiteral(":2:1")));
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), (QStringList{QStringLiteral("実行終了"), QStringLiteral("実行終了")}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header),
+             (QStringList {QStringLiteral("実行終了"), QStringLiteral("実行終了")}));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
     // The final message: an OK box over everything, with the information icon.
     QCOMPARE(f.dialogs.messages.last().flags, 4160);
@@ -324,16 +324,18 @@ void TestWindow::messagesAreTrimmedNumberedAndLogged()
     WindowFixture f;
     f.useStandInCompiler();
     ProjectTree tree(f.path(QStringLiteral("src")));
-    const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(),
-                                     {QStringLiteral("'fakevb: lines 3"), QStringLiteral("'fakevb: say   padded, text  ")});
+    const QString app
+        = tree.project(QStringLiteral("App"), ProjectTree::base(),
+                       {QStringLiteral("'fakevb: lines 3"), QStringLiteral("'fakevb: say   padded, text  ")});
     frmComp &w = f.load();
     f.loadProjects({app});
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
 
     const QStringList messages = rowsOf(*w.logModel(), LogRow::Kind::Message);
-    QCOMPARE(messages.mid(0, 4), (QStringList{QStringLiteral("Message 1 of 3"), QStringLiteral("Message 2 of 3"),
-                                              QStringLiteral("\tMessage 3 of 3"), QStringLiteral("padded, text")}));
+    QCOMPARE(messages.mid(0, 4),
+             (QStringList {QStringLiteral("Message 1 of 3"), QStringLiteral("Message 2 of 3"),
+                           QStringLiteral("\tMessage 3 of 3"), QStringLiteral("padded, text")}));
     QStringList expectedKeys;
     for (int n = 1; n <= messages.size(); ++n)
         expectedKeys.append(app + QStringLiteral(":1:") + QString::number(n));
@@ -364,8 +366,9 @@ void TestWindow::compilerThatCannotStartIsReportedPerProject()
     // Reached through the entry's context menu, which stays enabled.
     w.CompileProjects(CompileMode::All);
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{a, b}));
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), (QStringList{QStringLiteral("実行失敗"), QStringLiteral("実行失敗")}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {a, b}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header),
+             (QStringList {QStringLiteral("実行失敗"), QStringLiteral("実行失敗")}));
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QVERIFY(f.logFileText().isEmpty());
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
@@ -383,9 +386,43 @@ void TestWindow::compilerWithoutOutputFileEndsQuietly()
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList{QStringLiteral("実行終了")});
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {QStringLiteral("実行終了")});
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QCOMPARE(w.logList()->selectionModel()->currentIndex().row(), 1); // the header
+}
+
+void TestWindow::windowsCompilerWithoutWineSaysWhy()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows programs start without Wine here");
+#endif
+    WindowFixture f;
+    // Wine is never reached, so any file that passes for a Windows program will do.
+    QByteArray image(0x80, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[0x3c] = char(0x80);
+    image += QByteArray("PE\0\0", 4) + QByteArray(64, '\0');
+    const QString compiler
+        = ProjectTree(f.path(QStringLiteral("prefix"))).writeBytes(QStringLiteral("drive_c/VB98/VB6.EXE"), image);
+    f.storeSetting(QStringLiteral("VBPath"), compiler);
+    f.storeSetting(QStringLiteral("Wine"), f.path(QStringLiteral("no-such-wine")));
+    const QString app = ProjectTree(f.path(QStringLiteral("src"))).project(QStringLiteral("App"));
+    // Asked at start-up, the user insists on the compiler.
+    f.dialogs.fileAnswers = {compiler};
+    frmComp &w = f.load();
+    QCOMPARE(f.dialogs.prompts(), QStringList {kNoCompiler + QStringLiteral("\nWine が見つかりません")});
+    QCOMPARE(w.compilerPath(), compiler);
+
+    f.loadProjects({app});
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    w.CompileProjects(CompileMode::All);
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {QStringLiteral("実行失敗")});
+    QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
+    QVERIFY(f.logFileText().isEmpty());
+    QVERIFY2(w.panel(QStringLiteral("Info"))->text().endsWith(QStringLiteral("Wine が見つかりません")),
+             qPrintable(w.panel(QStringLiteral("Info"))->text()));
+    QCOMPARE(f.dialogs.prompts().last(), w.panel(QStringLiteral("Info"))->text());
 }
 
 void TestWindow::cancelledConfirmationChangesNothing()
@@ -434,7 +471,7 @@ void TestWindow::neededModeCompilesOnlyMarkedProjects()
             [&] { infoTexts.append(w.panel(QStringLiteral("Info"))->text()); });
     w.CompileProjects(CompileMode::Needed);
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList{stale});
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList {stale});
     QVERIFY(infoTexts.contains(stale + QStringLiteral("をコンパイル中・・・")));
     QVERIFY(w.projectModel()->entryAt(1).subItem(StatusMark).isEmpty());
 }
@@ -461,7 +498,7 @@ void TestWindow::stopDuringProjectFinishesItAndSkipsTheRest()
 
     QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
     QVERIFY(w.isVisible());
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{projects[0], projects[1]}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {projects[0], projects[1]}));
     // The project in hand got all its rows.
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message, 0).contains(projects[1] + QStringLiteral(":1:3")));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
@@ -489,7 +526,7 @@ void TestWindow::stopQuestionAnsweredNoLetsTheRunGoOn()
 
     QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
     QVERIFY(w.isVisible());
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{a, b}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {a, b}));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
 }
 
@@ -550,7 +587,7 @@ void TestWindow::secondRunInsideARunStopsTheFirst()
 
     // Run 2 compiled both; run 1 then stopped before its second project.
     QCOMPARE(headerKeys(*w.logModel()),
-             (QStringList{a + QStringLiteral(":1"), a + QStringLiteral(":2"), b + QStringLiteral(":2")}));
+             (QStringList {a + QStringLiteral(":1"), a + QStringLiteral(":2"), b + QStringLiteral(":2")}));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
     QVERIFY(!w.compiling());
 }

@@ -7,6 +7,7 @@
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "build/LogModel.h"
+#include "build/WineCompiler.h"
 #include "list/ProjectListModel.h"
 #include "services/CompileLogWriter.h"
 #include "services/FileSystem.h"
@@ -262,6 +263,7 @@ void frmComp::Form_Load()
     const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
     m_prjPath = readSetting(*m_settings, Setting::PrjPath, cwd).toString();
     m_listPath = readSetting(*m_settings, Setting::ListPath, cwd).toString();
+    m_wineProgram = readSetting(*m_settings, Setting::Wine).toString();
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
@@ -294,8 +296,12 @@ void frmComp::Form_Load()
     if (!codePageKnown)
         message(msg::unknownCodePage(codePage, TextCodec::name()), mb::Exclamation);
 
-    if (candidate.isEmpty() || !fs::isFile(candidate)) {
-        message(msg::kNoCompiler, mb::Exclamation);
+    // A Windows compiler counts only where it can be started: through Wine elsewhere.
+    const Result usable = candidate.isEmpty() || !fs::isFile(candidate) ? Result::failure(QString())
+                                                                        : WineCompiler(m_wineProgram).check(candidate);
+    if (!usable) {
+        message(usable.message().isEmpty() ? msg::kNoCompiler : msg::kNoCompiler + u'\n' + usable.message(),
+                mb::Exclamation);
         m_pnlVBPath->clear();
         ChooseCompilerPath();
     } else {

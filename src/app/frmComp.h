@@ -197,6 +197,8 @@ private:
     QString m_listPath;
     // How the current list was stored; a new list uses the legacy code page.
     TextEncoding m_listEncoding = TextCodec::legacyEncoding();
+    QString m_wineProgram; // the setting "Wine"
+    QString m_notStartedReason; // why a compiler of this run could not start
     int m_runNumber = 0;
     bool m_compiling = false;
     int m_runDepth = 0;

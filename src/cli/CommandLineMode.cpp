@@ -7,6 +7,7 @@
 #include "build/CompilerCommand.h"
 #include "build/ProjectEvaluator.h"
 #include "build/TimeText.h"
+#include "build/WineCompiler.h"
 #include "cli/Console.h"
 #include "cli/InterruptWatcher.h"
 #include "list/CompileListFile.h"
@@ -319,12 +320,13 @@ int runStatus(const Options &options)
 // compiler has ended, so that parallel runs never interleave.
 class BuildRun {
 public:
-    BuildRun(QString compiler, QStringList keys, int jobs, CompileLogWriter &log)
+    BuildRun(QString compiler, QStringList keys, int jobs, CompileLogWriter &log, WineCompiler wine)
         : m_compiler(std::move(compiler))
         , m_keys(std::move(keys))
         , m_jobs(jobs)
         , m_log(log)
         , m_progress(isTerminal(stderr))
+        , m_wine(std::move(wine))
     {
     }
 
@@ -369,7 +371,16 @@ private:
         } while (m_outputs.contains(output));
         m_outputs.insert(output);
 
-        auto *job = new CompileJob(compilerCommand(m_compiler, key, output), output);
+        CommandLine command = compilerCommand(m_compiler, key, output);
+        if (const Result launch = m_wine.apply(command); !launch) {
+            // Once per reason: a missing Wine is the same for every project.
+            if (!m_reasons.contains(launch.message())) {
+                m_reasons.insert(launch.message());
+                printError(launch.message());
+            }
+            command = CommandLine();
+        }
+        auto *job = new CompileJob(command, output);
         m_running.append(job);
         QObject::connect(job, &CompileJob::finished, job,
                          [this, job, key, startTime](bool started) { finishTurn(job, key, startTime, started); });
@@ -405,6 +416,8 @@ private:
     const int m_jobs;
     CompileLogWriter &m_log;
     const bool m_progress;
+    const WineCompiler m_wine;
+    QSet<QString> m_reasons;
     TempFileService m_tempFiles;
     QSet<QString> m_outputs;
     QList<CompileJob *> m_running;
@@ -472,7 +485,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
     const QSet<QString> chosen(keys.cbegin(), keys.cend());
 
     const int jobs = options.jobs > 0 ? options.jobs : readSetting(settings, Setting::Jobs).toInt();
-    BuildRun buildRun(compiler, keys, jobs, log);
+    BuildRun buildRun(compiler, keys, jobs, log, WineCompiler(readSetting(settings, Setting::Wine).toString()));
     run = &buildRun;
     // A press during the reading is delivered now, before anything starts.
     QCoreApplication::processEvents();

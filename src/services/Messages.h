@@ -30,6 +30,17 @@ inline const QString kStopQuestion = QStringLiteral("コンパイル中です。
 
 inline const QString kNoCompiler = QStringLiteral("VBパスが設定されていないか不正です");
 
+// Why a Windows compiler cannot be started through Wine.
+inline const QString kNoWine = QStringLiteral("Wine が見つかりません");
+inline QString noWinePrefix(const QString &path)
+{
+    return QStringLiteral("Wine のプレフィックスが見つかりません(") + path + u')';
+}
+inline QString noWindowsPath(const QString &path)
+{
+    return QStringLiteral("Windows のパスに直せません(") + path + u')';
+}
+
 inline QString noSuchFile(const QString &path)
 {
     return QStringLiteral("ファイルが有りません(") + path + u')';
