@@ -84,7 +84,8 @@ private slots:
     void neededModeCompilesOnlyMarkedProjects();
     void stopDuringProjectFinishesItAndSkipsTheRest();
     void stopQuestionAnsweredNoLetsTheRunGoOn();
-    void exitDuringRunClosesAfterCurrentProject();
+    void exitDuringRunAsksAfterCurrentProject_data();
+    void exitDuringRunAsksAfterCurrentProject();
     void secondRunInsideARunStopsTheFirst();
 };
 
@@ -529,8 +530,18 @@ void TestWindow::stopQuestionAnsweredNoLetsTheRunGoOn()
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
 }
 
-void TestWindow::exitDuringRunClosesAfterCurrentProject()
+void TestWindow::exitDuringRunAsksAfterCurrentProject_data()
 {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("No") << int(mb::No) << true;
+    QTest::newRow("Cancel") << int(mb::Cancel) << false;
+}
+
+void TestWindow::exitDuringRunAsksAfterCurrentProject()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
     WindowFixture f;
     f.useStandInCompiler();
     ProjectTree tree(f.path(QStringLiteral("src")));
@@ -539,14 +550,26 @@ void TestWindow::exitDuringRunClosesAfterCurrentProject()
     frmComp &w = f.load();
     f.loadProjects({a, b});
     w.setListModified(true);
-    f.dialogs.answers = {mb::Ok};
+    bool compilingWhenAsked = true;
+    f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
+        if (m.prompt == QStringLiteral("コンパイルリストを保存しますか？")) {
+            compilingWhenAsked = w.compiling();
+            return answer;
+        }
+        return mb::Ok;
+    };
     whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.mnuF_Click(13); });
     w.CompileProjects(CompileMode::All);
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList {a});
-    QVERIFY(!w.isVisible());
-    // No save question and no closing message: the user asked to quit.
-    QCOMPARE(f.dialogs.messages.size(), 1);
+    // The project in hand is finished, the rest is left; then the question.
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList{a});
+    QVERIFY(f.dialogs.prompts().contains(QStringLiteral("コンパイルリストを保存しますか？")));
+    QVERIFY(!compilingWhenAsked);
+    QCOMPARE(w.isVisible(), !closes);
+    if (!closes) {
+        QVERIFY(w.listModified());
+        QCOMPARE(w.projectModel()->count(), 2);
+    }
 }
 
 void TestWindow::secondRunInsideARunStopsTheFirst()

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QLayout>
 #include <QMenuBar>
+#include <QSessionManager>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -238,6 +239,9 @@ void frmComp::Form_Load()
 
     const QString codePage = readSetting(*m_settings, Setting::CodePage).toString();
     const bool codePageKnown = TextCodec::configure(codePage);
+    m_listEncoding = TextCodec::legacyEncoding();
+    // A logout or shutdown asks about a modified list like the close box.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &frmComp::commitSessionData, Qt::UniqueConnection);
 
     const QByteArray geometry = readSetting(*m_settings, Setting::Geometry).toByteArray();
     if (!geometry.isEmpty())
@@ -333,13 +337,37 @@ void frmComp::ChooseCompilerPath()
 void frmComp::Exit()
 {
     if (m_runDepth > 0) {
-        // Finish the project in hand, then close once the run has wound down.
+        // Finish the project in hand, then ask and close once the run has
+        // wound down (it calls Exit again).
         m_exitRequested = true;
         m_compiling = false;
         return;
     }
+    m_exitRequested = false;
+    if (!QuerySaveCompileList())
+        return;
     m_programClose = true;
     close();
+}
+
+bool frmComp::sessionMayEnd(bool mayAsk)
+{
+    if (!listModified())
+        return true;
+    // Without leave to ask, going on would throw the changes away unseen.
+    if (!mayAsk)
+        return false;
+    return QuerySaveCompileList();
+}
+
+void frmComp::commitSessionData(QSessionManager &manager)
+{
+    // Asking for leave to interact may wait for the session manager; only
+    // then may a dialog be shown.
+    const bool mayAsk = listModified() && (manager.allowsInteraction() || manager.allowsErrorInteraction());
+    if (!sessionMayEnd(mayAsk))
+        manager.cancel();
+    manager.release();
 }
 
 void frmComp::closeEvent(QCloseEvent *event)

@@ -224,17 +224,26 @@ QString iconName(EntryIcon icon)
 // on stderr, when there is no list to read.
 bool loadList(const QString &path, ProjectListModel &list)
 {
-    if (!fs::isFile(path)) {
+    // A folder or a device is there but is no list: that is said with the reason.
+    if (!QFileInfo::exists(path)) {
         printError(msg::noSuchFile(path));
         return false;
     }
-    const std::optional<QString> content = readCompileListFile(path);
+    QString reason;
+    const std::optional<DecodedText> content = readCompileList(path, &reason);
     if (!content) {
-        printError(QStringLiteral("ファイルを読み込めません(") + path + u')');
+        printError(msg::cannotReadList(path, reason));
         return false;
     }
-    if (!loadEntries(list, parseCompileList(*content)))
+    undecoded::take();
+    if (!loadEntries(list, parseCompileList(content->text)))
         printError(msg::listFull(ProjectListModel::kMaxEntries));
+    // Said once, after the load: the list first, then the projects it named.
+    QList<UndecodedFile> undecodedFiles = undecoded::take();
+    if (!content->lossless)
+        undecodedFiles.prepend({path, content->encoding});
+    if (!undecodedFiles.isEmpty())
+        printError(undecodedFilesMessage(undecodedFiles, !content->lossless));
     return true;
 }
 

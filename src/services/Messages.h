@@ -48,7 +48,13 @@ inline QString noSuchFile(const QString &path)
 
 inline QString unknownCodePage(const QString &stored, const QString &used)
 {
-    return QStringLiteral("文字コード「%1」は使えません。システムの文字コード（%2）を使います").arg(stored, used);
+    return QStringLiteral("文字コード「%1」は使えません。既定の文字コード（%2）を使います").arg(stored, used);
+}
+
+// A compile list that exists but cannot be read; reason says why.
+inline QString cannotReadList(const QString &path, const QString &reason)
+{
+    return QStringLiteral("コンパイルリストを読み込めません(") + path + QStringLiteral(")\n") + reason;
 }
 
 inline QString listFull(int maxEntries)
