@@ -202,7 +202,7 @@ void frmComp::CompileOneProject(const QString &projectPath)
 
     // The log may have been cleared meanwhile; then there is nothing to select.
     selectLogRow(m_log->find(lastKey));
-    QFile::remove(outputFile);
+    TempFileService::remove(outputFile);
 }
 
 } // namespace vbfleet
