@@ -9,6 +9,7 @@
 
 #include "app/Icons.h"
 #include "app/ProjectListView.h"
+#include "build/BulkEvaluation.h"
 #include "build/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 
@@ -31,8 +32,7 @@ const char *const kModeNames[] = {"LargeIcons", "SmallIcons", "List", "Details"}
 
 // Counts the paints of a viewport; the paint is over once sendEvent returns,
 // that is once processEvents has come back.
-class PaintCounter : public QObject
-{
+class PaintCounter : public QObject {
 public:
     int paints = 0;
 
@@ -98,7 +98,7 @@ int runMode(int mode)
         const QString name = QStringLiteral("Proj%1").arg(row + 1, 5, 10, QLatin1Char('0'));
         const int at = model.append(QStringLiteral("/home/dev/src/") + name + u'/' + name + QStringLiteral(".vbp"),
                                     name + QStringLiteral(".vbp"));
-        model.setStatus(at, statusFor(row));
+        applyStatus(model, at, statusFor(row));
     }
     const double appendMs = msSince(total);
     const bool painted = waitForPaint(counter);
@@ -115,9 +115,8 @@ int runMode(int mode)
 
     std::printf("%-10s  %6d entries  append %7.1f ms  first paint %7.1f ms  total %7.1f ms [%s]  "
                 "scroll to last %7.1f ms  peak %6.1f MB [%s] (empty widget %5.1f MB, start %5.1f MB)%s\n",
-                kModeNames[mode], model.count(), appendMs, shownMs - appendMs, shownMs,
-                verdict(shownMs < kTargetMs), endMs, peak, verdict(peak < kTargetMB), emptyMB, startMB,
-                painted ? "" : "  (no paint seen)");
+                kModeNames[mode], model.count(), appendMs, shownMs - appendMs, shownMs, verdict(shownMs < kTargetMs),
+                endMs, peak, verdict(peak < kTargetMB), emptyMB, startMB, painted ? "" : "  (no paint seen)");
     return 0;
 }
 

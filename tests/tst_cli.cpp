@@ -2,7 +2,8 @@
 // with the stand-in compiler.
 #include "ProjectTree.h"
 
-#include "app/BatchMode.h"
+#include "cli/CommandLineMode.h"
+#include "services/CodePage.h"
 #include "services/SettingsStore.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCodec>
 
 #include <vector>
 
@@ -43,8 +43,7 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-struct Run
-{
+struct Run {
     bool finished = false;
     QProcess::ExitStatus exitStatus = QProcess::CrashExit;
     int exitCode = -1;
@@ -53,16 +52,14 @@ struct Run
 };
 
 // One project's part of a build's output: its header and its messages.
-struct Block
-{
+struct Block {
     QString key;
     QString time;
     QString result;
     QStringList messages;
 };
 
-struct BuildOutput
-{
+struct BuildOutput {
     QList<Block> blocks;
     QStringList summary; // the lines after the blank line
     QStringList stillMarked; // keys of the summary's "要" lines
@@ -124,8 +121,7 @@ BuildOutput parseBuild(const QString &out)
 
 // A temporary folder with the program's settings, log folder and
 // temporary folder, and project trees in it.
-class Fixture
-{
+class Fixture {
 public:
     Fixture()
         : tree(dir.path())
@@ -196,7 +192,7 @@ public:
         env.insert(QStringLiteral("TEMP"), tmpDir());
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(VBFLEET_PATH), arguments);
+        process.start(program, arguments);
     }
 
     static Run finish(QProcess &process)
@@ -230,6 +226,8 @@ public:
 
     QTemporaryDir dir;
     ProjectTree tree;
+    // The console program; the window's program answers the same options.
+    QString program = QStringLiteral(VBFLEET_CLI_PATH);
 };
 
 // The "project path,message" lines that a block stands for in compile.log.
@@ -249,8 +247,7 @@ QStringList logLinesOf(const Block &block)
 
 } // namespace
 
-class TestCli : public QObject
-{
+class TestCli : public QObject {
     Q_OBJECT
 
 private slots:
@@ -260,6 +257,10 @@ private slots:
     void helpAndVersion();
     void usageErrors_data();
     void usageErrors();
+    void optionsInAnyOrder_data();
+    void optionsInAnyOrder();
+    void windowProgramAnswersTheSame_data();
+    void windowProgramAnswersTheSame();
 
     void statusColumns_data();
     void statusColumns();
@@ -319,9 +320,9 @@ void TestCli::helpAndVersion_data()
     QTest::addColumn<QString>("expected"); // a text that stdout must contain
 
     QTest::newRow("--help") << "--help"
-                            << "--build <LIST>";
+                            << "--timeout <SECONDS>";
     QTest::newRow("-h") << "-h"
-                        << "--status <LIST>";
+                        << "--status";
     QTest::newRow("--version") << "--version"
                                << "vbfleet " VBFLEET_VERSION "\n";
     QTest::newRow("-v") << "-v"
@@ -361,6 +362,10 @@ void TestCli::usageErrors_data()
     QTest::newRow("build: compiler is a folder") << QStringList {"--build", list, "--compiler", "{dir}"} << true;
     QTest::newRow("build: jobs zero") << QStringList {"--build", list, "--jobs", "0"} << true;
     QTest::newRow("build: jobs no number") << QStringList {"--build", list, "--jobs", "many"} << true;
+    QTest::newRow("build: timeout negative") << QStringList {"--build", list, "--timeout", "-1"} << true;
+    QTest::newRow("build: timeout no number") << QStringList {"--build", list, "--timeout", "1h"} << true;
+    QTest::newRow("status: timeout") << QStringList {"--status", list, "--timeout", "5"} << true;
+    QTest::newRow("build: no list given") << QStringList {"--build", "--all"} << true;
     QTest::newRow("build: all and needed") << QStringList {"--build", list, "--all", "--needed"} << true;
     QTest::newRow("build: json") << QStringList {"--build", list, "--json"} << true;
 }
@@ -395,6 +400,70 @@ void TestCli::usageErrors()
     // Nothing was compiled.
     QVERIFY(!QFile::exists(f.tree.path(QStringLiteral("App/bin/App.exe"))));
     QVERIFY(!QFile::exists(f.logFile()));
+}
+
+void TestCli::optionsInAnyOrder_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {list} is filled in
+
+    QTest::newRow("mode, list, option") << QStringList {"--status", "{list}", "--json"};
+    QTest::newRow("mode, option, list") << QStringList {"--status", "--json", "{list}"};
+    QTest::newRow("option, mode, list") << QStringList {"--json", "--status", "{list}"};
+    QTest::newRow("list first") << QStringList {"{list}", "--json", "--status"};
+    QTest::newRow("value glued on") << QStringList {"--status={list}", "--json"};
+}
+
+void TestCli::optionsInAnyOrder()
+{
+    QFETCH(QStringList, arguments);
+
+    Fixture f;
+    const QString list = f.listOf(QStringLiteral("a.bset"), {f.staleProject(QStringLiteral("App"))});
+    arguments.replaceInStrings(QStringLiteral("{list}"), list);
+
+    const Run r = f.run(arguments);
+    VERIFY_RAN(r);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 1);
+    const QJsonArray entries = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].toObject().value(QStringLiteral("key")).toString(), f.key(QStringLiteral("App")));
+}
+
+void TestCli::windowProgramAnswersTheSame_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // {list} is filled in
+
+    QTest::newRow("--status") << QStringList {"--status", "{list}"};
+    QTest::newRow("--status, options later") << QStringList {"--status", "--json", "{list}"};
+    QTest::newRow("--build") << QStringList {"--build", "{list}", "--all"};
+    QTest::newRow("--version") << QStringList {"--version"};
+    QTest::newRow("usage error") << QStringList {"--build", "{list}", "--jobs", "0"};
+}
+
+void TestCli::windowProgramAnswersTheSame()
+{
+    QFETCH(QStringList, arguments);
+
+    QList<Run> runs;
+    for (const char *program : {VBFLEET_CLI_PATH, VBFLEET_PATH}) {
+        Fixture f;
+        f.useStandInCompiler();
+        f.program = QString::fromUtf8(program);
+        f.staleProject(QStringLiteral("App"), {QStringLiteral("'fakevb: lines 2")});
+        // The same paths in both runs, so that the outputs compare.
+        const QString list = f.listOf(QStringLiteral("a.bset"), {QStringLiteral("App/App.vbp")});
+        QStringList args = arguments;
+        args.replaceInStrings(QStringLiteral("{list}"), list);
+        runs.append(f.run(args));
+        VERIFY_RAN(runs.last());
+    }
+    QCOMPARE(runs[1].exitCode, runs[0].exitCode);
+    // Header rows carry the time of each turn; the rest must match.
+    const QRegularExpression time(QStringLiteral("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+    QCOMPARE(QString(runs[1].out).replace(time, QStringLiteral("T")),
+             QString(runs[0].out).replace(time, QStringLiteral("T")));
+    QCOMPARE(runs[1].err.isEmpty(), runs[0].err.isEmpty());
 }
 
 // ---------------------------------------------------------------- --status
@@ -528,16 +597,12 @@ void TestCli::jsonMatchesTable()
 
 void TestCli::configuredCodePage()
 {
-    QTextCodec *sjis = QTextCodec::codecForName("Shift_JIS");
-    if (!sjis)
-        QSKIP("no Shift_JIS codec here");
-
     Fixture f;
     f.storeSetting(QStringLiteral("CodePage"), QStringLiteral("Shift_JIS"));
     const QString key = f.freshProject(QStringLiteral("App"));
     const QString name = QStringLiteral("業務アプリ");
     const QString list = native(
-        f.tree.writeBytes(QStringLiteral("sjis.bset"), sjis->fromUnicode(key + u'=' + name + QStringLiteral("\r\n"))));
+        f.tree.writeBytes(QStringLiteral("sjis.bset"), vbfleet::codepage::encode(932, QString(key + u'=' + name + QStringLiteral("\r\n")))));
 
     const Run r = f.run({QStringLiteral("--status"), list});
     VERIFY_RAN(r);

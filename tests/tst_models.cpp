@@ -1,3 +1,4 @@
+#include "build/BulkEvaluation.h"
 #include "build/LogModel.h"
 #include "build/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
@@ -27,14 +28,12 @@ QStringList keys(const ProjectListModel &model)
 // inconsistency between the model's signals and its contents.
 std::unique_ptr<QAbstractItemModelTester> watch(QAbstractItemModel *model)
 {
-    return std::make_unique<QAbstractItemModelTester>(model,
-                                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
+    return std::make_unique<QAbstractItemModelTester>(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
 }
 
 } // namespace
 
-class TestModels : public QObject
-{
+class TestModels : public QObject {
     Q_OBJECT
 
 private slots:
@@ -86,7 +85,7 @@ void TestModels::findStaysRightAfterRemovingScatteredRows()
         model.append(keyOf(i), QString::number(i));
 
     model.removeRows({6, 1, 3, 2, 6}); // unsorted, a duplicate, one adjacent run
-    QCOMPARE(keys(model), (QStringList{keyOf(0), keyOf(4), keyOf(5), keyOf(7)}));
+    QCOMPARE(keys(model), (QStringList {keyOf(0), keyOf(4), keyOf(5), keyOf(7)}));
     for (int row = 0; row < model.count(); ++row)
         QCOMPARE(model.find(model.entryAt(row).key), row);
     for (int gone : {1, 2, 3, 6})
@@ -98,7 +97,7 @@ void TestModels::findStaysRightAfterRemovingScatteredRows()
     QCOMPARE(model.find(keyOf(1)), 4);
     model.removeAt(0);
     QCOMPARE(model.append(keyOf(9), QStringLiteral("9")), 4);
-    QCOMPARE(keys(model), (QStringList{keyOf(4), keyOf(5), keyOf(7), keyOf(1), keyOf(9)}));
+    QCOMPARE(keys(model), (QStringList {keyOf(4), keyOf(5), keyOf(7), keyOf(1), keyOf(9)}));
     for (int row = 0; row < model.count(); ++row)
         QCOMPARE(model.find(model.entryAt(row).key), row);
     QCOMPARE(model.find(keyOf(0)), -1);
@@ -127,15 +126,15 @@ void TestModels::sortIsStableByColumnText_data()
     QTest::addColumn<QList<int>>("order"); // original rows in their new order
 
     const QStringList names = {"b", "a", "c", "a", "b"};
-    QTest::newRow("names ascending") << 0 << false << names << QList<int>{1, 3, 0, 4, 2};
-    QTest::newRow("names descending") << 0 << true << names << QList<int>{2, 0, 4, 1, 3};
+    QTest::newRow("names ascending") << 0 << false << names << QList<int> {1, 3, 0, 4, 2};
+    QTest::newRow("names descending") << 0 << true << names << QList<int> {2, 0, 4, 1, 3};
     const QStringList marks = {"", "要", "", "要", ""};
-    QTest::newRow("marks ascending") << 1 << false << marks << QList<int>{0, 2, 4, 1, 3};
-    QTest::newRow("marks descending") << 1 << true << marks << QList<int>{1, 3, 0, 2, 4};
-    const QStringList times = {"2024/03/07 10:15:00", "2023/12/31 23:59:59", "", "2024/03/07 09:05:00",
-                               "2024/03/07 10:15:00"};
-    QTest::newRow("times ascending") << 3 << false << times << QList<int>{2, 1, 3, 0, 4};
-    QTest::newRow("times descending") << 5 << true << times << QList<int>{0, 4, 3, 1, 2};
+    QTest::newRow("marks ascending") << 1 << false << marks << QList<int> {0, 2, 4, 1, 3};
+    QTest::newRow("marks descending") << 1 << true << marks << QList<int> {1, 3, 0, 2, 4};
+    const QStringList times
+        = {"2024/03/07 10:15:00", "2023/12/31 23:59:59", "", "2024/03/07 09:05:00", "2024/03/07 10:15:00"};
+    QTest::newRow("times ascending") << 3 << false << times << QList<int> {2, 1, 3, 0, 4};
+    QTest::newRow("times descending") << 5 << true << times << QList<int> {0, 4, 3, 1, 2};
 
     // Long enough that an unstable sort would reorder equal texts.
     QStringList many;
@@ -190,7 +189,7 @@ void TestModels::sortMovesPersistentIndexesWithTheirRows()
         held << QPersistentModelIndex(model.index(i, i + 1));
 
     model.sort(0, Qt::AscendingOrder);
-    QCOMPARE(keys(model), (QStringList{keyOf(2), keyOf(1), keyOf(3), keyOf(0)}));
+    QCOMPARE(keys(model), (QStringList {keyOf(2), keyOf(1), keyOf(3), keyOf(0)}));
     for (int i = 0; i < names.size(); ++i) {
         QVERIFY(held[i].isValid());
         QCOMPARE(held[i].column(), i + 1);
@@ -245,11 +244,11 @@ void TestModels::anyNeedsCompileLooksAtMarksOnly_data()
     QTest::addColumn<QStringList>("marks");
     QTest::addColumn<bool>("expected");
 
-    QTest::newRow("empty list") << QStringList{} << false;
-    QTest::newRow("no marks") << QStringList{"", "", ""} << false;
-    QTest::newRow("only the last marked") << QStringList{"", "", "要"} << true;
-    QTest::newRow("only the first marked") << QStringList{"要", "", ""} << true;
-    QTest::newRow("any text counts") << QStringList{"", "x"} << true;
+    QTest::newRow("empty list") << QStringList {} << false;
+    QTest::newRow("no marks") << QStringList {"", "", ""} << false;
+    QTest::newRow("only the last marked") << QStringList {"", "", "要"} << true;
+    QTest::newRow("only the first marked") << QStringList {"要", "", ""} << true;
+    QTest::newRow("any text counts") << QStringList {"", "x"} << true;
 }
 
 void TestModels::anyNeedsCompileLooksAtMarksOnly()
@@ -282,7 +281,7 @@ void TestModels::setStatusKeepsKeyAndText()
     evaluated.projectTime = QStringLiteral("2024/03/07 10:15:00");
     evaluated.exePath = QStringLiteral("./p0.exe");
     evaluated.exeTime = QStringLiteral("2024/03/07 10:14:00");
-    model.setStatus(0, evaluated);
+    applyStatus(model, 0, evaluated);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(model.data(model.index(0, 1)).toString(), kNeedsCompileMark);
     QCOMPARE(model.data(model.index(0, 5)).toString(), QStringLiteral("2024/03/07 10:14:00"));
@@ -291,7 +290,7 @@ void TestModels::setStatusKeepsKeyAndText()
     ProjectStatus missing;
     missing.outcome = ProjectStatus::Outcome::Missing;
     missing.icon = EntryIcon::Missing;
-    model.setStatus(0, missing);
+    applyStatus(model, 0, missing);
     const ProjectEntry &entry = model.entryAt(0);
     QCOMPARE(entry.key, keyOf(0));
     QCOMPARE(entry.text, QStringLiteral("Mine"));

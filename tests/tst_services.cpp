@@ -3,6 +3,7 @@
 #include "services/CompileLogWriter.h"
 #include "services/PathService.h"
 #include "services/ProcessService.h"
+#include "services/Settings.h"
 #include "services/SettingsStore.h"
 #include "services/SingleInstance.h"
 #include "services/TempFileService.h"
@@ -17,7 +18,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCodec>
 #include <QUuid>
 
 #include <unistd.h>
@@ -48,8 +48,7 @@ QString uniqueName()
 
 } // namespace
 
-class TestServices : public QObject
-{
+class TestServices : public QObject {
     Q_OBJECT
 
 private slots:
@@ -98,30 +97,40 @@ void TestServices::settingsRoundTripThroughIniFile()
     const QString ini = dir.filePath(QStringLiteral("settings.ini"));
     {
         SettingsStore store(ini);
-        store.setSection(QStringLiteral("vbfleet"));
-        store.setOptions(true, true);
-        store.write(QStringLiteral("View"), 2);
-        store.write(QStringLiteral("VPos"), 4057.5);
-        store.write(QStringLiteral("ToolBar"), false);
-        store.write(QStringLiteral("VBPath"), QStringLiteral("C:\\Program Files\\VB98\\VB6.EXE"));
-        store.write(QStringLiteral("ListPath"), QStringLiteral("/src/開発"));
+        store.setSection(kSettingsSection);
+        writeSetting(store, Setting::View, 2);
+        writeSetting(store, Setting::VPos, 4057.5);
+        writeSetting(store, Setting::ToolBar, false);
+        writeSetting(store, Setting::VBPath, QStringLiteral("C:\\Program Files\\VB98\\VB6.EXE"));
+        writeSetting(store, Setting::ListPath, QStringLiteral("/src/開発"));
+        writeSetting(store, Setting::RecentFiles, QStringList {QStringLiteral("/a.bset"), QStringLiteral("/b c.bset")});
+        writeSetting(store, Setting::Jobs, 4);
+        writeSetting(store, Setting::CompileTimeout, 0);
         store.sync();
     }
 
     SettingsStore store(ini);
-    store.setSection(QStringLiteral("vbfleet"));
-    QCOMPARE(store.readInt(QStringLiteral("View"), 3), 2);
-    QCOMPARE(store.readDouble(QStringLiteral("VPos"), 0), 4057.5);
-    QCOMPARE(store.readBool(QStringLiteral("ToolBar"), true), false);
-    QCOMPARE(store.readText(QStringLiteral("VBPath"), QString()), QStringLiteral("C:\\Program Files\\VB98\\VB6.EXE"));
-    QCOMPARE(store.readText(QStringLiteral("ListPath"), QString()), QStringLiteral("/src/開発"));
-    QCOMPARE(store.readBool(QStringLiteral("StatusBar"), true), true);
-    QCOMPARE(store.readText(QStringLiteral("PrjPath"), QStringLiteral("none")), QStringLiteral("none"));
+    store.setSection(kSettingsSection);
+    QCOMPARE(readSetting(store, Setting::View).toInt(), 2);
+    QCOMPARE(readSetting(store, Setting::VPos, 0.0).toDouble(), 4057.5);
+    QCOMPARE(readSetting(store, Setting::ToolBar).toBool(), false);
+    QCOMPARE(readSetting(store, Setting::VBPath).toString(), QStringLiteral("C:\\Program Files\\VB98\\VB6.EXE"));
+    QCOMPARE(readSetting(store, Setting::ListPath, QString()).toString(), QStringLiteral("/src/開発"));
+    QCOMPARE(readSetting(store, Setting::RecentFiles).toStringList(),
+             (QStringList {QStringLiteral("/a.bset"), QStringLiteral("/b c.bset")}));
+    QCOMPARE(readSetting(store, Setting::Jobs).toInt(), 4);
+    QCOMPARE(readSetting(store, Setting::CompileTimeout).toInt(), 0);
+    // Nothing stored: the table's default, or the caller's where it has none.
+    QCOMPARE(readSetting(store, Setting::StatusBar).toBool(), true);
+    QCOMPARE(readSetting(store, Setting::PrjPath, QStringLiteral("none")).toString(), QStringLiteral("none"));
+    QCOMPARE(readSetting(store, Setting::CodePage).toString(), QString());
 
     // Another section does not see these values.
     SettingsStore other(ini);
     other.setSection(QStringLiteral("other"));
-    QCOMPARE(other.readInt(QStringLiteral("View"), 3), 3);
+    QCOMPARE(readSetting(other, Setting::View).toInt(), 0);
+    QCOMPARE(readSetting(other, Setting::Jobs).toInt(), 1);
+    QCOMPARE(readSetting(other, Setting::CompileTimeout).toInt(), 1800);
 }
 
 void TestServices::settingsOfWrongTypeFallBackToDefault_data()
@@ -129,10 +138,15 @@ void TestServices::settingsOfWrongTypeFallBackToDefault_data()
     QTest::addColumn<QByteArray>("line");
 
     QTest::newRow("int") << QByteArray("View=abc");
+    QTest::newRow("int out of range") << QByteArray("View=7");
     QTest::newRow("double") << QByteArray("VPos=abc");
     QTest::newRow("double, not finite") << QByteArray("VPos=inf");
+    QTest::newRow("double, negative") << QByteArray("VPos=-30");
     QTest::newRow("bool") << QByteArray("ToolBar=maybe");
     QTest::newRow("empty int") << QByteArray("View=");
+    QTest::newRow("no jobs") << QByteArray("Jobs=0");
+    QTest::newRow("negative time limit") << QByteArray("CompileTimeout=-5");
+    QTest::newRow("time limit, no number") << QByteArray("CompileTimeout=1h");
 }
 
 void TestServices::settingsOfWrongTypeFallBackToDefault()
@@ -148,11 +162,12 @@ void TestServices::settingsOfWrongTypeFallBackToDefault()
     file.close();
 
     SettingsStore store(ini);
-    store.setSection(QStringLiteral("vbfleet"));
-    QCOMPARE(store.readInt(QStringLiteral("View"), 3), 3);
-    QCOMPARE(store.readDouble(QStringLiteral("VPos"), 1200.0), 1200.0);
-    QCOMPARE(store.readBool(QStringLiteral("ToolBar"), true), true);
-    QCOMPARE(store.readBool(QStringLiteral("ToolBar"), false), false);
+    store.setSection(kSettingsSection);
+    QCOMPARE(readSetting(store, Setting::View).toInt(), 0);
+    QCOMPARE(readSetting(store, Setting::VPos, 1200.0).toDouble(), 1200.0);
+    QCOMPARE(readSetting(store, Setting::ToolBar).toBool(), true);
+    QCOMPARE(readSetting(store, Setting::Jobs).toInt(), 1);
+    QCOMPARE(readSetting(store, Setting::CompileTimeout).toInt(), 1800);
 }
 
 void TestServices::logWriterAppendsCrLfLinesAndKeepsEarlierOnes()
@@ -271,17 +286,47 @@ void TestServices::pathParts_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("extension");
 
-    QTest::newRow("nested") << "/src/Tool/Tool.vbp" << "/src/Tool" << "Tool.vbp" << "vbp";
-    QTest::newRow("extension keeps its case") << "/src/Tool/Tool.VbP" << "/src/Tool" << "Tool.VbP" << "VbP";
-    QTest::newRow("at the root") << "/Tool.vbp" << "/" << "Tool.vbp" << "vbp";
-    QTest::newRow("no folder") << "Tool.vbp" << "" << "Tool.vbp" << "vbp";
-    QTest::newRow("no extension") << "/src/Makefile" << "/src" << "Makefile" << "";
-    QTest::newRow("dot in the folder only") << "/src/a.b/Makefile" << "/src/a.b" << "Makefile" << "";
-    QTest::newRow("last dot counts") << "/src/list.tar.bset" << "/src" << "list.tar.bset" << "bset";
-    QTest::newRow("spaces and Japanese") << "/my src/開発/ツール 1.vbp" << "/my src/開発" << "ツール 1.vbp" << "vbp";
+    QTest::newRow("nested") << "/src/Tool/Tool.vbp"
+                            << "/src/Tool"
+                            << "Tool.vbp"
+                            << "vbp";
+    QTest::newRow("extension keeps its case") << "/src/Tool/Tool.VbP"
+                                              << "/src/Tool"
+                                              << "Tool.VbP"
+                                              << "VbP";
+    QTest::newRow("at the root") << "/Tool.vbp"
+                                 << "/"
+                                 << "Tool.vbp"
+                                 << "vbp";
+    QTest::newRow("no folder") << "Tool.vbp"
+                               << ""
+                               << "Tool.vbp"
+                               << "vbp";
+    QTest::newRow("no extension") << "/src/Makefile"
+                                  << "/src"
+                                  << "Makefile"
+                                  << "";
+    QTest::newRow("dot in the folder only") << "/src/a.b/Makefile"
+                                            << "/src/a.b"
+                                            << "Makefile"
+                                            << "";
+    QTest::newRow("last dot counts") << "/src/list.tar.bset"
+                                     << "/src"
+                                     << "list.tar.bset"
+                                     << "bset";
+    QTest::newRow("spaces and Japanese") << "/my src/開発/ツール 1.vbp"
+                                         << "/my src/開発"
+                                         << "ツール 1.vbp"
+                                         << "vbp";
 #ifdef Q_OS_WIN
-    QTest::newRow("drive folder") << "C:\\P\\a.vbp" << "C:\\P" << "a.vbp" << "vbp";
-    QTest::newRow("drive root") << "C:\\a.vbp" << "C:\\" << "a.vbp" << "vbp";
+    QTest::newRow("drive folder") << "C:\\P\\a.vbp"
+                                  << "C:\\P"
+                                  << "a.vbp"
+                                  << "vbp";
+    QTest::newRow("drive root") << "C:\\a.vbp"
+                                << "C:\\"
+                                << "a.vbp"
+                                << "vbp";
 #endif
 }
 
@@ -302,9 +347,9 @@ void TestServices::compilerCommandQuotesBothPaths()
     const CommandLine command = compilerCommand(QStringLiteral("C:\\VB6\\VB6.EXE"), QStringLiteral("C:\\P\\a b.vbp"),
                                                 QStringLiteral("C:\\Temp\\x.cmp"));
     QCOMPARE(command.program, QStringLiteral("C:\\VB6\\VB6.EXE"));
-    QCOMPARE(command.arguments,
-             (QStringList{"C:\\P\\a b.vbp", "/make", "/out", "C:\\Temp\\x.cmp"}));
-    QCOMPARE(command.windowsCommandLine, QStringLiteral("\"C:\\VB6\\VB6.EXE\" \"C:\\P\\a b.vbp\" /make /out C:\\Temp\\x.cmp"));
+    QCOMPARE(command.arguments, (QStringList {"C:\\P\\a b.vbp", "/make", "/out", "C:\\Temp\\x.cmp"}));
+    QCOMPARE(command.windowsCommandLine,
+             QStringLiteral("\"C:\\VB6\\VB6.EXE\" \"C:\\P\\a b.vbp\" /make /out C:\\Temp\\x.cmp"));
 }
 
 void TestServices::runKeyEndsInRunNumber()
@@ -319,16 +364,16 @@ void TestServices::compilerOutputSplitsAndTrimsSpacesOnly_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n") << QStringList{"one", "two"};
-    QTest::newRow("LF") << QByteArray("one\ntwo\n") << QStringList{"one", "two"};
-    QTest::newRow("CR") << QByteArray("one\rtwo\r") << QStringList{"one", "two"};
-    QTest::newRow("mixed, last line unended") << QByteArray("a\rb\r\nc\nd") << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("spaces trimmed") << QByteArray("  a b  \r\n") << QStringList{"a b"};
-    QTest::newRow("leading tab stays") << QByteArray("\tMessage\r\n") << QStringList{"\tMessage"};
-    QTest::newRow("tab after spaces stays") << QByteArray("  \tx\t  \r\n") << QStringList{"\tx\t"};
+    QTest::newRow("CR LF") << QByteArray("one\r\ntwo\r\n") << QStringList {"one", "two"};
+    QTest::newRow("LF") << QByteArray("one\ntwo\n") << QStringList {"one", "two"};
+    QTest::newRow("CR") << QByteArray("one\rtwo\r") << QStringList {"one", "two"};
+    QTest::newRow("mixed, last line unended") << QByteArray("a\rb\r\nc\nd") << QStringList {"a", "b", "c", "d"};
+    QTest::newRow("spaces trimmed") << QByteArray("  a b  \r\n") << QStringList {"a b"};
+    QTest::newRow("leading tab stays") << QByteArray("\tMessage\r\n") << QStringList {"\tMessage"};
+    QTest::newRow("tab after spaces stays") << QByteArray("  \tx\t  \r\n") << QStringList {"\tx\t"};
     QTest::newRow("blank and space-only lines skipped")
-        << QByteArray("\r\n   \r\na\r\n\r\n\r\n \r\nb\r\n   ") << QStringList{"a", "b"};
-    QTest::newRow("empty") << QByteArray() << QStringList{};
+        << QByteArray("\r\n   \r\na\r\n\r\n\r\n \r\nb\r\n   ") << QStringList {"a", "b"};
+    QTest::newRow("empty") << QByteArray() << QStringList {};
 }
 
 void TestServices::compilerOutputSplitsAndTrimsSpacesOnly()
@@ -351,15 +396,15 @@ void TestServices::runAndWaitRunsTheCompiler_data()
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<bool>("builds");
 
-    QTest::newRow("builds") << QStringList{} << QStringList{} << true;
-    QTest::newRow("numbered lines") << QStringList{"'fakevb: lines 3"}
-                                    << QStringList{"Message 1 of 3", "Message 2 of 3", "\tMessage 3 of 3"} << true;
-    QTest::newRow("failing build still ran") << QStringList{"'fakevb: fail"}
-                                             << QStringList{"Compile error in File 'frmMain.frm', Line 12 : Variable not defined"}
-                                             << false;
-    QTest::newRow("nonzero exit code") << QStringList{"'fakevb: exitcode 7"} << QStringList{} << true;
-    QTest::newRow("crash") << QStringList{"'fakevb: say before the crash", "'fakevb: crash"}
-                           << QStringList{"before the crash"} << false;
+    QTest::newRow("builds") << QStringList {} << QStringList {} << true;
+    QTest::newRow("numbered lines") << QStringList {"'fakevb: lines 3"}
+                                    << QStringList {"Message 1 of 3", "Message 2 of 3", "\tMessage 3 of 3"} << true;
+    QTest::newRow("failing build still ran")
+        << QStringList {"'fakevb: fail"}
+        << QStringList {"Compile error in File 'frmMain.frm', Line 12 : Variable not defined"} << false;
+    QTest::newRow("nonzero exit code") << QStringList {"'fakevb: exitcode 7"} << QStringList {} << true;
+    QTest::newRow("crash") << QStringList {"'fakevb: say before the crash", "'fakevb: crash"}
+                           << QStringList {"before the crash"} << false;
 }
 
 void TestServices::runAndWaitRunsTheCompiler()
@@ -393,7 +438,9 @@ void TestServices::runAndWaitOfMissingProgramIsZero()
     const QString output = dir.filePath(QStringLiteral("x.cmp"));
     ProcessService process;
 
-    QCOMPARE(process.runAndWait(compilerCommand(dir.filePath(QStringLiteral("no-such-vb6")), QStringLiteral("/p/a.vbp"), output)), 0);
+    QCOMPARE(process.runAndWait(
+                 compilerCommand(dir.filePath(QStringLiteral("no-such-vb6")), QStringLiteral("/p/a.vbp"), output)),
+             0);
     QCOMPARE(process.runAndWait(compilerCommand(QString(), QStringLiteral("/p/a.vbp"), output)), 0);
     // A folder is no program.
     QCOMPARE(process.runAndWait(compilerCommand(dir.path(), QStringLiteral("/p/a.vbp"), output)), 0);
@@ -411,7 +458,7 @@ void TestServices::pathWithSpacesAndQuoteIsOneArgument()
 
     ProcessService process;
     QVERIFY(process.runAndWait(compilerCommand(QStringLiteral(FAKEVB_PATH), project, output)) != 0);
-    QCOMPARE(messagesOf(output), QStringList{QStringLiteral("No executable name in project '%1'.").arg(project)});
+    QCOMPARE(messagesOf(output), QStringList {QStringLiteral("No executable name in project '%1'.").arg(project)});
 }
 
 void TestServices::secondInstanceActivatesFirst()
@@ -478,7 +525,9 @@ void TestServices::unknownCodePageFallsBackToSystem()
 {
     QVERIFY(TextCodec::configure(QStringLiteral("CP932")));
     QVERIFY(!TextCodec::configure(QStringLiteral("nonsense")));
-    QCOMPARE(TextCodec::name(), QString::fromLatin1(QTextCodec::codecForLocale()->name()));
+    const int fallback = TextCodec::legacyCodePage();
+    QVERIFY(TextCodec::configure(QString()));
+    QCOMPARE(fallback, TextCodec::legacyCodePage());
     QCOMPARE(TextCodec::decode("plain"), QStringLiteral("plain"));
 }
 

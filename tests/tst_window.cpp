@@ -60,8 +60,7 @@ void whenHeaderAppears(LogModel *log, const QString &key, std::function<void()> 
 }
 } // namespace
 
-class TestWindow : public QObject
-{
+class TestWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -73,6 +72,9 @@ private slots:
     void badStoredValuesFallBackToDefaults_data();
     void badStoredValuesFallBackToDefaults();
     void secondStartHandsOverAndEnds();
+    void doubtfulStartOpensItsWindow();
+    void startupNoticesInInfoPanel_data();
+    void startupNoticesInInfoPanel();
     void draggingTheBarMovesBothLists();
     void longListLoadsInOrderWithItsMarks();
 
@@ -135,7 +137,7 @@ void TestWindow::unusableStoredCompilerAsksAgain()
     WindowFixture f;
     f.storeSetting(QStringLiteral("VBPath"), f.path(stored));
     f.load();
-    QCOMPARE(f.dialogs.prompts(), QStringList{kNoCompiler});
+    QCOMPARE(f.dialogs.prompts(), QStringList {kNoCompiler});
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
     QVERIFY(f.window->compilerPath().isEmpty());
 }
@@ -217,15 +219,15 @@ void TestWindow::secondStartHandsOverAndEnds()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("VBFLEET_SETTINGS"), conf.fileName());
     env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(VBFLEET_PATH), {});
     QVERIFY(first.waitForStarted());
-    // The first instance is ready once a socket appears in its temp folder.
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(dir.path()).entryList({QStringLiteral("vbfleet-*")}, QDir::System).isEmpty(),
-                             10000);
+    // The first instance is ready once its socket appears in the runtime folder.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QStringLiteral("vbfleet.socket"))).exists(), 10000);
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -237,6 +239,72 @@ void TestWindow::secondStartHandsOverAndEnds()
 
     first.kill();
     first.waitForFinished();
+}
+
+void TestWindow::doubtfulStartOpensItsWindow()
+{
+    // A runtime folder that others may enter cannot be trusted with the
+    // socket: the start opens its window rather than ending without a word.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    QFile conf(dir.filePath(QStringLiteral("vbfleet.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[vbfleet]\nVBPath=" FAKEVB_PATH "\n");
+    conf.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VBFLEET_SETTINGS"), conf.fileName());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess start;
+    start.setProcessEnvironment(env);
+    start.start(QStringLiteral(VBFLEET_PATH), {});
+    QVERIFY(start.waitForStarted());
+    QVERIFY2(!start.waitForFinished(3000), "the start ended instead of opening its window");
+    QVERIFY(QDir(runtime).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    start.kill();
+    start.waitForFinished();
+}
+
+void TestWindow::startupNoticesInInfoPanel_data()
+{
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("programFolderGone");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("nothing to say") << QString() << false << QStringList {};
+    QTest::newRow("single-instance doubt")
+        << "二重起動を確かめられないため" << false << QStringList {"二重起動を確かめられないため"};
+    QTest::newRow("log in the user's folder") << QString() << true << QStringList {"compile.log は ", "fallback"};
+    QTest::newRow("both") << "二重起動を確かめられないため" << true
+                          << QStringList {"二重起動を確かめられないため", "compile.log は ", "fallback"};
+}
+
+void TestWindow::startupNoticesInInfoPanel()
+{
+    QFETCH(QString, notice);
+    QFETCH(bool, programFolderGone);
+    QFETCH(QStringList, expected);
+
+    WindowFixture f;
+    f.useStandInCompiler();
+    f.context.startupNotice = notice;
+    f.context.logFallbackFolder = f.path(QStringLiteral("fallback"));
+    if (programFolderGone)
+        f.context.programFolder = f.path(QStringLiteral("gone"));
+    frmComp &w = f.load();
+    const QString info = w.panel(QStringLiteral("Info"))->text();
+    if (expected.isEmpty())
+        QVERIFY2(info.isEmpty(), qPrintable(info));
+    for (const QString &part : expected)
+        QVERIFY2(info.contains(part), qPrintable(info));
+    if (programFolderGone)
+        QVERIFY(info.contains(QDir::toNativeSeparators(w.logPath())));
 }
 
 void TestWindow::draggingTheBarMovesBothLists()
@@ -305,12 +373,13 @@ void TestWindow::twoRunsOfOneProjectGetTheirOwnKeys()
     w.CompileProjects(CompileMode::All);
 
     QCOMPARE(w.runNumber(), 2);
-    QCOMPARE(headerKeys(*w.logModel()), (QStringList{app + QStringLiteral(":1"), app + QStringLiteral(":2")}));
+    QCOMPARE(headerKeys(*w.logModel()), (QStringList {app + QStringLiteral(":1"), app + QStringLiteral(":2")}));
     const QStringList keys = rowsOf(*w.logModel(), LogRow::Kind::Message, 0);
     QVERIFY(keys.contains(app + QStringLiteral(":1:1")));
     QVERIFY(keys.contains(app + QStringLiteral(":1:2")));
     QVERIFY(keys.contains(app + QStringLiteral(":2:1")));
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), (QStringList{QStringLiteral("実行終了"), QStringLiteral("実行終了")}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header),
+             (QStringList {QStringLiteral("実行終了"), QStringLiteral("実行終了")}));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
     // The final message: an OK box over everything, with the information icon.
     QCOMPARE(f.dialogs.messages.last().flags, 4160);
@@ -323,16 +392,18 @@ void TestWindow::messagesAreTrimmedNumberedAndLogged()
     WindowFixture f;
     f.useStandInCompiler();
     ProjectTree tree(f.path(QStringLiteral("src")));
-    const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(),
-                                     {QStringLiteral("'fakevb: lines 3"), QStringLiteral("'fakevb: say   padded, text  ")});
+    const QString app
+        = tree.project(QStringLiteral("App"), ProjectTree::base(),
+                       {QStringLiteral("'fakevb: lines 3"), QStringLiteral("'fakevb: say   padded, text  ")});
     frmComp &w = f.load();
     f.loadProjects({app});
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
 
     const QStringList messages = rowsOf(*w.logModel(), LogRow::Kind::Message);
-    QCOMPARE(messages.mid(0, 4), (QStringList{QStringLiteral("Message 1 of 3"), QStringLiteral("Message 2 of 3"),
-                                              QStringLiteral("\tMessage 3 of 3"), QStringLiteral("padded, text")}));
+    QCOMPARE(messages.mid(0, 4),
+             (QStringList {QStringLiteral("Message 1 of 3"), QStringLiteral("Message 2 of 3"),
+                           QStringLiteral("\tMessage 3 of 3"), QStringLiteral("padded, text")}));
     QStringList expectedKeys;
     for (int n = 1; n <= messages.size(); ++n)
         expectedKeys.append(app + QStringLiteral(":1:") + QString::number(n));
@@ -363,8 +434,9 @@ void TestWindow::compilerThatCannotStartIsReportedPerProject()
     // Reached through the entry's context menu, which stays enabled.
     w.CompileProjects(CompileMode::All);
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{a, b}));
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), (QStringList{QStringLiteral("実行失敗"), QStringLiteral("実行失敗")}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {a, b}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header),
+             (QStringList {QStringLiteral("実行失敗"), QStringLiteral("実行失敗")}));
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QVERIFY(f.logFileText().isEmpty());
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
@@ -382,7 +454,7 @@ void TestWindow::compilerWithoutOutputFileEndsQuietly()
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList{QStringLiteral("実行終了")});
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {QStringLiteral("実行終了")});
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QCOMPARE(w.logList()->selectionModel()->currentIndex().row(), 1); // the header
 }
@@ -433,7 +505,7 @@ void TestWindow::neededModeCompilesOnlyMarkedProjects()
             [&] { infoTexts.append(w.panel(QStringLiteral("Info"))->text()); });
     w.CompileProjects(CompileMode::Needed);
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList{stale});
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList {stale});
     QVERIFY(infoTexts.contains(stale + QStringLiteral("をコンパイル中・・・")));
     QVERIFY(w.projectModel()->entryAt(1).subItem(StatusMark).isEmpty());
 }
@@ -460,7 +532,7 @@ void TestWindow::stopDuringProjectFinishesItAndSkipsTheRest()
 
     QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
     QVERIFY(w.isVisible());
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{projects[0], projects[1]}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {projects[0], projects[1]}));
     // The project in hand got all its rows.
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message, 0).contains(projects[1] + QStringLiteral(":1:3")));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
@@ -488,7 +560,7 @@ void TestWindow::stopQuestionAnsweredNoLetsTheRunGoOn()
 
     QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
     QVERIFY(w.isVisible());
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{a, b}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {a, b}));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
 }
 
@@ -506,7 +578,7 @@ void TestWindow::exitDuringRunClosesAfterCurrentProject()
     whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.mnuF_Click(13); });
     w.CompileProjects(CompileMode::All);
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList{a});
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList {a});
     QVERIFY(!w.isVisible());
     // No save question and no closing message: the user asked to quit.
     QCOMPARE(f.dialogs.messages.size(), 1);
@@ -527,7 +599,7 @@ void TestWindow::secondRunInsideARunStopsTheFirst()
 
     // Run 2 compiled both; run 1 then stopped before its second project.
     QCOMPARE(headerKeys(*w.logModel()),
-             (QStringList{a + QStringLiteral(":1"), a + QStringLiteral(":2"), b + QStringLiteral(":2")}));
+             (QStringList {a + QStringLiteral(":1"), a + QStringLiteral(":2"), b + QStringLiteral(":2")}));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
     QVERIFY(!w.compiling());
 }

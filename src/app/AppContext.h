@@ -10,19 +10,19 @@ class TempFileService;
 
 // What the main window gets from the process: the services it talks to and
 // the facts of the program. Tests build one with fakes and temporary folders.
-struct AppContext
-{
+struct AppContext {
     DialogService *dialogs = nullptr;
     ProcessService *processes = nullptr;
     TempFileService *tempFiles = nullptr;
 
-    QString settingsFile;        // empty = the user's native settings
-    QString programFolder;       // where "compile.log" goes
-    QString logFallbackFolder;   // used when programFolder cannot be written to
+    QString settingsFile; // empty = the user's native settings
+    QString programFolder; // where "compile.log" goes
+    QString logFallbackFolder; // used when programFolder cannot be written to
     QString exeName = QStringLiteral("vbfleet");
     QString title = QStringLiteral("VB Fleet");
     QString version;
-    QString commandLine;         // the text after the program's name
+    QString commandLine; // the text after the program's name
+    QString startupNotice; // for the "Info" panel: why this window opened although another may run
 };
 
 } // namespace vbfleet

@@ -1,8 +1,9 @@
 #include "app/AppMain.h"
 
 #include "app/AppContext.h"
-#include "app/BatchMode.h"
 #include "app/frmComp.h"
+#include "cli/CommandLineMode.h"
+#include "services/Messages.h"
 #include "services/ProcessService.h"
 #include "services/SingleInstance.h"
 #include "services/TempFileService.h"
@@ -10,8 +11,8 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace vbfleet {
 
@@ -28,7 +29,7 @@ int AppMain(int argc, char **argv)
 {
     // Decided before any QApplication exists: the command-line mode needs no display.
     if (isBatchCommandLine(argc, argv))
-        return runBatch(argc, argv);
+        return runCommandLine(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vbfleet"));
@@ -39,9 +40,14 @@ int AppMain(int argc, char **argv)
     context.settingsFile = qEnvironmentVariable("VBFLEET_SETTINGS");
 
     SingleInstance instance(context.exeName);
+    // Whenever the check cannot be trusted, a window opens and says why: a
+    // start that ends without a word looks like a program that is broken.
     if (instance.earlierInstanceRunning()) {
-        instance.activateEarlierInstance(context.title);
-        return 0;
+        if (instance.activateEarlierInstance(context.title))
+            return 0;
+        context.startupNotice = msg::kEarlierInstanceUnanswered;
+    } else if (!instance.doubt().isEmpty()) {
+        context.startupNotice = msg::instanceCheckDoubted(instance.doubt());
     }
 
     // The window speaks Japanese, so the standard dialogs' buttons should too.
@@ -61,8 +67,7 @@ int AppMain(int argc, char **argv)
     context.commandLine = commandLineText(QApplication::arguments());
 
     frmComp window(context);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
-                     &frmComp::activateFromAnotherInstance);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &frmComp::activateFromAnotherInstance);
     window.Form_Load();
     window.setWindowTitle(context.title);
     window.show();

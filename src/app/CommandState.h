@@ -5,8 +5,7 @@
 namespace vbfleet {
 
 // What the enabled state of the commands is computed from.
-struct CommandInputs
-{
+struct CommandInputs {
     bool hasFileName = false;
     int count = 0;
     bool anySelected = false;
@@ -16,8 +15,7 @@ struct CommandInputs
 
 // The enabled state of the seven toolbar buttons that can be disabled, and
 // the entry count text.
-struct CommandState
-{
+struct CommandState {
     bool open = true;
     bool save = false;
     bool add = true;
@@ -46,8 +44,7 @@ inline CommandState computeCommandState(const CommandInputs &in)
 
 // The Compile menu's items 0, 1 and 3. Item 1 follows the "AutoComp" button
 // as the last recomputation left it.
-struct CompileMenuState
-{
+struct CompileMenuState {
     bool selected = false;
     bool needed = false;
     bool all = false;

@@ -126,8 +126,7 @@ void drawForm(QPainter &p, const QRectF &r)
 }
 
 // A thick sign made of two bars, with a darker rim so it stands out on paper.
-void drawSign(QPainter &p, const QPointF &centre, qreal arm, qreal angle, const QColor &fill,
-              const QColor &rim)
+void drawSign(QPainter &p, const QPointF &centre, qreal arm, qreal angle, const QColor &fill, const QColor &rim)
 {
     QPainterPath sign;
     sign.moveTo(centre.x() - arm, centre.y());
@@ -199,11 +198,10 @@ void drawOpen(QPainter &p)
     const QColor rim(0x80, 0x58, 0x08);
     p.setPen(outlinePen(rim));
     p.setBrush(back);
-    p.drawPolygon(QPolygonF({QPointF(0.5, 2.5), QPointF(5.5, 2.5), QPointF(7.0, 4.5),
-                             QPointF(13.5, 4.5), QPointF(13.5, 13.5), QPointF(0.5, 13.5)}));
+    p.drawPolygon(QPolygonF({QPointF(0.5, 2.5), QPointF(5.5, 2.5), QPointF(7.0, 4.5), QPointF(13.5, 4.5),
+                             QPointF(13.5, 13.5), QPointF(0.5, 13.5)}));
     p.setBrush(front);
-    p.drawPolygon(QPolygonF({QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.0, 13.5),
-                             QPointF(0.5, 13.5)}));
+    p.drawPolygon(QPolygonF({QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.0, 13.5), QPointF(0.5, 13.5)}));
 }
 
 void drawSave(QPainter &p)
@@ -211,8 +209,8 @@ void drawSave(QPainter &p)
     const QColor body(0x30, 0x50, 0x98);
     p.setPen(outlinePen(body.darker(160)));
     p.setBrush(body);
-    p.drawPolygon(QPolygonF({QPointF(1.5, 1.5), QPointF(13.0, 1.5), QPointF(14.5, 3.0),
-                             QPointF(14.5, 14.5), QPointF(1.5, 14.5)}));
+    p.drawPolygon(QPolygonF(
+        {QPointF(1.5, 1.5), QPointF(13.0, 1.5), QPointF(14.5, 3.0), QPointF(14.5, 14.5), QPointF(1.5, 14.5)}));
     // Metal shutter with its slot.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xc8, 0xcc, 0xd4));
@@ -284,14 +282,10 @@ void drawWindow(QPainter &p)
 QIcon toolbar(const QString &imageKey)
 {
     static const QHash<QString, QIcon> icons = {
-        {QStringLiteral("Comp"), makeIcon(drawCompile)},
-        {QStringLiteral("View"), makeIcon(drawView)},
-        {QStringLiteral("Open"), makeIcon(drawOpen)},
-        {QStringLiteral("Save"), makeIcon(drawSave)},
-        {QStringLiteral("Add"), makeIcon(drawAdd)},
-        {QStringLiteral("Delete"), makeIcon(drawDelete)},
-        {QStringLiteral("New"), makeIcon(drawNew)},
-        {QStringLiteral("Refresh"), makeIcon(drawRefresh)},
+        {QStringLiteral("Comp"), makeIcon(drawCompile)}, {QStringLiteral("View"), makeIcon(drawView)},
+        {QStringLiteral("Open"), makeIcon(drawOpen)},    {QStringLiteral("Save"), makeIcon(drawSave)},
+        {QStringLiteral("Add"), makeIcon(drawAdd)},      {QStringLiteral("Delete"), makeIcon(drawDelete)},
+        {QStringLiteral("New"), makeIcon(drawNew)},      {QStringLiteral("Refresh"), makeIcon(drawRefresh)},
     };
     return icons.value(imageKey);
 }

@@ -15,9 +15,7 @@ namespace vbfleet {
 // The behaviour both views share: a right press reports the point and
 // leaves the selection alone, a release is reported after the view has
 // updated its selection, and dropped files go to the owner.
-template<typename View>
-class ProjectViewBase : public View
-{
+template<typename View> class ProjectViewBase : public View {
 public:
     explicit ProjectViewBase(ProjectListView *owner)
         : View(owner)
@@ -184,8 +182,8 @@ void ProjectListView::setSelected(int row, bool selected)
     const QModelIndex idx = m_model->index(row, 0);
     if (!idx.isValid())
         return;
-    selectionModel()->select(idx, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                                      | QItemSelectionModel::Rows);
+    selectionModel()->select(
+        idx, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
 }
 
 bool ProjectListView::anySelected() const

@@ -20,8 +20,7 @@ class ProjectListModel;
 // The project list: one model shown in four view modes. The icon and list
 // modes are a QListView, the details mode a QTreeView; both share one
 // selection model, so switching modes keeps the entries and the selection.
-class ProjectListView : public QWidget
-{
+class ProjectListView : public QWidget {
     Q_OBJECT
 
 public:

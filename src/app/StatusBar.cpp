@@ -1,8 +1,8 @@
 #include "app/StatusBar.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QHelpEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QToolTip>
 

@@ -10,8 +10,7 @@ namespace vbfleet {
 // One keyed panel of a status bar. Its enabled state can carry meaning (the
 // "Save" panel's is whether the list has unsaved changes), so it is kept
 // apart from the bar's.
-class StatusPanel : public QLabel
-{
+class StatusPanel : public QLabel {
     Q_OBJECT
 
 public:
@@ -34,8 +33,7 @@ private:
 };
 
 // A status bar made of keyed panels, each fixed or stretching.
-class StatusBar : public QWidget
-{
+class StatusBar : public QWidget {
     Q_OBJECT
 
 public:

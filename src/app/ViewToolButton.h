@@ -6,8 +6,7 @@ namespace vbfleet {
 
 // A toolbar button with a drop-down arrow whose click is reported on its own,
 // so the window can decide what the arrow opens.
-class ViewToolButton : public QToolButton
-{
+class ViewToolButton : public QToolButton {
     Q_OBJECT
 
 public:

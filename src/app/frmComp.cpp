@@ -1,14 +1,18 @@
 #include "app/frmComp.h"
 
 #include "app/Icons.h"
+#include "app/LogView.h"
+#include "app/MainMenus.h"
+#include "app/MainToolbar.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
-#include "app/ViewToolButton.h"
 #include "build/LogModel.h"
 #include "list/ProjectListModel.h"
 #include "services/CompileLogWriter.h"
 #include "services/FileSystem.h"
+#include "services/Messages.h"
 #include "services/PathService.h"
+#include "services/Settings.h"
 #include "services/SettingsStore.h"
 #include "services/TextCodec.h"
 #include "services/ui/RecentFileList.h"
@@ -18,14 +22,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
+#include <QLayout>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 
 namespace vbfleet {
 
@@ -34,18 +34,15 @@ namespace {
 constexpr double kClientWidth = 8595;
 constexpr double kClientHeight = 7350;
 constexpr double kBandHeight = 585;
-constexpr double kToolbarHeight = 525;
-constexpr double kButtonWidth = 825;
 constexpr double kStbVBHeight = 390;
 constexpr double kStbCompHeight = 360;
 constexpr double kSplitterHeight = 45;
 
-const char *const kButtonKeys[10] = {"New", "Open", "Save", "Add", "Delete",
-                                     "SelComp", "AutoComp", "AllComp", "Refresh", "View"};
+const char *const kButtonKeys[10]
+    = {"New", "Open", "Save", "Add", "Delete", "SelComp", "AutoComp", "AllComp", "Refresh", "View"};
 
 // The client area: it reports its resizes so the window can lay itself out.
-class ClientArea : public QWidget
-{
+class ClientArea : public QWidget {
 public:
     ClientArea(QWidget *parent, std::function<void()> onResize)
         : QWidget(parent)
@@ -70,7 +67,7 @@ frmComp::frmComp(const AppContext &context, QWidget *parent)
     setWindowIcon(icons::window());
     createControls();
     // Today's fonts need more room than the design sizes gave the toolbar.
-    const int width = std::max(px(kClientWidth), m_tlbComp->sizeHint().width() + px(120));
+    const int width = std::max(px(kClientWidth), m_clbComp->toolBar()->sizeHint().width() + px(120));
     resize(width, px(kClientHeight) + menuBar()->sizeHint().height());
 }
 
@@ -94,60 +91,12 @@ void frmComp::createControls()
     });
     m_client->setObjectName(QStringLiteral("client"));
     setCentralWidget(m_client);
-    createToolbar();
+    m_clbComp = new MainToolbar(m_client);
+    connect(m_clbComp, &MainToolbar::buttonClicked, this, &frmComp::tlbComp_ButtonClick);
+    connect(m_clbComp, &MainToolbar::buttonDropDown, this, &frmComp::tlbComp_ButtonDropDown);
     createStatusBars();
     createLists();
     createMenus();
-}
-
-void frmComp::createToolbar()
-{
-    m_clbComp = new QFrame(m_client);
-    m_clbComp->setObjectName(QStringLiteral("clbComp"));
-    m_clbComp->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    m_clbComp->setAccessibleName(QStringLiteral("ツールバー"));
-    auto *band = new QHBoxLayout(m_clbComp);
-    band->setContentsMargins(px(30), px(30), px(30), px(30));
-
-    m_tlbComp = new QToolBar(m_clbComp);
-    m_tlbComp->setObjectName(QStringLiteral("tlbComp"));
-    m_tlbComp->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_tlbComp->setIconSize(QSize(16, 16));
-    m_tlbComp->setMovable(false);
-    m_tlbComp->setFloatable(false);
-    m_tlbComp->setContentsMargins(0, 0, 0, 0);
-    band->addWidget(m_tlbComp);
-    band->addStretch(1);
-
-    struct Button { const char *caption; const char *key; const char *image; };
-    const Button buttons[] = {
-        {"新規", "New", "New"},         {"開く", "Open", "Open"},         {"保存", "Save", "Save"},
-        {nullptr, nullptr, nullptr},    {"追加", "Add", "Add"},           {"削除", "Delete", "Delete"},
-        {nullptr, nullptr, nullptr},    {"選択", "SelComp", "Comp"},      {"自動判別", "AutoComp", "Comp"},
-        {"全て", "AllComp", "Comp"},    {nullptr, nullptr, nullptr},      {"最新", "Refresh", "Refresh"},
-        {"表示", "View", "View"},
-    };
-    for (const Button &b : buttons) {
-        if (b.key == nullptr) {
-            m_tlbComp->addSeparator();
-            continue;
-        }
-        const QString key = QString::fromLatin1(b.key);
-        QToolButton *button = key == u"View" ? new ViewToolButton(m_tlbComp) : new QToolButton(m_tlbComp);
-        button->setObjectName(QStringLiteral("tlbComp_") + key);
-        button->setProperty("key", key);
-        button->setText(QString::fromUtf8(b.caption));
-        button->setAccessibleName(QString::fromUtf8(b.caption));
-        button->setIcon(icons::toolbar(QString::fromLatin1(b.image)));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setAutoRaise(true);
-        button->setMinimumSize(px(kButtonWidth), px(kToolbarHeight));
-        button->setFocusPolicy(Qt::NoFocus);
-        m_tlbComp->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, key] { tlbComp_ButtonClick(key); });
-        if (auto *view = qobject_cast<ViewToolButton *>(button))
-            connect(view, &ViewToolButton::dropDownClicked, this, [this, key] { tlbComp_ButtonDropDown(key); });
-    }
 }
 
 void frmComp::createStatusBars()
@@ -188,146 +137,54 @@ void frmComp::createLists()
     m_picVS->setAccessibleName(QStringLiteral("分割バー"));
     m_picVS->setCursor(Qt::SizeVerCursor);
 
-    m_log = new LogModel(this);
-    m_lsvlog = new QTreeView(m_client);
-    m_lsvlog->setObjectName(QStringLiteral("lsvlog"));
-    m_lsvlog->setAccessibleName(QStringLiteral("ログ"));
-    m_lsvlog->setModel(m_log);
-    m_lsvlog->setRootIsDecorated(false);
-    m_lsvlog->setUniformRowHeights(true);
-    m_lsvlog->setItemsExpandable(false);
-    m_lsvlog->setAllColumnsShowFocus(true);
-    m_lsvlog->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_lsvlog->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_lsvlog->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_lsvlog->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_lsvlog->header()->setStretchLastSection(false);
-    m_lsvlog->header()->resizeSection(0, px(2000));
-    m_lsvlog->header()->resizeSection(1, px(2000));
-    m_lsvlog->header()->resizeSection(2, px(1440));
-    QPalette palette = m_lsvlog->palette();
-    palette.setColor(QPalette::Text, QColor(0, 0, 255));
-    m_lsvlog->setPalette(palette);
-    m_lsvlog->viewport()->installEventFilter(this);
-}
-
-QAction *frmComp::addItem(QMenu *menu, std::vector<QAction *> &group, const QString &name, int index,
-                          const QString &caption, const QKeySequence &shortcut)
-{
-    QAction *item = nullptr;
-    if (caption == u"-") {
-        item = menu->addSeparator();
-    } else {
-        item = menu->addAction(caption);
-        if (!shortcut.isEmpty()) {
-            // Shown in the menu; the window's own shortcut runs it, after the
-            // menu's preparation has decided whether it is enabled.
-            item->setShortcut(shortcut);
-            item->setShortcutContext(Qt::WidgetShortcut);
-        }
-    }
-    item->setObjectName(name + u'_' + QString::number(index));
-    group.push_back(item);
-    return item;
-}
-
-void frmComp::addShortcut(const QKeySequence &keys, std::function<void()> prepare, QAction *item)
-{
-    auto *shortcut = new QShortcut(keys, this);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [prepare, item] {
-        prepare();
-        if (item->isEnabled() && item->isVisible())
-            item->trigger();
-    });
+    m_lsvlog = new LogView(m_client);
+    m_log = m_lsvlog->logModel();
+    connect(m_lsvlog, &LogView::rightButtonPressed, this, &frmComp::onLogRightButton);
 }
 
 void frmComp::createMenus()
 {
-    auto group = [this](QMenu *menu, std::vector<QAction *> &items, const QString &name,
-                        std::initializer_list<std::pair<QString, QKeySequence>> entries,
-                        void (frmComp::*click)(int)) {
-        int index = 0;
-        for (const auto &[caption, keys] : entries) {
-            QAction *item = addItem(menu, items, name, index, caption, keys);
-            connect(item, &QAction::triggered, this, [this, click, index] { (this->*click)(index); });
-            ++index;
+    m_menus = new MainMenus(this);
+    connect(m_menus, &MainMenus::preparing, this, [this](MenuGroup group) {
+        switch (group) {
+        case MenuGroup::File:
+            PrepareFileMenu();
+            break;
+        case MenuGroup::Edit:
+            PrepareEditMenu();
+            break;
+        case MenuGroup::Compile:
+            PrepareCompileMenu();
+            break;
+        case MenuGroup::View:
+            PrepareViewMenu();
+            break;
+        default:
+            break;
         }
-    };
-    const QString sep = QStringLiteral("-");
-
-    m_mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    m_mnuFile->setObjectName(QStringLiteral("mnuFile"));
-    group(m_mnuFile, m_mnuF, QStringLiteral("mnuF"),
-          {{QStringLiteral("新規作成(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N)},
-           {QStringLiteral("開く(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O)},
-           {sep, {}},
-           {QStringLiteral("保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S)},
-           {sep, {}},
-           {QStringLiteral("VBのパス"), {}},
-           {sep, {}},
-           {QString(), {}}, {QString(), {}}, {QString(), {}}, {QString(), {}}, {QString(), {}},
-           {sep, {}},
-           {QStringLiteral("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q)}},
-          &frmComp::mnuF_Click);
-    connect(m_mnuFile, &QMenu::aboutToShow, this, &frmComp::PrepareFileMenu);
-
-    m_mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
-    m_mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
-    group(m_mnuEdit, m_mnuE, QStringLiteral("mnuE"),
-          {{QStringLiteral("追加(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A)},
-           {QStringLiteral("削除(&D)"), QKeySequence(Qt::Key_Delete)},
-           {sep, {}},
-           {QStringLiteral("ログクリア"), {}}},
-          &frmComp::mnuE_Click);
-    connect(m_mnuEdit, &QMenu::aboutToShow, this, &frmComp::PrepareEditMenu);
-
-    m_mnuCompile = menuBar()->addMenu(QStringLiteral("コンパイル(&C)"));
-    m_mnuCompile->setObjectName(QStringLiteral("mnuCompile"));
-    group(m_mnuCompile, m_mnuC, QStringLiteral("mnuC"),
-          {{QStringLiteral("選択プロジェクト(&S)"), {}},
-           {QStringLiteral("更新日時で自動判別(&A)"), {}},
-           {sep, {}},
-           {QStringLiteral("全てコンパイル"), {}}},
-          &frmComp::mnuC_Click);
-    connect(m_mnuCompile, &QMenu::aboutToShow, this, &frmComp::PrepareCompileMenu);
-
-    m_mnuView = menuBar()->addMenu(QStringLiteral("表示(&V)"));
-    m_mnuView->setObjectName(QStringLiteral("mnuView"));
-    group(m_mnuView, m_mnuV, QStringLiteral("mnuV"),
-          {{QStringLiteral("ツールバー(&T)"), {}},
-           {QStringLiteral("ステータスバー(&S)"), {}},
-           {sep, {}},
-           {QStringLiteral("大きいアイコン(&G)"), {}},
-           {QStringLiteral("小さいアイコン(&M)"), {}},
-           {QStringLiteral("一覧(&L)"), {}},
-           {QStringLiteral("詳細(&D)"), {}},
-           {sep, {}},
-           {QStringLiteral("最新情報に更新(&R)"), QKeySequence(Qt::Key_F5)}},
-          &frmComp::mnuV_Click);
-    for (int i : {0, 1, 3, 4, 5, 6})
-        m_mnuV[size_t(i)]->setCheckable(true);
-    connect(m_mnuView, &QMenu::aboutToShow, this, &frmComp::PrepareViewMenu);
-
-    m_mnuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    m_mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-    group(m_mnuHelp, m_mnuH, QStringLiteral("mnuH"), {{QStringLiteral("バージョン情報(&A)"), {}}},
-          &frmComp::mnuH_Click);
-
-    // Never in the menu bar: the context menu of a selected entry.
-    m_mnuPopup = new QMenu(QStringLiteral("ポップアップ"), this);
-    m_mnuPopup->setObjectName(QStringLiteral("mnuPopup"));
-    group(m_mnuPopup, m_mnuP, QStringLiteral("mnuP"),
-          {{QStringLiteral("追加"), {}}, {QStringLiteral("削除"), {}}, {sep, {}}, {QStringLiteral("コンパイル"), {}}},
-          &frmComp::mnuP_Click);
-
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { PrepareFileMenu(); }, m_mnuF[0]);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { PrepareFileMenu(); }, m_mnuF[1]);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { PrepareFileMenu(); }, m_mnuF[3]);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { PrepareFileMenu(); }, m_mnuF[13]);
-    addShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), [this] { PrepareEditMenu(); }, m_mnuE[0]);
-    addShortcut(QKeySequence(Qt::Key_Delete), [this] { PrepareEditMenu(); }, m_mnuE[1]);
-    addShortcut(QKeySequence(Qt::Key_F5), [this] { PrepareViewMenu(); }, m_mnuV[8]);
+    });
+    connect(m_menus, &MainMenus::triggered, this, [this](MenuGroup group, int index) {
+        switch (group) {
+        case MenuGroup::File:
+            mnuF_Click(index);
+            break;
+        case MenuGroup::Edit:
+            mnuE_Click(index);
+            break;
+        case MenuGroup::Compile:
+            mnuC_Click(index);
+            break;
+        case MenuGroup::View:
+            mnuV_Click(index);
+            break;
+        case MenuGroup::Help:
+            mnuH_Click(index);
+            break;
+        case MenuGroup::Popup:
+            mnuP_Click(index);
+            break;
+        }
+    });
 }
 
 void frmComp::dockBars()
@@ -348,27 +205,22 @@ StatusPanel *frmComp::panel(const QString &key) const
 
 QToolButton *frmComp::toolButton(const QString &key) const
 {
-    return m_tlbComp->findChild<QToolButton *>(QStringLiteral("tlbComp_") + key);
+    return m_clbComp->button(key);
+}
+
+QTreeView *frmComp::logList() const
+{
+    return m_lsvlog;
+}
+
+QWidget *frmComp::bandContainer() const
+{
+    return m_clbComp;
 }
 
 QAction *frmComp::menuItem(const QString &group, int index) const
 {
-    const std::vector<QAction *> *items = nullptr;
-    if (group == u"mnuF")
-        items = &m_mnuF;
-    else if (group == u"mnuE")
-        items = &m_mnuE;
-    else if (group == u"mnuC")
-        items = &m_mnuC;
-    else if (group == u"mnuV")
-        items = &m_mnuV;
-    else if (group == u"mnuH")
-        items = &m_mnuH;
-    else if (group == u"mnuP")
-        items = &m_mnuP;
-    if (items == nullptr || index < 0 || size_t(index) >= items->size())
-        return nullptr;
-    return (*items)[size_t(index)];
+    return m_menus->item(group, index);
 }
 
 QMenu *frmComp::menu(const QString &name) const
@@ -381,38 +233,36 @@ QMenu *frmComp::menu(const QString &name) const
 void frmComp::Form_Load()
 {
     m_settings = std::make_unique<SettingsStore>(m_ctx.settingsFile);
-    m_settings->bindToWindow(this);
     m_settings->setSection(m_ctx.exeName);
-    m_settings->setOptions(true, true);
 
-    const bool codePageKnown = TextCodec::configure(m_settings->readText(QStringLiteral("CodePage"), QString()));
+    const QString codePage = readSetting(*m_settings, Setting::CodePage).toString();
+    const bool codePageKnown = TextCodec::configure(codePage);
 
-    const QByteArray geometry = m_settings->read(QStringLiteral("Geometry"), QByteArray()).toByteArray();
+    const QByteArray geometry = readSetting(*m_settings, Setting::Geometry).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
     // The client area gets its size from the window's layout; it is needed now.
     layout()->activate();
     dockBars();
 
-    const int view = m_settings->readInt(QStringLiteral("View"), 0);
-    setViewMode(view >= 0 && view <= 3 ? ViewMode(view) : ViewMode::LargeIcons);
+    setViewMode(ViewMode(readSetting(*m_settings, Setting::View).toInt()));
 
     const int vposDefault = int(std::lround(twips(m_client->width()))) / 2;
-    double vpos = m_settings->readDouble(QStringLiteral("VPos"), vposDefault);
-    if (vpos < 0 || vpos > twips(m_client->height()))
+    double vpos = readSetting(*m_settings, Setting::VPos, vposDefault).toDouble();
+    if (vpos > twips(m_client->height()))
         vpos = vposDefault;
 
-    m_clbComp->setVisible(m_settings->readBool(QStringLiteral("ToolBar"), true));
-    m_stbComp->setVisible(m_settings->readBool(QStringLiteral("StatusBar"), true));
-    const QString candidate = m_settings->readText(QStringLiteral("VBPath"), QString());
+    m_clbComp->setVisible(readSetting(*m_settings, Setting::ToolBar).toBool());
+    m_stbComp->setVisible(readSetting(*m_settings, Setting::StatusBar).toBool());
+    const QString candidate = readSetting(*m_settings, Setting::VBPath).toString();
     const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
-    m_prjPath = m_settings->readText(QStringLiteral("PrjPath"), cwd);
-    m_listPath = m_settings->readText(QStringLiteral("ListPath"), cwd);
+    m_prjPath = readSetting(*m_settings, Setting::PrjPath, cwd).toString();
+    m_listPath = readSetting(*m_settings, Setting::ListPath, cwd).toString();
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
     for (int i = 7; i <= 11; ++i)
-        m_recent->attachMenuItem(m_mnuF[size_t(i)]);
+        m_recent->attachMenuItem(m_menus->mnuF(i));
 
     m_splitter = std::make_unique<SplitterLayout>();
     m_splitter->setBar(m_picVS);
@@ -424,7 +274,6 @@ void frmComp::Form_Load()
     m_pnlVBPath = m_stbVB->panel(QStringLiteral("VBPath"));
     for (size_t i = 0; i < m_buttons.size(); ++i)
         m_buttons[i] = toolButton(QString::fromLatin1(kButtonKeys[i]));
-    m_viewButton = qobject_cast<ViewToolButton *>(m_buttons[9]);
     m_pnlCount = m_stbComp->panel(QStringLiteral("Count"));
     m_pnlFileName = m_stbComp->panel(QStringLiteral("FileName"));
     m_pnlInfo = m_stbComp->panel(QStringLiteral("Info"));
@@ -439,12 +288,10 @@ void frmComp::Form_Load()
     m_runNumber = 0;
 
     if (!codePageKnown)
-        message(QStringLiteral("文字コード「%1」は使えません。システムの文字コード（%2）を使います")
-                    .arg(m_settings->readText(QStringLiteral("CodePage"), QString()), TextCodec::name()),
-                mb::Exclamation);
+        message(msg::unknownCodePage(codePage, TextCodec::name()), mb::Exclamation);
 
     if (candidate.isEmpty() || !fs::isFile(candidate)) {
-        message(QStringLiteral("VBパスが設定されていないか不正です"), mb::Exclamation);
+        message(msg::kNoCompiler, mb::Exclamation);
         m_pnlVBPath->clear();
         ChooseCompilerPath();
     } else {
@@ -456,9 +303,18 @@ void frmComp::Form_Load()
 
     m_logWriter = std::make_unique<CompileLogWriter>();
     m_logWriter->setFile(QDir(m_ctx.programFolder).filePath(QStringLiteral("compile.log")), m_ctx.logFallbackFolder);
+    // Said once, where the user looks during a run: a log that is not beside
+    // the program, and why a second window may be open.
+    QStringList notices;
+    if (!m_ctx.startupNotice.isEmpty())
+        notices << m_ctx.startupNotice;
+    if (m_logWriter->usesFallback())
+        notices << msg::logInFallback(m_logWriter->path());
+    if (!notices.isEmpty())
+        m_pnlInfo->setText(notices.join(QStringLiteral("  ")));
 
     UpdateCommandState();
-    appendLogRow(LogRow{});
+    m_lsvlog->append(LogRow {});
 }
 
 void frmComp::ChooseCompilerPath()
@@ -468,9 +324,8 @@ void frmComp::ChooseCompilerPath()
     m_dlgComp.title = QStringLiteral("Visual Basicの指定");
     m_dlgComp.fileName.clear();
     const QString current = compilerPath();
-    m_dlgComp.initialDir = !current.isEmpty() && fs::isFile(current)
-                               ? PathService::folderOf(current)
-                               : QDir::toNativeSeparators(QDir::currentPath());
+    m_dlgComp.initialDir = !current.isEmpty() && fs::isFile(current) ? PathService::folderOf(current)
+                                                                     : QDir::toNativeSeparators(QDir::currentPath());
     if (m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Open))
         m_pnlVBPath->setText(m_dlgComp.fileName);
     UpdateCommandState();
@@ -498,7 +353,7 @@ void frmComp::closeEvent(QCloseEvent *event)
         return;
     }
     if (m_compiling) {
-        if (message(QStringLiteral("コンパイル中です。中止しますか？"), mb::YesNo | mb::Information) == mb::Yes)
+        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes)
             m_compiling = false;
         event->ignore();
         return;
@@ -522,14 +377,14 @@ void frmComp::Form_Unload()
     if (m_unloaded || !m_settings)
         return;
     m_unloaded = true;
-    m_settings->write(QStringLiteral("View"), int(viewMode()));
-    m_settings->write(QStringLiteral("VPos"), float(m_splitter->barTop()));
-    m_settings->write(QStringLiteral("ToolBar"), !m_clbComp->isHidden());
-    m_settings->write(QStringLiteral("StatusBar"), !m_stbComp->isHidden());
-    m_settings->write(QStringLiteral("VBPath"), compilerPath());
-    m_settings->write(QStringLiteral("PrjPath"), m_prjPath);
-    m_settings->write(QStringLiteral("ListPath"), m_listPath);
-    m_settings->write(QStringLiteral("Geometry"), saveGeometry());
+    writeSetting(*m_settings, Setting::View, int(viewMode()));
+    writeSetting(*m_settings, Setting::VPos, float(m_splitter->barTop()));
+    writeSetting(*m_settings, Setting::ToolBar, !m_clbComp->isHidden());
+    writeSetting(*m_settings, Setting::StatusBar, !m_stbComp->isHidden());
+    writeSetting(*m_settings, Setting::VBPath, compilerPath());
+    writeSetting(*m_settings, Setting::PrjPath, m_prjPath);
+    writeSetting(*m_settings, Setting::ListPath, m_listPath);
+    writeSetting(*m_settings, Setting::Geometry, saveGeometry());
     m_recent->save();
     m_settings->sync();
 }
@@ -585,18 +440,6 @@ QString frmComp::fileName() const
 QString frmComp::logPath() const
 {
     return m_logWriter ? m_logWriter->path() : QString();
-}
-
-bool frmComp::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_lsvlog->viewport() && event->type() == QEvent::MouseButtonPress) {
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (e->button() == Qt::RightButton) {
-            onLogRightButton(e->globalPosition().toPoint());
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace vbfleet

@@ -5,7 +5,6 @@
 #include "list/ProjectEntry.h"
 #include "services/DialogService.h"
 
-#include <QFrame>
 #include <QMainWindow>
 #include <QMimeData>
 
@@ -13,10 +12,8 @@
 #include <memory>
 
 class QAction;
-class QFrame;
 class QMenu;
 class QMimeData;
-class QToolBar;
 class QToolButton;
 class QTreeView;
 
@@ -24,6 +21,9 @@ namespace vbfleet {
 
 class CompileLogWriter;
 class LogModel;
+class LogView;
+class MainMenus;
+class MainToolbar;
 class ProjectListModel;
 class ProjectListView;
 class RecentFileList;
@@ -31,7 +31,6 @@ class SettingsStore;
 class SplitterLayout;
 class StatusBar;
 class StatusPanel;
-class ViewToolButton;
 struct LogRow;
 
 enum class CompileMode { Selected = 0, Needed = 1, All = 2 };
@@ -39,8 +38,7 @@ enum class CompileMode { Selected = 0, Needed = 1, All = 2 };
 // The main window. It owns every control and all state; where a control can
 // hold a value, the control holds it (the compiler path is the "VBPath"
 // panel's text, the unsaved-changes flag the "Save" panel's enabled state).
-class frmComp : public QMainWindow
-{
+class frmComp : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -112,13 +110,13 @@ public:
     ProjectListModel *projectModel() const { return m_projects; }
     LogModel *logModel() const { return m_log; }
     ProjectListView *projectList() const { return m_lsvProject; }
-    QTreeView *logList() const { return m_lsvlog; }
+    QTreeView *logList() const;
     StatusPanel *panel(const QString &key) const;
     QToolButton *toolButton(const QString &key) const;
     QAction *menuItem(const QString &group, int index) const;
     QMenu *menu(const QString &name) const;
     SplitterLayout *splitter() const { return m_splitter.get(); }
-    QWidget *bandContainer() const { return m_clbComp; }
+    QWidget *bandContainer() const;
     StatusBar *bottomStatusBar() const { return m_stbComp; }
     StatusBar *compilerStatusBar() const { return m_stbVB; }
     QWidget *splitterBar() const { return m_picVS; }
@@ -130,28 +128,19 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // construction, one piece of the window each
     void createControls();
-    void createToolbar();
     void createStatusBars();
     void createLists();
     void createMenus();
-    QAction *addItem(QMenu *menu, std::vector<QAction *> &group, const QString &name, int index,
-                     const QString &caption, const QKeySequence &shortcut = QKeySequence());
-    void addShortcut(const QKeySequence &keys, std::function<void()> prepare, QAction *item);
 
     void Form_Unload();
     void dockBars();
-    void showContextMenu(QMenu *menu, const QPoint &globalPos, const std::vector<int> &hiddenItems,
-                         const std::vector<QAction *> &group);
     void onProjectRightButton(const QPoint &pos);
     void onLogRightButton(const QPoint &pos);
     void applyCommandState(const CommandState &state);
-    // Evaluates rows first..last, on all cores when their keys allow it.
-    void evaluateRowRange(int first, int last);
 
     // Changing the list while a run walks it would make the run compile
     // other projects than it shows; such commands wait, with a hint.
@@ -164,8 +153,6 @@ private:
     void warnListFull();
     int message(const QString &prompt, int flags);
     void repaintNow();
-    void selectLogRow(int row);
-    int appendLogRow(const LogRow &row);
 
     AppContext m_ctx;
 
@@ -177,28 +164,20 @@ private:
 
     // controls
     QWidget *m_client = nullptr;
-    QFrame *m_clbComp = nullptr;
-    QToolBar *m_tlbComp = nullptr;
+    MainToolbar *m_clbComp = nullptr;
     StatusBar *m_stbVB = nullptr;
     ProjectListModel *m_projects = nullptr;
     ProjectListView *m_lsvProject = nullptr;
     QWidget *m_picVS = nullptr;
     LogModel *m_log = nullptr;
-    QTreeView *m_lsvlog = nullptr;
+    LogView *m_lsvlog = nullptr;
     StatusBar *m_stbComp = nullptr;
     FileDialogState m_dlgComp;
 
-    QMenu *m_mnuFile = nullptr;
-    QMenu *m_mnuEdit = nullptr;
-    QMenu *m_mnuCompile = nullptr;
-    QMenu *m_mnuView = nullptr;
-    QMenu *m_mnuHelp = nullptr;
-    QMenu *m_mnuPopup = nullptr;
-    std::vector<QAction *> m_mnuF, m_mnuE, m_mnuC, m_mnuV, m_mnuH, m_mnuP;
+    MainMenus *m_menus = nullptr;
 
     // references kept from load on
-    std::array<QToolButton *, 10> m_buttons{};
-    ViewToolButton *m_viewButton = nullptr;
+    std::array<QToolButton *, 10> m_buttons {};
     StatusPanel *m_pnlVBPath = nullptr;
     StatusPanel *m_pnlCount = nullptr;
     StatusPanel *m_pnlFileName = nullptr;

@@ -1,6 +1,7 @@
 // Evaluation of the entries, the compile run and the compiler's log.
 #include "app/frmComp.h"
 
+#include "app/LogView.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "build/BulkEvaluation.h"
@@ -11,6 +12,7 @@
 #include "build/TimeText.h"
 #include "list/ProjectListModel.h"
 #include "services/CompileLogWriter.h"
+#include "services/Messages.h"
 #include "services/ProcessService.h"
 #include "services/TempFileService.h"
 #include "services/ui/SplitterLayout.h"
@@ -27,50 +29,23 @@
 namespace vbfleet {
 
 namespace {
-const QString kRunEnded = QStringLiteral("実行終了");
-const QString kRunFailed = QStringLiteral("実行失敗");
-const QString kCompiling = QStringLiteral("をコンパイル中・・・");
-const QString kRunComplete = QStringLiteral("コンパイル終了しました");
-const QString kRunStopped = QStringLiteral("コンパイル中止しました");
 // How long the log is filled between two passes through the event loop.
 constexpr qint64 kEventSliceMs = 15;
 } // namespace
 
 void frmComp::EvaluateProject(int row)
 {
-    if (row < 0 || row >= m_projects->count())
-        return;
-    const ProjectEntry &entry = m_projects->entryAt(row);
-    const ProjectStatus status = evaluateProject(entry.key, entry.subItem(ExecutableTime));
-    m_projects->setStatus(row, status);
-    // Relative paths typed later (a dialog's start folder) resolve against
-    // the project evaluated last, as they always have.
-    if (status.outcome == ProjectStatus::Outcome::Evaluated)
-        QDir::setCurrent(status.folder);
+    evaluateEntry(*m_projects, row);
 }
 
 void frmComp::RefreshAllProjects()
 {
-    evaluateRowRange(0, m_projects->count() - 1);
+    evaluateEntries(*m_projects, 0, m_projects->count() - 1);
 
     const double listTop = twips(m_lsvProject->y());
     const double statusTop = twips(m_stbComp->y());
     const long distance = std::lrint(statusTop - listTop); // halves to even
     m_splitter->setBarTop(listTop + double(distance / 2));
-}
-
-void frmComp::evaluateRowRange(int first, int last)
-{
-    if (!keysAreAbsolute(*m_projects, first, last)) {
-        for (int row = first; row <= last; ++row)
-            EvaluateProject(row);
-        return;
-    }
-    // Absolute keys do not depend on the order of evaluation: all cores take
-    // part, and the last project's folder ends up current as before.
-    const QString folder = evaluateRows(*m_projects, first, last);
-    if (!folder.isEmpty())
-        QDir::setCurrent(folder);
 }
 
 void frmComp::CompileProjects(CompileMode mode)
@@ -81,13 +56,13 @@ void frmComp::CompileProjects(CompileMode mode)
     QString confirmation;
     switch (mode) {
     case CompileMode::Selected:
-        confirmation = QStringLiteral("選択されているプロジェクトをコンパイルします");
+        confirmation = msg::kConfirmSelected;
         break;
     case CompileMode::Needed:
-        confirmation = QStringLiteral("必要なプロジェクトをコンパイルします");
+        confirmation = msg::kConfirmNeeded;
         break;
     case CompileMode::All:
-        confirmation = QStringLiteral("全てのプロジェクトをコンパイルします");
+        confirmation = msg::kConfirmAll;
         break;
     }
     if (message(confirmation, mb::OkCancel | mb::Information) == mb::Cancel)
@@ -101,7 +76,7 @@ void frmComp::CompileProjects(CompileMode mode)
     const int count = m_projects->count();
     for (int row = 0; row < count && row < m_projects->count(); ++row) {
         const QString key = m_projects->entryAt(row).key;
-        m_pnlInfo->setText(key + kCompiling);
+        m_pnlInfo->setText(key + msg::kCompiling);
         if (isMinimized())
             setWindowTitle(m_pnlInfo->text());
         QApplication::processEvents();
@@ -128,7 +103,7 @@ void frmComp::CompileProjects(CompileMode mode)
     }
 
     const bool complete = m_compiling;
-    m_pnlInfo->setText(complete ? kRunComplete : kRunStopped);
+    m_pnlInfo->setText(complete ? msg::kRunComplete : msg::kRunStopped);
     if (isMinimized())
         setWindowTitle(m_pnlInfo->text());
     message(m_pnlInfo->text(), mb::SystemModal | (complete ? mb::Information : mb::Exclamation));
@@ -140,21 +115,6 @@ void frmComp::CompileProjects(CompileMode mode)
     --m_runDepth;
 }
 
-int frmComp::appendLogRow(const LogRow &row)
-{
-    return m_log->append(row);
-}
-
-void frmComp::selectLogRow(int row)
-{
-    if (row < 0 || row >= m_log->count())
-        return;
-    const QModelIndex index = m_log->index(row, 0);
-    m_lsvlog->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
-                                                           | QItemSelectionModel::Rows);
-    m_lsvlog->scrollTo(index);
-}
-
 void frmComp::CompileOneProject(const QString &projectPath)
 {
     const QString key = runKey(projectPath, m_runNumber);
@@ -163,7 +123,7 @@ void frmComp::CompileOneProject(const QString &projectPath)
     header.key = key;
     header.name = projectPath;
     header.date = nowTimeText();
-    selectLogRow(appendLogRow(header));
+    m_lsvlog->selectRow(m_lsvlog->append(header));
     QString lastKey = key;
 
     const QString outputFile = m_ctx.tempFiles->temporaryFileName(QStringLiteral("cmp"));
@@ -171,9 +131,9 @@ void frmComp::CompileOneProject(const QString &projectPath)
     const int started = m_ctx.processes->runAndWait(command);
 
     if (started == 0) {
-        m_log->setComment(m_log->find(key), kRunFailed);
+        m_log->setComment(m_log->find(key), msg::kNotStarted);
     } else {
-        m_log->setComment(m_log->find(key), kRunEnded);
+        m_log->setComment(m_log->find(key), msg::kBuilt);
         CompilerOutputReader reader = CompilerOutputReader::fromFile(outputFile);
         int n = 1;
         QString line;
@@ -183,7 +143,7 @@ void frmComp::CompileOneProject(const QString &projectPath)
             // again, so events are handled once per slice of lines rather than
             // after each one; the newest row is selected and shown then.
             if (first || slice.elapsed() >= kEventSliceMs) {
-                selectLogRow(m_log->find(lastKey));
+                m_lsvlog->selectRow(m_log->find(lastKey));
                 QApplication::processEvents();
                 slice.start();
             }
@@ -193,15 +153,15 @@ void frmComp::CompileOneProject(const QString &projectPath)
             row.kind = LogRow::Kind::Message;
             row.key = key + u':' + QString::number(n);
             row.comment = line;
-            appendLogRow(row);
-            m_logWriter->writeLine(projectPath + u',' + line);
+            m_lsvlog->append(row);
+            m_logWriter->writeLine(compileLogLine(projectPath, line));
             lastKey = row.key;
             ++n;
         }
     }
 
     // The log may have been cleared meanwhile; then there is nothing to select.
-    selectLogRow(m_log->find(lastKey));
+    m_lsvlog->selectRow(m_log->find(lastKey));
     TempFileService::remove(outputFile);
 }
 

@@ -1,6 +1,8 @@
 // Command dispatch, the enabled state of the commands, and context menus.
 #include "app/frmComp.h"
 
+#include "app/LogView.h"
+#include "app/MainMenus.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "build/LogModel.h"
@@ -49,22 +51,22 @@ void frmComp::UpdateCommandState()
 
 void frmComp::PrepareFileMenu()
 {
-    m_mnuF[3]->setEnabled(!fileName().isEmpty() || m_projects->count() > 0);
+    m_menus->mnuF(3)->setEnabled(!fileName().isEmpty() || m_projects->count() > 0);
     UpdateCommandState();
 }
 
 void frmComp::PrepareEditMenu()
 {
-    m_mnuE[1]->setEnabled(m_lsvProject->anySelected());
+    m_menus->mnuE(1)->setEnabled(m_lsvProject->anySelected());
     UpdateCommandState();
 }
 
 void frmComp::PrepareCompileMenu()
 {
     const CompileMenuState state = computeCompileMenuState(commandInputs(), m_buttons[AutoComp]->isEnabled());
-    m_mnuC[0]->setEnabled(state.selected);
-    m_mnuC[1]->setEnabled(state.needed);
-    m_mnuC[3]->setEnabled(state.all);
+    m_menus->mnuC(0)->setEnabled(state.selected);
+    m_menus->mnuC(1)->setEnabled(state.needed);
+    m_menus->mnuC(3)->setEnabled(state.all);
     UpdateCommandState();
 }
 
@@ -94,7 +96,7 @@ void frmComp::mnuF_Click(int index)
         if (heldBackByRun())
             break;
         if (QuerySaveCompileList())
-            LoadCompileList(m_mnuF[size_t(index)]->data().toString());
+            LoadCompileList(m_menus->mnuF(index)->data().toString());
         break;
     case 13:
         Exit();
@@ -144,7 +146,7 @@ void frmComp::mnuC_Click(int index)
 void frmComp::mnuH_Click(int index)
 {
     if (index == 0)
-        m_ctx.dialogs->aboutBox(this, AppIdentity{m_ctx.title, m_ctx.version, logPath()});
+        m_ctx.dialogs->aboutBox(this, AppIdentity {m_ctx.title, m_ctx.version, logPath()});
 }
 
 void frmComp::mnuP_Click(int index)
@@ -199,23 +201,12 @@ void frmComp::ClearLog()
     if (message(QStringLiteral("ログをクリアします"), mb::OkCancel | mb::Information) != mb::Ok)
         return;
     m_log->clear();
-    appendLogRow(LogRow{});
-}
-
-void frmComp::showContextMenu(QMenu *menu, const QPoint &globalPos, const std::vector<int> &hiddenItems,
-                              const std::vector<QAction *> &group)
-{
-    for (int i : hiddenItems)
-        group[size_t(i)]->setVisible(false);
-    // exec returns once the menu has closed and the chosen item's command has run.
-    menu->exec(globalPos);
-    for (int i : hiddenItems)
-        group[size_t(i)]->setVisible(true);
+    m_lsvlog->append(LogRow {});
 }
 
 void frmComp::onLogRightButton(const QPoint &globalPos)
 {
-    showContextMenu(m_mnuEdit, globalPos, {0, 1, 2}, m_mnuE);
+    m_menus->popUp(MenuGroup::Edit, globalPos, {0, 1, 2});
 }
 
 void frmComp::onProjectRightButton(const QPoint &pos)
@@ -223,9 +214,9 @@ void frmComp::onProjectRightButton(const QPoint &pos)
     const QPoint globalPos = m_lsvProject->mapToGlobal(pos);
     const int row = m_lsvProject->rowAt(pos);
     if (row < 0)
-        showContextMenu(m_mnuView, globalPos, {0, 1, 2}, m_mnuV);
+        m_menus->popUp(MenuGroup::View, globalPos, {0, 1, 2});
     else if (m_lsvProject->isSelected(row))
-        m_mnuPopup->exec(globalPos);
+        m_menus->popUp(MenuGroup::Popup, globalPos);
 }
 
 bool frmComp::heldBackByRun()

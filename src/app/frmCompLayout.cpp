@@ -1,6 +1,9 @@
 // Window layout and the view options.
 #include "app/frmComp.h"
 
+#include "app/LogView.h"
+#include "app/MainMenus.h"
+#include "app/MainToolbar.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "app/ViewToolButton.h"
@@ -64,13 +67,13 @@ void frmComp::setViewMode(ViewMode mode)
 
 void frmComp::PrepareViewMenu()
 {
-    m_mnuV[0]->setChecked(!m_clbComp->isHidden());
-    m_mnuV[1]->setChecked(!m_stbComp->isHidden());
+    m_menus->mnuV(0)->setChecked(!m_clbComp->isHidden());
+    m_menus->mnuV(1)->setChecked(!m_stbComp->isHidden());
     for (int i = 3; i <= 6; ++i)
-        m_mnuV[size_t(i)]->setChecked(false);
+        m_menus->mnuV(i)->setChecked(false);
     const int mode = int(viewMode());
     if (mode >= 0 && mode <= 3)
-        m_mnuV[size_t(3 + mode)]->setChecked(true);
+        m_menus->mnuV(3 + mode)->setChecked(true);
     UpdateCommandState();
 }
 
@@ -80,13 +83,13 @@ void frmComp::mnuV_Click(int index)
     case 0: {
         // The mark stands for the bar's visibility; reversing it toggles the bar.
         const bool mark = m_clbComp->isHidden();
-        m_mnuV[0]->setChecked(mark);
+        m_menus->mnuV(0)->setChecked(mark);
         m_clbComp->setVisible(mark);
         break;
     }
     case 1: {
         const bool mark = m_stbComp->isHidden();
-        m_mnuV[1]->setChecked(mark);
+        m_menus->mnuV(1)->setChecked(mark);
         m_stbComp->setVisible(mark);
         break;
     }
@@ -108,10 +111,11 @@ void frmComp::mnuV_Click(int index)
 
 void frmComp::tlbComp_ButtonDropDown(const QString &key)
 {
-    if (m_viewButton == nullptr || key != m_viewButton->property("key").toString())
+    if (key != u"View")
         return;
-    const QPoint corner = m_viewButton->mapTo(this, QPoint(0, m_viewButton->height()));
-    showContextMenu(m_mnuView, mapToGlobal(corner), {0, 1, 2, 7, 8}, m_mnuV);
+    const QWidget *button = m_clbComp->viewButton();
+    const QPoint corner = button->mapTo(this, QPoint(0, button->height()));
+    m_menus->popUp(MenuGroup::View, mapToGlobal(corner), {0, 1, 2, 7, 8});
 }
 
 } // namespace vbfleet

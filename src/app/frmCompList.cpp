@@ -4,9 +4,11 @@
 
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
+#include "build/BulkEvaluation.h"
 #include "list/CompileListFile.h"
 #include "list/ProjectListModel.h"
 #include "services/FileSystem.h"
+#include "services/Messages.h"
 #include "services/PathService.h"
 #include "services/ui/RecentFileList.h"
 
@@ -37,9 +39,7 @@ void frmComp::warnListFull()
 {
     // Said once per operation, so that nobody saves the list believing that
     // the projects past the limit are in it.
-    message(QStringLiteral("一覧に入るプロジェクトは%1件までです。それより後のプロジェクトは追加されませんでした")
-                .arg(ProjectListModel::kMaxEntries),
-            mb::Exclamation);
+    message(msg::listFull(ProjectListModel::kMaxEntries), mb::Exclamation);
 }
 
 void frmComp::LoadCompileList(const QString &path)
@@ -53,48 +53,26 @@ void frmComp::LoadCompileList(const QString &path)
         file.chop(1);
 
     if (!fs::isFile(file)) {
-        message(QStringLiteral("ファイルが有りません(") + file + u')', mb::Exclamation);
+        message(msg::noSuchFile(file), mb::Exclamation);
         return;
     }
 
     m_projects->clear();
     if (const std::optional<QString> content = readCompileListFile(file)) {
-        const QList<CompileListLine> lines = parseCompileList(*content);
         const QString info = m_pnlInfo->text();
-        const bool allAbsolute = std::all_of(lines.begin(), lines.end(),
-                                             [](const CompileListLine &line) { return QDir::isAbsolutePath(line.key); });
         QElapsedTimer sinceRepaint;
         sinceRepaint.start();
         // A long list shows how far it has got; input waits until it is done.
-        const auto progress = [&](qsizetype done) {
+        const auto progress = [&](qsizetype done, qsizetype total) {
             if (sinceRepaint.elapsed() < 100)
                 return;
-            m_pnlInfo->setText(QStringLiteral("読み込み中・・・ %1 / %2").arg(done).arg(lines.size()));
+            m_pnlInfo->setText(QStringLiteral("読み込み中・・・ %1 / %2").arg(done).arg(total));
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             sinceRepaint.restart();
         };
-        bool full = false;
-        if (allAbsolute) {
-            // With absolute keys a repeated line would only evaluate its entry
-            // again with the same result: the entries come in first, then are
-            // evaluated in blocks on all cores.
-            for (const CompileListLine &line : lines)
-                findOrAppend(line.key, line.text, full);
-            constexpr int kBlock = 2048;
-            for (int first = 0; first < m_projects->count(); first += kBlock) {
-                evaluateRowRange(first, std::min(first + kBlock, m_projects->count()) - 1);
-                progress(first + kBlock);
-            }
-        } else {
-            for (qsizetype i = 0; i < lines.size(); ++i) {
-                const int row = findOrAppend(lines[i].key, lines[i].text, full);
-                if (row >= 0)
-                    EvaluateProject(row);
-                progress(i + 1);
-            }
-        }
+        const bool complete = loadEntries(*m_projects, parseCompileList(*content), progress);
         m_pnlInfo->setText(info);
-        if (full)
+        if (!complete)
             warnListFull();
     }
 
@@ -185,8 +163,8 @@ void frmComp::NewCompileList()
 
 void frmComp::AddProjectsDialog()
 {
-    m_dlgComp.flags = fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist
-                      | fd::Explorer | fd::LongNames;
+    m_dlgComp.flags = fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer
+        | fd::LongNames;
     m_dlgComp.filter = QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp");
     m_dlgComp.title = QStringLiteral("プロジェクトの追加");
     m_dlgComp.initialDir = m_prjPath;

@@ -12,4 +12,8 @@ CommandLine compilerCommand(const QString &compilerPath, const QString &projectP
 // The run key of a project's turn: project path ":" run number.
 QString runKey(const QString &projectPath, int runNumber);
 
+// The compile.log line of one compiler message: project path "," message,
+// nothing quoted, since other tools read the file.
+QString compileLogLine(const QString &projectPath, const QString &message);
+
 } // namespace vbfleet

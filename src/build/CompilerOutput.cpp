@@ -1,5 +1,6 @@
 #include "build/CompilerOutput.h"
 
+#include "services/Messages.h"
 #include "services/TextCodec.h"
 
 #include <QFile>
@@ -29,24 +30,7 @@ QString sizeText(qint64 bytes)
 
 QString cutMark(qsizetype maxLineBytes)
 {
-    return QStringLiteral("…(%1 を超える行のため以降を省略)").arg(sizeText(maxLineBytes));
-}
-
-QString skippedNotice(qint64 maxTotalBytes, qint64 skipped)
-{
-    return QStringLiteral("(出力が %1 を超えたため、残りの %2 バイトを読み飛ばしました)")
-        .arg(sizeText(maxTotalBytes))
-        .arg(skipped);
-}
-
-QString refusedNotice(const QString &what)
-{
-    return QStringLiteral("(出力ファイルは通常のファイルではないため読みません: %1)").arg(what);
-}
-
-QString unreadableNotice(const QString &why)
-{
-    return QStringLiteral("(出力ファイルを読めません: %1)").arg(why);
+    return msg::lineCut(sizeText(maxLineBytes));
 }
 
 #ifdef Q_OS_UNIX
@@ -107,18 +91,18 @@ CompilerOutputReader CompilerOutputReader::fromFile(const QString &path, Limits 
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         if (errno != ENOENT)
-            reader.m_notice = unreadableNotice(QString::fromLocal8Bit(std::strerror(errno)));
+            reader.m_notice = msg::outputUnreadable(QString::fromLocal8Bit(std::strerror(errno)));
         return reader;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        reader.m_notice = refusedNotice(kindOf(st.st_mode));
+        reader.m_notice = msg::outputNotAFile(kindOf(st.st_mode));
         ::close(fd);
         return reader;
     }
     if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        reader.m_notice = unreadableNotice(file->errorString());
+        reader.m_notice = msg::outputUnreadable(file->errorString());
         return reader;
     }
     reader.m_sourceSize = st.st_size;
@@ -127,12 +111,13 @@ CompilerOutputReader CompilerOutputReader::fromFile(const QString &path, Limits 
     if (!info.exists() && !info.isSymLink())
         return reader;
     if (!info.isFile()) {
-        reader.m_notice = refusedNotice(info.isDir() ? QStringLiteral("フォルダ") : QStringLiteral("特殊ファイル"));
+        reader.m_notice
+            = msg::outputNotAFile(info.isDir() ? QStringLiteral("フォルダ") : QStringLiteral("特殊ファイル"));
         return reader;
     }
     file->setFileName(path);
     if (!file->open(QIODevice::ReadOnly)) {
-        reader.m_notice = unreadableNotice(file->errorString());
+        reader.m_notice = msg::outputUnreadable(file->errorString());
         return reader;
     }
     reader.m_sourceSize = file->size();
@@ -230,7 +215,7 @@ bool CompilerOutputReader::next(QString &line)
             if (!m_skipReported && m_taken >= m_limits.maxTotalBytes && m_sourceSize > m_taken) {
                 m_skipReported = true;
                 m_skipped = m_sourceSize - m_taken;
-                line = skippedNotice(m_limits.maxTotalBytes, m_skipped);
+                line = msg::outputSkipped(sizeText(m_limits.maxTotalBytes), m_skipped);
                 return true;
             }
             return false;

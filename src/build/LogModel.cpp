@@ -75,6 +75,14 @@ void LogModel::setComment(int row, const QString &comment)
     emit dataChanged(cell, cell);
 }
 
+void LogModel::setFailed(int row)
+{
+    if (row < 0 || row >= count() || m_rows[size_t(row)].failed)
+        return;
+    m_rows[size_t(row)].failed = true;
+    emit dataChanged(index(row, 0), index(row, 2));
+}
+
 void LogModel::clear()
 {
     beginResetModel();

@@ -9,20 +9,19 @@ namespace vbfleet {
 
 // One row of the log list: blank, a header per compiled project, or one
 // message line of the compiler's output.
-struct LogRow
-{
+struct LogRow {
     enum class Kind { Blank, Header, Message };
     Kind kind = Kind::Blank;
     QString key;
-    QString name;    // column 1: the project path of a header
-    QString date;    // column 2: when the project's turn began
-    QString comment; // column 3: "実行終了"/"実行失敗" or the message
+    QString name; // column 1: the project path of a header
+    QString date; // column 2: when the project's turn began
+    QString comment; // column 3: how the turn ended, or the message
+    bool failed = false; // a row of a project that was not built
 };
 
 // The log list's rows in the order they were added. Appending never touches
 // the rows before, so the view does not re-lay-out as the log grows.
-class LogModel : public QAbstractTableModel
-{
+class LogModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
@@ -36,10 +35,11 @@ public:
     int count() const { return int(m_rows.size()); }
     const LogRow &rowAt(int row) const { return m_rows[size_t(row)]; }
     int append(LogRow row);
-    int appendBlank() { return append(LogRow{}); }
+    int appendBlank() { return append(LogRow {}); }
     // Row with this key, or -1 (for instance after the log was cleared).
     int find(const QString &key) const;
     void setComment(int row, const QString &comment);
+    void setFailed(int row);
     void clear();
 
 private:

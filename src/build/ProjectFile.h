@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/TextLines.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -29,25 +31,6 @@ struct ProjectOutput
 };
 
 ProjectOutput readProjectOutput(QStringView content);
-
-// Calls fn(line) for each line of text; lines end at LF, with an optional CR before it.
-template<typename Fn>
-void forEachLine(QStringView text, Fn &&fn)
-{
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    while (start < size) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0)
-            end = size;
-        qsizetype stop = end;
-        if (stop > start && text[stop - 1] == u'\r')
-            --stop;
-        if (!fn(text.mid(start, stop - start)))
-            return;
-        start = end + 1;
-    }
-}
 
 // Largest project file we read; real ones are a few kilobytes.
 constexpr qint64 kMaxProjectFileBytes = 32 * 1024 * 1024;

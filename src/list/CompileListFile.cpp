@@ -1,7 +1,7 @@
 #include "list/CompileListFile.h"
 
-#include "build/ProjectFile.h"
 #include "services/TextCodec.h"
+#include "services/TextLines.h"
 
 #include <QFile>
 #include <QFileInfo>

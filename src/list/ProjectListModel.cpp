@@ -1,7 +1,5 @@
 #include "list/ProjectListModel.h"
 
-#include "build/ProjectEvaluator.h"
-
 #include <QCollator>
 
 #include <algorithm>
@@ -133,7 +131,7 @@ void ProjectListModel::appendEntries(std::vector<ProjectEntry> entries)
 
 void ProjectListModel::removeAt(int row)
 {
-    removeRows(QList<int>{row});
+    removeRows(QList<int> {row});
 }
 
 void ProjectListModel::removeRows(QList<int> rows)
@@ -174,11 +172,15 @@ void ProjectListModel::emitRowChanged(int row)
     emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
-void ProjectListModel::setStatus(int row, const ProjectStatus &status)
+void ProjectListModel::setEvaluated(int row, EntryIcon icon, const std::array<QString, 5> &subItems,
+                                    const StatusReason &reason)
 {
     if (row < 0 || row >= count())
         return;
-    status.applyTo(m_entries[size_t(row)]);
+    ProjectEntry &entry = m_entries[size_t(row)];
+    entry.icon = icon;
+    entry.subItems = subItems;
+    entry.reason = reason;
     emitRowChanged(row);
 }
 

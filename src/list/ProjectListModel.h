@@ -11,13 +11,10 @@
 
 namespace vbfleet {
 
-struct ProjectStatus;
-
 // The project list: a plain vector of entries in the order the list shows
 // them, with a hash index from key to row so that a lookup by key costs the
 // same for the first entry and the 32767th.
-class ProjectListModel : public QAbstractTableModel
-{
+class ProjectListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
@@ -54,7 +51,10 @@ public:
     void removeRows(QList<int> rows);
     void clear();
 
-    void setStatus(int row, const ProjectStatus &status);
+    // Replaces what an evaluation decides: the picture, the sub items and
+    // the reason for the mark.
+    void setEvaluated(int row, EntryIcon icon, const std::array<QString, 5> &subItems,
+                      const StatusReason &reason = StatusReason());
     void setSubItem(int row, int n, const QString &text);
     void setIcon(int row, EntryIcon icon);
 

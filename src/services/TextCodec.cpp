@@ -1,6 +1,9 @@
 #include "services/TextCodec.h"
 
-#include <QTextCodec>
+#include "services/CodePage.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <atomic>
 
@@ -8,61 +11,164 @@ namespace vbfleet {
 
 namespace {
 // Read by evaluations running on several threads; set before they start.
-std::atomic<QTextCodec *> g_codec{nullptr};
-std::atomic<bool> g_isUtf8{false};
+std::atomic<int> g_configured {0};
 
-void setCodec(QTextCodec *codec)
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+int defaultCodePage()
 {
-    g_isUtf8 = codec->mibEnum() == 106;
-    g_codec = codec;
+    const int system = codepage::systemCodePage();
+    // Our users' files come from Japanese Windows.
+    return system > 0 ? system : 932;
+}
+
+bool startsWithNoCase(QStringView s, QLatin1StringView prefix)
+{
+    return s.startsWith(prefix, Qt::CaseInsensitive);
+}
+
+int number(QStringView digits)
+{
+    if (digits.isEmpty() || digits.size() > 5)
+        return 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9')
+            return 0;
+    }
+    const int n = digits.toInt();
+    return n <= 65535 ? n : 0;
+}
+
+QByteArray encodeUtf8(QStringView text, bool *lossless)
+{
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray bytes = encoder(text);
+    if (lossless != nullptr)
+        *lossless = !encoder.hasError();
+    return bytes;
+}
+
+QString decodeUtf8(QByteArrayView bytes, bool *valid)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    *valid = !decoder.hasError();
+    return text;
 }
 } // namespace
 
-QTextCodec *TextCodec::codec()
+QString TextEncoding::name() const
 {
-    if (QTextCodec *c = g_codec.load())
-        return c;
-    static QTextCodec *const system = [] {
-        QTextCodec *c = QTextCodec::codecForLocale();
-        setCodec(c);
-        return c;
-    }();
-    return g_codec.load() ? g_codec.load() : system;
+    return TextCodec::codePageName(codePage);
+}
+
+int TextCodec::codePageFromName(QStringView name)
+{
+    const QStringView n = name.trimmed();
+    if (n.isEmpty())
+        return 0;
+    if (const int plain = number(n))
+        return plain;
+    for (const char *prefix : {"windows-", "x-cp", "cp", "ms", "ibm-", "ibm"}) {
+        const QLatin1StringView p(prefix);
+        if (startsWithNoCase(n, p)) {
+            if (const int numbered = number(n.mid(p.size())))
+                return numbered;
+        }
+    }
+    static const struct {
+        const char *name;
+        int codePage;
+    } kAliases[] = {
+        {"Shift_JIS", 932}, {"Shift-JIS", 932},    {"SJIS", 932},          {"windows-31j", 932},
+        {"MS_Kanji", 932},  {"csWindows31J", 932}, {"Big5", 950},          {"Big-5", 950},
+        {"GBK", 936},       {"GB2312", 936},       {"EUC-KR", 949},        {"KS_C_5601-1987", 949},
+        {"GB18030", 54936}, {"EUC-JP", 20932},     {"ISO-2022-JP", 50220}, {"KOI8-R", 20866},
+        {"KOI8-U", 21866},  {"UTF-8", 65001},      {"UTF8", 65001},
+    };
+    for (const auto &alias : kAliases) {
+        if (n.compare(QLatin1StringView(alias.name), Qt::CaseInsensitive) == 0)
+            return alias.codePage;
+    }
+    if (startsWithNoCase(n, QLatin1StringView("ISO-8859-"))) {
+        const int part = number(n.mid(9));
+        if (part >= 1 && part <= 16)
+            return 28590 + part;
+    }
+    return 0;
+}
+
+QString TextCodec::codePageName(int codePage)
+{
+    if (codePage == TextEncoding::kUtf8)
+        return QStringLiteral("UTF-8");
+    return QStringLiteral("CP%1").arg(codePage);
 }
 
 bool TextCodec::configure(const QString &name)
 {
     if (name.trimmed().isEmpty()) {
-        setCodec(QTextCodec::codecForLocale());
+        g_configured = 0;
         return true;
     }
-    QTextCodec *named = QTextCodec::codecForName(name.trimmed().toLatin1());
-    setCodec(named != nullptr ? named : QTextCodec::codecForLocale());
-    return named != nullptr;
+    const int codePage = codePageFromName(name);
+    const bool usable = codePage == TextEncoding::kUtf8 || (codePage > 0 && codepage::isAvailable(codePage));
+    g_configured = usable ? codePage : 0;
+    return usable;
+}
+
+int TextCodec::legacyCodePage()
+{
+    const int configured = g_configured.load();
+    return configured > 0 ? configured : defaultCodePage();
 }
 
 QString TextCodec::name()
 {
-    return QString::fromLatin1(codec()->name());
+    return codePageName(legacyCodePage());
 }
 
-QString TextCodec::decode(const QByteArray &bytes)
+DecodedText TextCodec::decodeFile(QByteArrayView bytes)
 {
-    QTextCodec *c = codec();
-    // The common Linux case skips the codec's state machine.
-    if (g_isUtf8)
-        return QString::fromUtf8(bytes);
-    return c->toUnicode(bytes);
+    DecodedText out;
+    bool valid = true;
+    if (bytes.startsWith(QByteArrayView(kBom, 3))) {
+        out.text = decodeUtf8(bytes.sliced(3), &valid);
+        out.encoding = TextEncoding {TextEncoding::kUtf8, true};
+        out.lossless = valid;
+        return out;
+    }
+    out.text = decodeUtf8(bytes, &valid);
+    if (valid)
+        return out;
+    out.encoding = legacyEncoding();
+    if (out.encoding.isUtf8()) {
+        out.lossless = false;
+        return out;
+    }
+    out.text = codepage::decode(out.encoding.codePage, bytes, &out.lossless);
+    return out;
 }
 
-QByteArray TextCodec::encode(const QString &text, bool *lossless)
+QByteArray TextCodec::encodeFile(QStringView text, const TextEncoding &encoding, bool *lossless)
 {
-    QTextCodec *c = codec();
-    QTextCodec::ConverterState state;
-    const QByteArray bytes = c->fromUnicode(text.constData(), int(text.size()), &state);
-    if (lossless != nullptr)
-        *lossless = state.invalidChars == 0;
-    return bytes;
+    if (encoding.isUtf8()) {
+        QByteArray bytes = encodeUtf8(text, lossless);
+        if (encoding.byteOrderMark)
+            bytes.prepend(kBom, 3);
+        return bytes;
+    }
+    return codepage::encode(encoding.codePage, text, lossless);
+}
+
+QByteArray TextCodec::encode(QStringView text, bool *lossless)
+{
+    int codePage = g_configured.load();
+    if (codePage == 0)
+        codePage = codepage::systemCodePage();
+    if (codePage == 0 || codePage == TextEncoding::kUtf8)
+        return encodeUtf8(text, lossless);
+    return codepage::encode(codePage, text, lossless);
 }
 
 } // namespace vbfleet

@@ -1,5 +1,6 @@
 #include "services/ui/RecentFileList.h"
 
+#include "services/Settings.h"
 #include "services/SettingsStore.h"
 
 #include <QAction>
@@ -7,7 +8,6 @@
 namespace vbfleet {
 
 namespace {
-const QString kKey = QStringLiteral("RecentFiles");
 
 bool samePath(const QString &a, const QString &b)
 {
@@ -28,7 +28,7 @@ void RecentFileList::setSection(const QString &section)
 {
     m_section = section;
     m_files.clear();
-    for (const QString &path : m_store.readList(kKey)) {
+    for (const QString &path : readSetting(m_store, Setting::RecentFiles).toStringList()) {
         if (!path.isEmpty() && m_files.size() < kMaxFiles)
             m_files.append(path);
     }
@@ -52,7 +52,7 @@ void RecentFileList::add(const QString &path)
 
 void RecentFileList::save()
 {
-    m_store.write(kKey, m_files);
+    writeSetting(m_store, Setting::RecentFiles, m_files);
 }
 
 QString RecentFileList::pathOf(const QAction *item)

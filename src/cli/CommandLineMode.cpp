@@ -1,16 +1,19 @@
 // The command-line mode: the list's status and compile runs without a
 // window. Only Qt Core is used, so it runs where no display is available.
-#include "app/BatchMode.h"
+#include "cli/CommandLineMode.h"
 
 #include "build/BulkEvaluation.h"
 #include "build/CompileJob.h"
 #include "build/CompilerCommand.h"
-#include "build/ProjectEvaluator.h"
 #include "build/TimeText.h"
+#include "cli/Console.h"
+#include "cli/InterruptWatcher.h"
 #include "list/CompileListFile.h"
 #include "list/ProjectListModel.h"
 #include "services/CompileLogWriter.h"
 #include "services/FileSystem.h"
+#include "services/Messages.h"
+#include "services/Settings.h"
 #include "services/SettingsStore.h"
 #include "services/TempFileService.h"
 #include "services/TextCodec.h"
@@ -28,20 +31,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <memory>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#include <windows.h>
-#else
-#include <QSocketNotifier>
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include <optional>
 
 namespace vbfleet {
 
@@ -53,198 +45,48 @@ constexpr int kNeedsCompile = 1;
 constexpr int kUsage = 2;
 constexpr int kGoOn = -1;
 
-const QString kSection = QStringLiteral("vbfleet");
-const QString kRunEnded = QStringLiteral("実行終了");
-const QString kRunFailed = QStringLiteral("実行失敗");
-const QString kCompiling = QStringLiteral("をコンパイル中・・・");
-
-// ---------------------------------------------------------------- output
-
-#ifdef Q_OS_WIN
-// A window-subsystem program starts without standard handles unless the
-// caller redirected them; borrow the console of the shell that started us.
-void attachParentConsole()
-{
-    const auto missing = [](DWORD which) { return GetFileType(GetStdHandle(which)) == FILE_TYPE_UNKNOWN; };
-    const bool noOut = missing(STD_OUTPUT_HANDLE);
-    const bool noErr = missing(STD_ERROR_HANDLE);
-    if ((!noOut && !noErr) || !AttachConsole(ATTACH_PARENT_PROCESS))
-        return;
-    FILE *reopened = nullptr;
-    if (noOut)
-        freopen_s(&reopened, "CONOUT$", "w", stdout);
-    if (noErr)
-        freopen_s(&reopened, "CONOUT$", "w", stderr);
-}
-#endif
-
-bool isTerminal(FILE *stream)
-{
-#ifdef Q_OS_WIN
-    return _isatty(_fileno(stream)) != 0;
-#else
-    return ::isatty(::fileno(stream)) != 0;
-#endif
-}
-
-// UTF-8 to files and pipes; a Windows console gets the text as UTF-16,
-// since its code page would garble UTF-8 bytes.
-void print(FILE *stream, const QString &text)
-{
-#ifdef Q_OS_WIN
-    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    DWORD mode = 0;
-    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
-        std::fflush(stream);
-        DWORD written = 0;
-        WriteConsoleW(handle, reinterpret_cast<const wchar_t *>(text.utf16()), DWORD(text.size()), &written, nullptr);
-        return;
-    }
-#endif
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-void printError(const QString &text)
-{
-    print(stderr, QStringLiteral("vbfleet: ") + text + u'\n');
-}
-
-// ---------------------------------------------------------------- Ctrl+C
-
-// Counts Ctrl+C presses and reports each one from the event loop, where it
-// is safe to act on it.
-class InterruptWatcher
-{
-public:
-    InterruptWatcher();
-    ~InterruptWatcher();
-    InterruptWatcher(const InterruptWatcher &) = delete;
-    InterruptWatcher &operator=(const InterruptWatcher &) = delete;
-
-    int count() const { return m_count; }
-    void setHandler(std::function<void(int)> handler) { m_handler = std::move(handler); }
-
-private:
-    void notify();
-
-    int m_count = 0;
-    std::function<void(int)> m_handler;
-#ifdef Q_OS_WIN
-    static BOOL WINAPI onControl(DWORD type);
-    static InterruptWatcher *s_instance;
-#else
-    static void onSignal(int);
-    static int s_pipe[2];
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_previous = {};
-#endif
-};
-
-#ifdef Q_OS_WIN
-
-InterruptWatcher *InterruptWatcher::s_instance = nullptr;
-
-// Runs on a thread of its own: hand the press over to the main thread.
-BOOL WINAPI InterruptWatcher::onControl(DWORD type)
-{
-    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT)
-        return FALSE;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [] {
-            if (s_instance)
-                s_instance->notify();
-        },
-        Qt::QueuedConnection);
-    return TRUE;
-}
-
-InterruptWatcher::InterruptWatcher()
-{
-    s_instance = this;
-    SetConsoleCtrlHandler(&InterruptWatcher::onControl, TRUE);
-}
-
-InterruptWatcher::~InterruptWatcher()
-{
-    SetConsoleCtrlHandler(&InterruptWatcher::onControl, FALSE);
-    s_instance = nullptr;
-}
-
-#else
-
-int InterruptWatcher::s_pipe[2] = {-1, -1};
-
-// Only write() is safe in a signal handler: the byte wakes the event loop.
-void InterruptWatcher::onSignal(int)
-{
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(s_pipe[1], &byte, 1);
-    errno = saved;
-}
-
-InterruptWatcher::InterruptWatcher()
-{
-    if (::pipe(s_pipe) != 0) {
-        s_pipe[0] = s_pipe[1] = -1;
-        return;
-    }
-    for (const int fd : s_pipe) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [this] {
-        char bytes[16];
-        ssize_t n;
-        while ((n = ::read(s_pipe[0], bytes, sizeof bytes)) > 0) {
-            for (ssize_t i = 0; i < n; ++i)
-                notify();
-        }
-    });
-
-    struct sigaction action = {};
-    action.sa_handler = &InterruptWatcher::onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, &m_previous);
-}
-
-InterruptWatcher::~InterruptWatcher()
-{
-    if (s_pipe[0] < 0)
-        return;
-    ::sigaction(SIGINT, &m_previous, nullptr);
-    m_notifier.reset();
-    ::close(s_pipe[0]);
-    ::close(s_pipe[1]);
-    s_pipe[0] = s_pipe[1] = -1;
-}
-
-#endif
-
-void InterruptWatcher::notify()
-{
-    ++m_count;
-    if (m_handler)
-        m_handler(m_count);
-}
-
 // ---------------------------------------------------------------- options
 
-struct Options
-{
+struct Options {
     enum class Mode { Status, Build };
     Mode mode = Mode::Status;
     QString list;
     bool json = false;
     bool all = false;
     QString compiler; // from --compiler; empty = the stored "VBPath"
-    int jobs = 1;
+    int jobs = 0; // 0 = the stored "Jobs"
+    int timeout = -1; // seconds; -1 = the stored "CompileTimeout"
 };
+
+// "--status=LIST" reads as "--status LIST": the two modes are switches and
+// LIST stands on its own, so that options come in any order.
+QStringList splitGluedModes(const QStringList &arguments)
+{
+    QStringList result;
+    for (const QString &a : arguments) {
+        bool split = false;
+        for (const QString &mode : {QStringLiteral("--status="), QStringLiteral("--build=")}) {
+            if (a.startsWith(mode)) {
+                result << mode.chopped(1) << a.mid(mode.size());
+                split = true;
+                break;
+            }
+        }
+        if (!split)
+            result << a;
+    }
+    return result;
+}
+
+// A whole number in [min, max], or nothing.
+std::optional<int> wholeNumber(const QString &text, int min, int max)
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || value < min || value > max)
+        return std::nullopt;
+    return int(value);
+}
 
 // Fills options; returns kGoOn to go on, or the exit status when the
 // command line has been answered (help, version) or refused.
@@ -253,18 +95,18 @@ int parseOptions(const QStringList &arguments, Options &options)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Checks and compiles the projects of a compile list without the window.\n"
-                       "With any other first argument the whole command line names a compile list for the window."));
+                       "For vbfleet itself the first argument must be one of the options below; any other\n"
+                       "command line names a compile list for the window."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption status(QStringLiteral("status"),
                                     QStringLiteral("Print the status of every entry of LIST. Exit 0 when none "
-                                                   "needs compiling, 1 when one does, 2 on errors."),
-                                    QStringLiteral("LIST"));
+                                                   "needs compiling, 1 when one does, 2 on errors."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("With --status: print a JSON array."));
     const QCommandLineOption build(QStringLiteral("build"),
-                                   QStringLiteral("Compile the entries of LIST. Exit 0 when none of them needs "
-                                                  "compiling afterwards, 1 when one does, 2 on errors."),
-                                   QStringLiteral("LIST"));
+                                   QStringLiteral("Compile the entries of LIST. Exit 0 when every compiled project "
+                                                  "was built and none of them needs compiling afterwards, 1 "
+                                                  "otherwise, 2 on errors."));
     const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("With --build: compile every entry."));
     const QCommandLineOption needed(QStringLiteral("needed"),
                                     QStringLiteral("With --build: compile the entries marked 要 (default)."));
@@ -272,16 +114,23 @@ int parseOptions(const QStringList &arguments, Options &options)
                                       QStringLiteral("With --build: the compiler to run instead of the stored one."),
                                       QStringLiteral("PATH"));
     const QCommandLineOption jobs(QStringLiteral("jobs"),
-                                  QStringLiteral("With --build: run up to N compilers at once (default 1)."),
+                                  QStringLiteral("With --build: run up to N compilers at once (default: the "
+                                                 "window's setting, at first 1)."),
                                   QStringLiteral("N"));
-    parser.addOptions({status, json, build, all, needed, compiler, jobs});
+    const QCommandLineOption timeout(QStringLiteral("timeout"),
+                                     QStringLiteral("With --build: end a compiler that runs longer than SECONDS "
+                                                    "(0 = no limit; default: the window's setting, at first "
+                                                    "1800)."),
+                                     QStringLiteral("SECONDS"));
+    parser.addOptions({status, json, build, all, needed, compiler, jobs, timeout});
+    parser.addPositionalArgument(QStringLiteral("LIST"), QStringLiteral("The compile list (.bset)."));
 
     const auto refuse = [](const QString &text) {
         printError(text);
         printError(QStringLiteral("see vbfleet --help"));
         return kUsage;
     };
-    if (!parser.parse(arguments))
+    if (!parser.parse(splitGluedModes(arguments)))
         return refuse(parser.errorText());
     if (parser.isSet(help)) {
         print(stdout, parser.helpText());
@@ -291,19 +140,18 @@ int parseOptions(const QStringList &arguments, Options &options)
         print(stdout, QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n');
         return kClean;
     }
-    if (!parser.positionalArguments().isEmpty())
-        return refuse(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().first()));
     if (parser.isSet(status) == parser.isSet(build))
         return refuse(QStringLiteral("give either --status LIST or --build LIST"));
-
-    const QCommandLineOption &mode = parser.isSet(status) ? status : build;
-    if (parser.values(mode).size() > 1)
-        return refuse(QStringLiteral("only one LIST can be given"));
-    options.list = parser.value(mode);
+    const QStringList lists = parser.positionalArguments();
+    if (lists.isEmpty())
+        return refuse(QStringLiteral("no LIST given"));
+    if (lists.size() > 1)
+        return refuse(QStringLiteral("only one LIST can be given, not also '%1'").arg(lists[1]));
+    options.list = lists.first();
 
     if (parser.isSet(status)) {
         options.mode = Options::Mode::Status;
-        for (const QCommandLineOption *buildOnly : {&all, &needed, &compiler, &jobs}) {
+        for (const QCommandLineOption *buildOnly : {&all, &needed, &compiler, &jobs, &timeout}) {
             if (parser.isSet(*buildOnly))
                 return refuse(QStringLiteral("--%1 goes with --build only").arg(buildOnly->names().first()));
         }
@@ -323,11 +171,24 @@ int parseOptions(const QStringList &arguments, Options &options)
             return refuse(QStringLiteral("--compiler needs a path"));
     }
     if (parser.isSet(jobs)) {
-        bool ok = false;
-        options.jobs = parser.value(jobs).toInt(&ok);
-        if (!ok || options.jobs < 1)
-            return refuse(
-                QStringLiteral("--jobs needs a whole number of at least 1, not '%1'").arg(parser.value(jobs)));
+        const SettingSpec &spec = settingSpec(Setting::Jobs);
+        const std::optional<int> n = wholeNumber(parser.value(jobs), int(spec.min), int(spec.max));
+        if (!n)
+            return refuse(QStringLiteral("--jobs needs a whole number from %1 to %2, not '%3'")
+                              .arg(spec.min)
+                              .arg(spec.max)
+                              .arg(parser.value(jobs)));
+        options.jobs = *n;
+    }
+    if (parser.isSet(timeout)) {
+        const SettingSpec &spec = settingSpec(Setting::CompileTimeout);
+        const std::optional<int> n = wholeNumber(parser.value(timeout), int(spec.min), int(spec.max));
+        if (!n)
+            return refuse(QStringLiteral("--timeout needs a number of seconds from %1 to %2, not '%3'")
+                              .arg(spec.min)
+                              .arg(spec.max)
+                              .arg(parser.value(timeout)));
+        options.timeout = *n;
     }
     return kGoOn;
 }
@@ -349,40 +210,13 @@ QString iconName(EntryIcon icon)
     return QString();
 }
 
-void evaluateEntry(ProjectListModel &list, int row)
-{
-    const ProjectEntry &entry = list.entryAt(row);
-    const ProjectStatus status = evaluateProject(entry.key, entry.subItem(ExecutableTime));
-    list.setStatus(row, status);
-    // As in the window: a relative key further down resolves against the
-    // folder of the project evaluated last.
-    if (status.outcome == ProjectStatus::Outcome::Evaluated)
-        QDir::setCurrent(status.folder);
-}
-
-// Evaluates every entry. Absolute keys (the usual case) are evaluated on all
-// cores; a list with a relative key is walked in order, so that the key
-// resolves as it does in the window.
-void evaluateAll(ProjectListModel &list)
-{
-    const int last = list.count() - 1;
-    if (!keysAreAbsolute(list, 0, last)) {
-        for (int row = 0; row <= last; ++row)
-            evaluateEntry(list, row);
-        return;
-    }
-    const QString folder = evaluateRows(list, 0, last);
-    if (!folder.isEmpty())
-        QDir::setCurrent(folder);
-}
-
 // Reads the list as the window loads one: the first line of a key makes the
 // entry, later lines with that key evaluate it again. False, with the reason
 // on stderr, when there is no list to read.
 bool loadList(const QString &path, ProjectListModel &list)
 {
     if (!fs::isFile(path)) {
-        printError(QStringLiteral("ファイルが有りません(") + path + u')');
+        printError(msg::noSuchFile(path));
         return false;
     }
     const std::optional<QString> content = readCompileListFile(path);
@@ -390,27 +224,8 @@ bool loadList(const QString &path, ProjectListModel &list)
         printError(QStringLiteral("ファイルを読み込めません(") + path + u')');
         return false;
     }
-    const QList<CompileListLine> lines = parseCompileList(*content);
-    const bool allAbsolute = std::all_of(lines.begin(), lines.end(),
-                                         [](const CompileListLine &line) { return QDir::isAbsolutePath(line.key); });
-    bool full = false;
-    for (const CompileListLine &line : lines) {
-        int row = list.find(line.key);
-        if (row < 0)
-            row = list.append(line.key, line.text);
-        if (row < 0)
-            full = true;
-        else if (!allAbsolute)
-            evaluateEntry(list, row);
-    }
-    // Absolute keys do not depend on the order of evaluation: a repeated key
-    // would only give the same result again, so each entry is evaluated once.
-    if (allAbsolute)
-        evaluateAll(list);
-    if (full)
-        printError(
-            QStringLiteral("一覧に入るプロジェクトは%1件までです。それより後のプロジェクトは読み込まれませんでした")
-                .arg(ProjectListModel::kMaxEntries));
+    if (!loadEntries(list, parseCompileList(*content)))
+        printError(msg::listFull(ProjectListModel::kMaxEntries));
     return true;
 }
 
@@ -462,8 +277,7 @@ int runStatus(const Options &options)
 // Runs the compiler over the chosen projects, up to `jobs` at once. Each
 // project's header and messages are printed, and logged, together once its
 // compiler has ended, so that parallel runs never interleave.
-class BuildRun
-{
+class BuildRun {
 public:
     BuildRun(QString compiler, QStringList keys, int jobs, CompileLogWriter &log)
         : m_compiler(std::move(compiler))
@@ -520,7 +334,7 @@ private:
         QObject::connect(job, &CompileJob::finished, job,
                          [this, job, key, startTime](bool started) { finishTurn(job, key, startTime, started); });
         if (m_progress)
-            print(stderr, QStringLiteral("[%1/%2] ").arg(index + 1).arg(m_keys.size()) + key + kCompiling + u'\n');
+            print(stderr, QStringLiteral("[%1/%2] ").arg(index + 1).arg(m_keys.size()) + key + msg::kCompiling + u'\n');
         job->start();
     }
 
@@ -530,11 +344,11 @@ private:
         m_outputs.remove(job->outputFile());
         ++(started ? m_compiled : m_failedToStart);
 
-        QString block = key + u'\t' + startTime + u'\t' + (started ? kRunEnded : kRunFailed) + u'\n';
+        QString block = key + u'\t' + startTime + u'\t' + (started ? msg::kBuilt : msg::kNotStarted) + u'\n';
         QStringList logLines;
         for (const QString &message : job->messages()) {
             block += QStringLiteral("\t\t") + message + u'\n';
-            logLines.append(key + u',' + message);
+            logLines.append(compileLogLine(key, message));
         }
         print(stdout, block);
         // One write per project keeps its lines together in the log.
@@ -592,10 +406,9 @@ int runBuild(const Options &options, const SettingsStore &settings)
     });
 
     QString compiler
-        = options.compiler.isEmpty() ? settings.readText(QStringLiteral("VBPath"), QString()) : options.compiler;
+        = options.compiler.isEmpty() ? readSetting(settings, Setting::VBPath).toString() : options.compiler;
     if (compiler.isEmpty() || !fs::isFile(compiler)) {
-        printError(QStringLiteral("VBパスが設定されていないか不正です")
-                   + (compiler.isEmpty() ? QString() : u'(' + compiler + u')'));
+        printError(msg::kNoCompiler + (compiler.isEmpty() ? QString() : u'(' + compiler + u')'));
         printError(QStringLiteral("give the compiler with --compiler PATH"));
         return kUsage;
     }
@@ -618,7 +431,8 @@ int runBuild(const Options &options, const SettingsStore &settings)
     }
     const QSet<QString> chosen(keys.cbegin(), keys.cend());
 
-    BuildRun buildRun(compiler, keys, options.jobs, log);
+    const int jobs = options.jobs > 0 ? options.jobs : readSetting(settings, Setting::Jobs).toInt();
+    BuildRun buildRun(compiler, keys, jobs, log);
     run = &buildRun;
     // A press during the reading is delivered now, before anything starts.
     QCoreApplication::processEvents();
@@ -627,7 +441,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
     buildRun.exec();
     run = nullptr;
 
-    evaluateAll(list);
+    evaluateEntries(list, 0, list.count() - 1);
 
     bool workLeft = false;
     QString summary = QStringLiteral("\ncompiled\t%1\nfailed to start\t%2\nskipped\t%3\n")
@@ -648,7 +462,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
 
 } // namespace
 
-int runBatch(int argc, char **argv)
+int runCommandLine(int argc, char **argv)
 {
 #ifdef Q_OS_WIN
     attachParentConsole();
@@ -662,11 +476,10 @@ int runBatch(int argc, char **argv)
         return answered;
 
     SettingsStore settings(qEnvironmentVariable("VBFLEET_SETTINGS"));
-    settings.setSection(kSection);
-    const QString codePage = settings.readText(QStringLiteral("CodePage"), QString());
+    settings.setSection(kSettingsSection);
+    const QString codePage = readSetting(settings, Setting::CodePage).toString();
     if (!TextCodec::configure(codePage))
-        printError(QStringLiteral("文字コード「%1」は使えません。システムの文字コード（%2）を使います")
-                       .arg(codePage, TextCodec::name()));
+        printError(msg::unknownCodePage(codePage, TextCodec::name()));
 
     return options.mode == Options::Mode::Status ? runStatus(options) : runBuild(options, settings);
 }

@@ -4,9 +4,9 @@
 
 namespace vbfleet {
 
-// True when the first argument asks for the command-line mode. Only the
-// first one counts: anything else, "a.bset --x" included, is the name of a
-// compile list for the window, as it always was.
+// For the window's program: true when the first argument asks for the
+// command-line mode. Only the first one counts: anything else, "a.bset --x"
+// included, is the name of a compile list for the window.
 inline bool isBatchCommandLine(int argc, char **argv)
 {
     if (argc < 2 || argv == nullptr || argv[1] == nullptr)
@@ -20,8 +20,9 @@ inline bool isBatchCommandLine(int argc, char **argv)
 }
 
 // The command-line mode: --status and --build on a compile list, without a
-// window or a display. Returns the process's exit status: 0 nothing needs
-// compiling, 1 something does, 2 a usage error.
-int runBatch(int argc, char **argv);
+// window or a display. Creates its own QCoreApplication. Returns the
+// process's exit status: 0 nothing (left) to compile, 1 something is, 2 a
+// usage error.
+int runCommandLine(int argc, char **argv);
 
 } // namespace vbfleet

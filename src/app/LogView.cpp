@@ -1,0 +1,72 @@
+#include "app/LogView.h"
+
+#include "build/LogModel.h"
+#include "services/ui/Twips.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+namespace vbfleet {
+
+LogView::LogView(QWidget *parent)
+    : QTreeView(parent)
+    , m_log(new LogModel(this))
+{
+    setObjectName(QStringLiteral("lsvlog"));
+    setAccessibleName(QStringLiteral("ログ"));
+    setModel(m_log);
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    header()->setStretchLastSection(false);
+    header()->resizeSection(0, twipsToPx(2000, parent));
+    header()->resizeSection(1, twipsToPx(2000, parent));
+    header()->resizeSection(2, twipsToPx(1440, parent));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, QColor(0, 0, 255));
+    setPalette(colours);
+}
+
+int LogView::append(const LogRow &row)
+{
+    return m_log->append(row);
+}
+
+void LogView::selectRow(int row)
+{
+    if (row < 0 || row >= m_log->count())
+        return;
+    const QModelIndex index = m_log->index(row, 0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+void LogView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!m_log->rowAt(index.row()).failed) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem red = option;
+    red.palette.setColor(QPalette::Text, QColor(255, 0, 0));
+    QTreeView::drawRow(painter, red, index);
+}
+
+bool LogView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (e->button() == Qt::RightButton) {
+            emit rightButtonPressed(e->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+} // namespace vbfleet

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QString>
+
+namespace vbfleet::msg {
+
+// The texts that the window and the command line both show, each in one
+// place. Texts that only one control shows (captions, menu items) stay with it.
+
+// Column 3 of a project's header row: how its compiler's turn ended.
+inline const QString kBuilt = QStringLiteral("実行終了");
+inline const QString kNotStarted = QStringLiteral("実行失敗");
+inline const QString kFailed = QStringLiteral("エラー終了");
+inline const QString kTimedOut = QStringLiteral("時間切れ");
+
+// Follows the project path while its turn is on.
+inline const QString kCompiling = QStringLiteral("をコンパイル中・・・");
+inline const QString kRunComplete = QStringLiteral("コンパイル終了しました");
+inline const QString kRunStopped = QStringLiteral("コンパイル中止しました");
+// A run in which not every project was built.
+inline QString runCompleteWithFailures(int failed)
+{
+    return QStringLiteral("コンパイル終了しました（%1件失敗）").arg(failed);
+}
+
+inline const QString kConfirmSelected = QStringLiteral("選択されているプロジェクトをコンパイルします");
+inline const QString kConfirmNeeded = QStringLiteral("必要なプロジェクトをコンパイルします");
+inline const QString kConfirmAll = QStringLiteral("全てのプロジェクトをコンパイルします");
+inline const QString kStopQuestion = QStringLiteral("コンパイル中です。中止しますか？");
+
+inline const QString kNoCompiler = QStringLiteral("VBパスが設定されていないか不正です");
+
+inline QString noSuchFile(const QString &path)
+{
+    return QStringLiteral("ファイルが有りません(") + path + u')';
+}
+
+inline QString unknownCodePage(const QString &stored, const QString &used)
+{
+    return QStringLiteral("文字コード「%1」は使えません。システムの文字コード（%2）を使います").arg(stored, used);
+}
+
+inline QString listFull(int maxEntries)
+{
+    return QStringLiteral("一覧に入るプロジェクトは%1件までです。それより後のプロジェクトは追加されませんでした")
+        .arg(maxEntries);
+}
+
+// The message row of a project whose compiler ran past the time limit.
+inline QString timedOut(int seconds)
+{
+    return QStringLiteral("%1秒以内に終わらなかったため、コンパイラを終了しました").arg(seconds);
+}
+
+// Rows that stand for compiler output that was not copied.
+inline QString lineCut(const QString &cap)
+{
+    return QStringLiteral("…(%1 を超える行のため以降を省略)").arg(cap);
+}
+inline QString outputSkipped(const QString &cap, qint64 bytes)
+{
+    return QStringLiteral("(出力が %1 を超えたため、残りの %2 バイトを読み飛ばしました)").arg(cap).arg(bytes);
+}
+inline QString outputNotAFile(const QString &kind)
+{
+    return QStringLiteral("(出力ファイルは通常のファイルではないため読みません: %1)").arg(kind);
+}
+inline QString outputUnreadable(const QString &why)
+{
+    return QStringLiteral("(出力ファイルを読めません: %1)").arg(why);
+}
+
+// Shown once in the "Info" panel when compile.log cannot go beside the program.
+inline QString logInFallback(const QString &path)
+{
+    return QStringLiteral("compile.log は %1 に書き込みます").arg(path);
+}
+
+// Shown in the "Info" panel of a window that opened although another one may run.
+inline QString instanceCheckDoubted(const QString &why)
+{
+    return QStringLiteral("二重起動を確かめられないため、ウィンドウを開きました（%1）").arg(why);
+}
+inline const QString kEarlierInstanceUnanswered
+    = QStringLiteral("先に起動したウィンドウが応答しないため、ウィンドウを開きました");
+
+} // namespace vbfleet::msg

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringView>
+
+namespace vbfleet {
+
+// Calls fn(line) for each line of text; lines end at LF, with an optional CR
+// before it. fn returns false to stop.
+template<typename Fn> void forEachLine(QStringView text, Fn &&fn)
+{
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = size;
+        qsizetype stop = end;
+        if (stop > start && text[stop - 1] == u'\r')
+            --stop;
+        if (!fn(text.mid(start, stop - start)))
+            return;
+        start = end + 1;
+    }
+}
+
+} // namespace vbfleet
