@@ -4,6 +4,7 @@
 #include "build/ProjectFile.h"
 #include "build/TimeText.h"
 #include "services/FileSystemCache.h"
+#include "services/Messages.h"
 #include "services/PathService.h"
 
 #include <QDir>
@@ -21,6 +22,20 @@ QString reasonKindName(StatusReason::Kind kind)
         return QStringLiteral("project-newer");
     case StatusReason::Kind::SourceNewer:
         return QStringLiteral("source-newer");
+    }
+    return QString();
+}
+
+QString reasonText(const StatusReason &reason)
+{
+    switch (reason.kind) {
+    case StatusReason::Kind::None:
+        break;
+    case StatusReason::Kind::MissingExe:
+        return reason.name.isEmpty() ? msg::kNoExecutableName : msg::executableNotFound(reason.name);
+    case StatusReason::Kind::ProjectNewer:
+    case StatusReason::Kind::SourceNewer:
+        return msg::newerThanExecutable(reason.name, fullTimeText(reason.time));
     }
     return QString();
 }
@@ -184,7 +199,7 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
     if (!exe.found) {
         status.reason
             = StatusReason {StatusReason::Kind::MissingExe, status.exePath,
-                            output.exeName.isEmpty() ? QString() : QDir::cleanPath(output.resolvedPath(diskFolder))};
+                            output.exeName.isEmpty() ? QString() : QDir::cleanPath(output.resolvedPath(status.folder))};
     } else if (projectMinute > exeMinute) {
         status.reason = StatusReason {StatusReason::Kind::ProjectNewer, PathService::fileNameOf(projectPath),
                                       project.path, project.time};

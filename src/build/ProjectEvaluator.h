@@ -1,7 +1,7 @@
 #pragma once
 
-#include "list/StatusReason.h"
 #include "list/ProjectEntry.h"
+#include "list/StatusReason.h"
 
 #include <QString>
 #include <QStringView>
@@ -60,6 +60,9 @@ bool hasNewerSource(const QString &projectPath, qint64 time);
 // than the executable the newest is named. It reads the project again, so
 // it is asked for only when someone looks.
 StatusReason explainReason(const QString &projectPath, const StatusReason &kept);
+
+// The reason as the user reads it: "frmMain.frm (2026/12/20 10:15:02) が実行ファイルより新しい".
+QString reasonText(const StatusReason &reason);
 
 // The value a project line names as a file, or empty when it names none.
 QString sourceValue(QStringView line);

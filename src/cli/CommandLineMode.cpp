@@ -5,7 +5,9 @@
 #include "build/BulkEvaluation.h"
 #include "build/CompileJob.h"
 #include "build/CompilerCommand.h"
+#include "build/ProjectEvaluator.h"
 #include "build/TimeText.h"
+#include "build/WineCompiler.h"
 #include "cli/Console.h"
 #include "cli/InterruptWatcher.h"
 #include "list/CompileListFile.h"
@@ -52,6 +54,7 @@ struct Options {
     Mode mode = Mode::Status;
     QString list;
     bool json = false;
+    bool why = false;
     bool all = false;
     QString compiler; // from --compiler; empty = the stored "VBPath"
     int jobs = 0; // 0 = the stored "Jobs"
@@ -103,6 +106,9 @@ int parseOptions(const QStringList &arguments, Options &options)
                                     QStringLiteral("Print the status of every entry of LIST. Exit 0 when none "
                                                    "needs compiling, 1 when one does, 2 on errors."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("With --status: print a JSON array."));
+    const QCommandLineOption why(QStringLiteral("why"),
+                                 QStringLiteral("With --status: add why each marked entry needs compiling; of "
+                                                "the files newer than its executable the newest is named."));
     const QCommandLineOption build(QStringLiteral("build"),
                                    QStringLiteral("Compile the entries of LIST. Exit 0 when every compiled project "
                                                   "was built and none of them needs compiling afterwards, 1 "
@@ -122,7 +128,7 @@ int parseOptions(const QStringList &arguments, Options &options)
                                                     "(0 = no limit; default: the window's setting, at first "
                                                     "1800)."),
                                      QStringLiteral("SECONDS"));
-    parser.addOptions({status, json, build, all, needed, compiler, jobs, timeout});
+    parser.addOptions({status, json, why, build, all, needed, compiler, jobs, timeout});
     parser.addPositionalArgument(QStringLiteral("LIST"), QStringLiteral("The compile list (.bset)."));
 
     const auto refuse = [](const QString &text) {
@@ -156,12 +162,15 @@ int parseOptions(const QStringList &arguments, Options &options)
                 return refuse(QStringLiteral("--%1 goes with --build only").arg(buildOnly->names().first()));
         }
         options.json = parser.isSet(json);
+        options.why = parser.isSet(why);
         return kGoOn;
     }
 
     options.mode = Options::Mode::Build;
-    if (parser.isSet(json))
-        return refuse(QStringLiteral("--json goes with --status only"));
+    for (const QCommandLineOption *statusOnly : {&json, &why}) {
+        if (parser.isSet(*statusOnly))
+            return refuse(QStringLiteral("--%1 goes with --status only").arg(statusOnly->names().first()));
+    }
     if (parser.isSet(all) && parser.isSet(needed))
         return refuse(QStringLiteral("--all and --needed exclude each other"));
     options.all = parser.isSet(all);
@@ -215,21 +224,50 @@ QString iconName(EntryIcon icon)
 // on stderr, when there is no list to read.
 bool loadList(const QString &path, ProjectListModel &list)
 {
-    if (!fs::isFile(path)) {
+    // A folder or a device is there but is no list: that is said with the reason.
+    if (!QFileInfo::exists(path)) {
         printError(msg::noSuchFile(path));
         return false;
     }
-    const std::optional<QString> content = readCompileListFile(path);
+    QString reason;
+    const std::optional<DecodedText> content = readCompileList(path, &reason);
     if (!content) {
-        printError(QStringLiteral("ファイルを読み込めません(") + path + u')');
+        printError(msg::cannotReadList(path, reason));
         return false;
     }
-    if (!loadEntries(list, parseCompileList(*content)))
+    undecoded::take();
+    if (!loadEntries(list, parseCompileList(content->text)))
         printError(msg::listFull(ProjectListModel::kMaxEntries));
+    // Said once, after the load: the list first, then the projects it named.
+    QList<UndecodedFile> undecodedFiles = undecoded::take();
+    if (!content->lossless)
+        undecodedFiles.prepend({path, content->encoding});
+    if (!undecodedFiles.isEmpty())
+        printError(undecodedFilesMessage(undecodedFiles, !content->lossless));
     return true;
 }
 
 // ---------------------------------------------------------------- --status
+
+// The reason of a marked entry, with the newest newer file when asked for.
+StatusReason reasonOf(const ProjectEntry &entry, bool newest)
+{
+    if (entry.subItem(StatusMark).isEmpty())
+        return StatusReason();
+    return newest ? explainReason(entry.key, entry.reason) : entry.reason;
+}
+
+QJsonValue reasonJson(const StatusReason &reason)
+{
+    if (reason.kind == StatusReason::Kind::None)
+        return QJsonValue::Null;
+    const bool timed = reason.kind != StatusReason::Kind::MissingExe;
+    return QJsonObject {
+        {QStringLiteral("kind"), reasonKindName(reason.kind)},
+        {QStringLiteral("path"), reason.path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(reason.path)},
+        {QStringLiteral("time"), timed ? QJsonValue(fullTimeText(reason.time)) : QJsonValue(QJsonValue::Null)},
+    };
+}
 
 int runStatus(const Options &options)
 {
@@ -250,6 +288,7 @@ int runStatus(const Options &options)
                 {QStringLiteral("executable"), e.subItem(Executable)},
                 {QStringLiteral("executableTime"), e.subItem(ExecutableTime)},
                 {QStringLiteral("icon"), iconName(e.icon)},
+                {QStringLiteral("reason"), reasonJson(reasonOf(e, options.why))},
             });
         }
         print(stdout, QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Indented)));
@@ -257,14 +296,16 @@ int runStatus(const Options &options)
         QString text;
         for (int row = 0; row < list.count(); ++row) {
             const ProjectEntry &e = list.entryAt(row);
-            const QStringList fields = {e.key,
-                                        e.text,
-                                        e.subItem(StatusMark),
-                                        e.subItem(Folder),
-                                        e.subItem(ProjectTime),
-                                        e.subItem(Executable),
-                                        e.subItem(ExecutableTime),
-                                        iconName(e.icon)};
+            QStringList fields = {e.key,
+                                  e.text,
+                                  e.subItem(StatusMark),
+                                  e.subItem(Folder),
+                                  e.subItem(ProjectTime),
+                                  e.subItem(Executable),
+                                  e.subItem(ExecutableTime),
+                                  iconName(e.icon)};
+            if (options.why)
+                fields += reasonText(reasonOf(e, true));
             text += fields.join(u'\t') + u'\n';
         }
         print(stdout, text);
@@ -279,12 +320,13 @@ int runStatus(const Options &options)
 // compiler has ended, so that parallel runs never interleave.
 class BuildRun {
 public:
-    BuildRun(QString compiler, QStringList keys, int jobs, CompileLogWriter &log)
+    BuildRun(QString compiler, QStringList keys, int jobs, CompileLogWriter &log, WineCompiler wine)
         : m_compiler(std::move(compiler))
         , m_keys(std::move(keys))
         , m_jobs(jobs)
         , m_log(log)
         , m_progress(isTerminal(stderr))
+        , m_wine(std::move(wine))
     {
     }
 
@@ -329,7 +371,16 @@ private:
         } while (m_outputs.contains(output));
         m_outputs.insert(output);
 
-        auto *job = new CompileJob(compilerCommand(m_compiler, key, output), output);
+        CommandLine command = compilerCommand(m_compiler, key, output);
+        if (const Result launch = m_wine.apply(command); !launch) {
+            // Once per reason: a missing Wine is the same for every project.
+            if (!m_reasons.contains(launch.message())) {
+                m_reasons.insert(launch.message());
+                printError(launch.message());
+            }
+            command = CommandLine();
+        }
+        auto *job = new CompileJob(command, output);
         m_running.append(job);
         QObject::connect(job, &CompileJob::finished, job,
                          [this, job, key, startTime](bool started) { finishTurn(job, key, startTime, started); });
@@ -365,6 +416,8 @@ private:
     const int m_jobs;
     CompileLogWriter &m_log;
     const bool m_progress;
+    const WineCompiler m_wine;
+    QSet<QString> m_reasons;
     TempFileService m_tempFiles;
     QSet<QString> m_outputs;
     QList<CompileJob *> m_running;
@@ -432,7 +485,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
     const QSet<QString> chosen(keys.cbegin(), keys.cend());
 
     const int jobs = options.jobs > 0 ? options.jobs : readSetting(settings, Setting::Jobs).toInt();
-    BuildRun buildRun(compiler, keys, jobs, log);
+    BuildRun buildRun(compiler, keys, jobs, log, WineCompiler(readSetting(settings, Setting::Wine).toString()));
     run = &buildRun;
     // A press during the reading is delivered now, before anything starts.
     QCoreApplication::processEvents();

@@ -15,7 +15,8 @@ struct StatusReason {
 
     Kind kind = Kind::None;
     QString name; // as the project names it: column 5, the project file's name, or the value of its line
-    QString path; // the file as found on disk (for MissingExe: where it was looked for; empty without a name)
+    QString path; // SourceNewer: the file as found on disk; ProjectNewer: the key; MissingExe: where
+                  // the executable was looked for, empty without a name
     qint64 time = 0; // ProjectNewer, SourceNewer: that file's last write, seconds since the epoch
     qint64 since = 0; // SourceNewer: the executable's time it was compared with
 
