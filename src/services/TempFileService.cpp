@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -81,6 +82,19 @@ QString TempFileService::temporaryFileName(const QString &extension)
         if (!QFileInfo::exists(path))
             return QDir::toNativeSeparators(path);
     }
+}
+
+bool TempFileService::remove(const QString &path)
+{
+    if (path.isEmpty())
+        return true;
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else if (info.exists() || info.isSymLink())
+        QFile::remove(path);
+    const QFileInfo after(path);
+    return !after.exists() && !after.isSymLink();
 }
 
 } // namespace vbfleet
