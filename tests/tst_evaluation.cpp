@@ -45,6 +45,16 @@ QString timeText(qint64 offset)
     return QDateTime::fromSecsSinceEpoch(ProjectTree::base() + offset).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
+// The executable as the window shows it: "\" between folders on Windows,
+// as the project writes it; "/" elsewhere.
+QString shown(QString path)
+{
+#ifdef Q_OS_WIN
+    path.replace(u'/', u'\\');
+#endif
+    return path;
+}
+
 bool runningAsRoot()
 {
 #ifdef Q_OS_UNIX
@@ -205,7 +215,7 @@ void TestEvaluation::statusFollowsTheRule()
     QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
     QCOMPARE(status.folder, tree.path(QStringLiteral("App")));
     QCOMPARE(status.projectTime, timeText(projectAt));
-    QCOMPARE(status.exePath, exePath);
+    QCOMPARE(status.exePath, shown(exePath));
     QCOMPARE(status.exeTime, exeTime);
     QCOMPARE(status.mark, marked ? kNeedsCompileMark : QString());
     QCOMPARE(status.icon, marked ? EntryIcon::NeedsCompile : EntryIcon::Present);
@@ -328,6 +338,9 @@ void TestEvaluation::missingOutcomeClearsColumnsButKeepsText()
 
 void TestEvaluation::unreadableProjectKeepsEarlierColumns()
 {
+#ifdef Q_OS_WIN
+    QSKIP("file permissions are POSIX ones");
+#endif
     if (runningAsRoot())
         QSKIP("root reads every file");
     QTemporaryDir dir;
@@ -412,7 +425,7 @@ void TestEvaluation::resultDoesNotDependOnCurrentDirectory()
 
     for (const ProjectStatus &status : {first, second}) {
         QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
-        QCOMPARE(status.exePath, QStringLiteral("bin/App.exe"));
+        QCOMPARE(status.exePath, shown(QStringLiteral("bin/App.exe")));
         QCOMPARE(status.exeTime, at(15, 10));
         QVERIFY(!status.needsCompile());
     }
@@ -465,7 +478,7 @@ void TestEvaluation::legacyProjectWithNativeNamesResolves()
     const ProjectStatus status = evaluateProject(project);
     QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
     QCOMPARE(status.folder, tree.path(folder));
-    QCOMPARE(status.exePath, output + u'/' + exe);
+    QCOMPARE(status.exePath, shown(output + u'/' + exe));
     QCOMPARE(status.exeTime, at(15, 10));
     QVERIFY(status.needsCompile()); // the newer form was found by its own name
 }
@@ -590,7 +603,7 @@ void TestEvaluation::letterCaseResolvesAsOnWindows()
 
     const ProjectStatus status = evaluateProject(path);
     QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
-    QCOMPARE(status.exePath, exePath);
+    QCOMPARE(status.exePath, shown(exePath));
     QCOMPARE(status.exeTime, at(15, 10));
     QCOMPARE(status.needsCompile(), marked);
 }
@@ -633,7 +646,7 @@ void TestEvaluation::cp932TreeWithMixedCaseEvaluatesAsOnWindows()
 
     ProjectStatus status = evaluateProject(project);
     QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
-    QCOMPARE(status.exePath, QStringLiteral("出力/ツール.EXE"));
+    QCOMPARE(status.exePath, shown(QStringLiteral("出力/ツール.EXE")));
     QCOMPARE(status.exeTime, at(15, 10));
     QVERIFY(!status.needsCompile());
 
@@ -647,6 +660,9 @@ void TestEvaluation::cp932TreeWithMixedCaseEvaluatesAsOnWindows()
 // the file system once per distinct path and lists each folder at most once.
 void TestEvaluation::passLooksUpEachPathOnce()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the counts are those of the case-insensitive lookup through folder listings");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     ProjectTree tree(dir.path());
