@@ -228,8 +228,15 @@ void TestWindow::secondStartHandsOverAndEnds()
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(VBFLEET_PATH), {});
     QVERIFY(first.waitForStarted());
+#ifdef Q_OS_WIN
+    // A named pipe leaves no file to watch for: the first start gets the
+    // time to take its lock; a second start then waits for it to listen.
+    QTest::qWait(5000);
+    QCOMPARE(first.state(), QProcess::Running);
+#else
     // The first instance is ready once its socket appears in the runtime folder.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QStringLiteral("vbfleet.socket"))).exists(), 10000);
+#endif
 
     QProcess second;
     second.setProcessEnvironment(env);
