@@ -208,6 +208,11 @@ public:
         result.exitCode = process.exitCode();
         result.out = QString::fromUtf8(process.readAllStandardOutput());
         result.err = QString::fromUtf8(process.readAllStandardError());
+#ifdef Q_OS_WIN
+        // Text lines on Windows end in CR LF.
+        result.out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        result.err.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
         return result;
     }
 
@@ -626,7 +631,8 @@ void TestCli::statusTellsWhy()
         why << fields[8];
     }
     QCOMPARE(why, (QStringList {QString(),
-                                QStringLiteral("実行ファイル bin/NoExe.exe が見つからない"),
+                                QStringLiteral("実行ファイル %1 が見つからない")
+                                    .arg(QDir::toNativeSeparators(QStringLiteral("bin/NoExe.exe"))),
                                 QStringLiteral("Newer.vbp (%1) が実行ファイルより新しい").arg(timeText(base + 180)),
                                 QStringLiteral("clsWork.cls (%1) が実行ファイルより新しい").arg(timeText(base + 90))}));
 
@@ -643,8 +649,8 @@ void TestCli::statusTellsWhy()
     };
     const QJsonValue noExeReason
         = reason("missing-exe", QDir::cleanPath(f.tree.path(QStringLiteral("NoExe/bin/NoExe.exe"))), null);
-    const QJsonValue newerReason = reason("project-newer", f.tree.path(QStringLiteral("Newer/Newer.vbp")),
-                                          timeText(base + 180));
+    // The project file as the list names it.
+    const QJsonValue newerReason = reason("project-newer", f.key(QStringLiteral("Newer")), timeText(base + 180));
     QCOMPARE(reasons({QStringLiteral("--status"), QStringLiteral("--json"), list}),
              (QList<QJsonValue> {null, noExeReason, newerReason,
                                  reason("source-newer", f.tree.path(QStringLiteral("Sources/modMain.bas")),
