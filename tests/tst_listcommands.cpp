@@ -1008,6 +1008,7 @@ void TestListCommands::listIsHeldBackDuringARun()
         return mb::Ok;
     };
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     QVERIFY(ran);
     QVERIFY(duringRun);

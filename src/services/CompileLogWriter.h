@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 namespace vbfleet {
 
 // Appends lines to the cumulative compile log. Nothing earlier is ever
 // truncated, and each line is on disk before writeLine returns.
-class CompileLogWriter
-{
+class CompileLogWriter {
 public:
     // Uses path when its folder can be written to; otherwise the same file
     // name in fallbackFolder (an installed program's folder is read-only).

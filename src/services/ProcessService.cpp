@@ -1,6 +1,5 @@
 #include "services/ProcessService.h"
 
-#include <QEventLoop>
 #include <QProcess>
 
 namespace vbfleet {
@@ -12,41 +11,13 @@ void prepareProcess(QProcess &process, const CommandLine &command)
 #ifdef Q_OS_WIN
     if (!command.windowsCommandLine.isEmpty()) {
         const QString line = command.windowsCommandLine;
-        process.setCreateProcessArgumentsModifier([line](QProcess::CreateProcessArguments *args) {
-            args->arguments = line;
-        });
+        process.setCreateProcessArgumentsModifier(
+            [line](QProcess::CreateProcessArguments *args) { args->arguments = line; });
     }
 #endif
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-}
-
-int ProcessService::runAndWait(const CommandLine &command)
-{
-    if (command.program.isEmpty())
-        return 0;
-
-    QProcess process;
-    prepareProcess(process, command);
-
-    QEventLoop loop;
-    bool failedToStart = false;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            failedToStart = true;
-            loop.quit();
-        }
-    });
-    process.start();
-    if (!failedToStart && process.state() != QProcess::NotRunning)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (failedToStart)
-        return 0;
-    if (process.state() != QProcess::NotRunning)
-        process.waitForFinished(-1);
-    return 1;
 }
 
 } // namespace vbfleet

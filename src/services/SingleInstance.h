@@ -10,8 +10,7 @@ namespace vbfleet {
 // Detects an earlier running instance through a local socket named after the
 // program and the user. The first instance listens; a later one connects,
 // asks it to come to the front and ends.
-class SingleInstance : public QObject
-{
+class SingleInstance : public QObject {
     Q_OBJECT
 
 public:

@@ -4,8 +4,7 @@
 
 namespace vbfleet {
 
-class TempFileService
-{
+class TempFileService {
 public:
     // folder empty = the user's temporary folder.
     explicit TempFileService(QString folder = QString());
