@@ -266,7 +266,10 @@ private slots:
     void statusColumns();
     void statusFollowsTheListFile();
     void jsonMatchesTable();
+    void statusTellsWhy();
     void configuredCodePage();
+    void listThatCannotBeReadOrDecodedIsReported_data();
+    void listThatCannotBeReadOrDecodedIsReported();
 
     void buildSelection_data();
     void buildSelection();
@@ -371,6 +374,7 @@ void TestCli::usageErrors_data()
     QTest::newRow("build: no list given") << QStringList {"--build", "--all"} << true;
     QTest::newRow("build: all and needed") << QStringList {"--build", list, "--all", "--needed"} << true;
     QTest::newRow("build: json") << QStringList {"--build", list, "--json"} << true;
+    QTest::newRow("build: why") << QStringList {"--build", list, "--why"} << true;
 }
 
 void TestCli::usageErrors()
@@ -581,7 +585,7 @@ void TestCli::jsonMatchesTable()
     QCOMPARE(rows.size(), 3);
 
     const QStringList fields = {"key", "name", "mark", "folder", "projectTime", "executable", "executableTime", "icon"};
-    QStringList sortedFields = fields;
+    QStringList sortedFields = fields + QStringList {"reason"};
     sortedFields.sort();
     for (qsizetype i = 0; i < rows.size(); ++i) {
         QVERIFY(entries[i].isObject());
@@ -596,6 +600,62 @@ void TestCli::jsonMatchesTable()
         }
         QCOMPARE(values.join(u'\t'), rows[i]);
     }
+}
+
+// Each kind of reason, from the table's --why field and from --json; of two
+// newer files --json names the one the evaluation met first, --why the newest.
+void TestCli::statusTellsWhy()
+{
+    Fixture f;
+    const qint64 base = ProjectTree::base();
+    const QString fresh = f.freshProject(QStringLiteral("Fresh"));
+    const QString noExe = f.staleProject(QStringLiteral("NoExe"));
+    f.tree.project(QStringLiteral("Newer"), base + 180);
+    f.tree.executable(QStringLiteral("Newer"), base + 60);
+    f.tree.project(QStringLiteral("Sources"), base);
+    f.tree.executable(QStringLiteral("Sources"), base + 60);
+    ProjectTree::setTime(f.tree.path(QStringLiteral("Sources/modMain.bas")), base + 70);
+    ProjectTree::setTime(f.tree.path(QStringLiteral("Sources/clsWork.cls")), base + 90);
+    const QString list = f.listOf(QStringLiteral("a.bset"),
+                                  {fresh, noExe, f.key(QStringLiteral("Newer")), f.key(QStringLiteral("Sources"))});
+
+    const Run table = f.run({QStringLiteral("--status"), QStringLiteral("--why"), list});
+    VERIFY_RAN(table);
+    QCOMPARE(table.exitCode, 1);
+    QStringList why;
+    for (const QString &row : splitLines(table.out)) {
+        const QStringList fields = row.split(u'\t');
+        QCOMPARE(fields.size(), 9);
+        why << fields[8];
+    }
+    QCOMPARE(why, (QStringList {QString(),
+                                QStringLiteral("実行ファイル bin/NoExe.exe が見つからない"),
+                                QStringLiteral("Newer.vbp (%1) が実行ファイルより新しい").arg(timeText(base + 180)),
+                                QStringLiteral("clsWork.cls (%1) が実行ファイルより新しい").arg(timeText(base + 90))}));
+
+    const QJsonValue null(QJsonValue::Null);
+    const auto reasons = [&](const QStringList &arguments) {
+        const Run json = f.run(arguments);
+        QList<QJsonValue> result;
+        for (const QJsonValue &entry : QJsonDocument::fromJson(json.out.toUtf8()).array())
+            result << entry.toObject().value(QStringLiteral("reason"));
+        return result;
+    };
+    const auto reason = [](const char *kind, const QJsonValue &path, const QJsonValue &time) {
+        return QJsonValue(QJsonObject {{"kind", kind}, {"path", path}, {"time", time}});
+    };
+    const QJsonValue noExeReason
+        = reason("missing-exe", QDir::cleanPath(f.tree.path(QStringLiteral("NoExe/bin/NoExe.exe"))), null);
+    const QJsonValue newerReason = reason("project-newer", f.tree.path(QStringLiteral("Newer/Newer.vbp")),
+                                          timeText(base + 180));
+    QCOMPARE(reasons({QStringLiteral("--status"), QStringLiteral("--json"), list}),
+             (QList<QJsonValue> {null, noExeReason, newerReason,
+                                 reason("source-newer", f.tree.path(QStringLiteral("Sources/modMain.bas")),
+                                        timeText(base + 70))}));
+    QCOMPARE(reasons({QStringLiteral("--status"), QStringLiteral("--json"), QStringLiteral("--why"), list}),
+             (QList<QJsonValue> {null, noExeReason, newerReason,
+                                 reason("source-newer", f.tree.path(QStringLiteral("Sources/clsWork.cls")),
+                                        timeText(base + 90))}));
 }
 
 void TestCli::configuredCodePage()
@@ -614,6 +674,44 @@ void TestCli::configuredCodePage()
     const QStringList lines = splitLines(r.out);
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].split(u'\t').value(1), name);
+}
+
+void TestCli::listThatCannotBeReadOrDecodedIsReported_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("a folder") << "folder" << 2 << 0;
+    QTest::newRow("undecodable name") << "undecodable" << 0 << 2;
+}
+
+void TestCli::listThatCannotBeReadOrDecodedIsReported()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(int, entries);
+    Fixture f;
+    QString list = f.path(QStringLiteral("lists"));
+    QDir().mkpath(list);
+    if (kind == u"undecodable") {
+        // Bytes that CP932 has no character for, in a key.
+        const QByteArray bytes = QFile::encodeName(f.freshProject(QStringLiteral("App"))) + "=App\r\n"
+                                 + QFile::encodeName(f.path(QStringLiteral("lists"))) + "/\xEB\x40/X.vbp=X\r\n";
+        list = native(f.tree.writeBytes(QStringLiteral("lists/odd.bset"), bytes));
+    }
+
+    const Run r = f.run({QStringLiteral("--status"), list});
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(splitLines(r.out).size(), entries);
+    const QStringList err = splitLines(r.err);
+    QVERIFY2(!err.isEmpty() && err[0].contains(list), qPrintable(r.err));
+    if (kind == u"folder")
+        QVERIFY2(r.err.contains(QStringLiteral("フォルダです")), qPrintable(r.err));
+    else
+        QVERIFY2(r.err.contains(QStringLiteral("CP932")) && r.err.contains(QStringLiteral("CodePage"))
+                     && r.err.count(list) == 1,
+                 qPrintable(r.err));
 }
 
 // ---------------------------------------------------------------- --build

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <functional>
@@ -243,8 +244,10 @@ private slots:
     void clearLogAsksAndEmptiesToOneBlankRow_data();
     void clearLogAsksAndEmptiesToOneBlankRow();
     void aboutBoxGetsTitleAndLogPath();
-    void exitClosesWithoutTheSaveQuestion_data();
-    void exitClosesWithoutTheSaveQuestion();
+    void exitAsksTheSaveQuestionFirst_data();
+    void exitAsksTheSaveQuestionFirst();
+    void sessionEndAsksAndNeverDiscardsSilently_data();
+    void sessionEndAsksAndNeverDiscardsSilently();
 
     // layout and view options
     void viewMenuMarksTheBarsAndTheMode_data();
@@ -259,6 +262,9 @@ private slots:
     void thirdLogColumnTakesTheExtraWidth();
     void minimisedCaptionShowsTheInfoText_data();
     void minimisedCaptionShowsTheInfoText();
+
+    void markTellsWhyInATooltip_data();
+    void markTellsWhyInATooltip();
 };
 
 // ---------------------------------------------------------------- the controls
@@ -966,28 +972,75 @@ void TestCommands::aboutBoxGetsTitleAndLogPath()
              QFileInfo(f.path(QStringLiteral("program/compile.log"))).absoluteFilePath());
 }
 
-void TestCommands::exitClosesWithoutTheSaveQuestion_data()
+void TestCommands::exitAsksTheSaveQuestionFirst_data()
 {
     QTest::addColumn<bool>("byKey");
-    QTest::newRow("File item") << false;
-    QTest::newRow("Ctrl+Q") << true;
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    for (const bool byKey : {false, true}) {
+        const char *how = byKey ? "Ctrl+Q" : "File item";
+        QTest::addRow("%s, clean list", how) << byKey << false << 0 << true;
+        QTest::addRow("%s, modified, No", how) << byKey << true << int(mb::No) << true;
+        QTest::addRow("%s, modified, Cancel", how) << byKey << true << int(mb::Cancel) << false;
+    }
 }
 
-void TestCommands::exitClosesWithoutTheSaveQuestion()
+void TestCommands::exitAsksTheSaveQuestionFirst()
 {
     QFETCH(bool, byKey);
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
     WindowFixture f;
     frmComp &w = loadTwoProjects(f);
-    w.setListModified(true);
+    w.setListModified(modified);
     f.dialogs.messages.clear();
+    f.dialogs.answers = {answer};
     if (byKey) {
         QVERIFY(makeActive(w));
         QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
     } else {
         item(w, QStringLiteral("mnuF_13"))->trigger();
     }
-    QVERIFY(!w.isVisible());
-    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.dialogs.prompts(), modified ? QStringList{QStringLiteral("コンパイルリストを保存しますか？")} : QStringList{});
+    QCOMPARE(w.isVisible(), !closes);
+    if (!closes) {
+        QVERIFY(w.listModified());
+        QCOMPARE(w.projectModel()->count(), 2);
+    }
+}
+
+void TestCommands::sessionEndAsksAndNeverDiscardsSilently_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("mayAsk");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("mayEnd");
+    QTest::newRow("clean list") << false << false << 0 << true;
+    QTest::newRow("modified, may ask, No") << true << true << int(mb::No) << true;
+    QTest::newRow("modified, may ask, Cancel") << true << true << int(mb::Cancel) << false;
+    QTest::newRow("modified, may not ask") << true << false << 0 << false;
+}
+
+void TestCommands::sessionEndAsksAndNeverDiscardsSilently()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, mayAsk);
+    QFETCH(int, answer);
+    QFETCH(bool, mayEnd);
+    WindowFixture f;
+    frmComp &w = loadTwoProjects(f);
+    w.setListModified(modified);
+    f.dialogs.messages.clear();
+    f.dialogs.answers = {answer};
+
+    QCOMPARE(w.sessionMayEnd(mayAsk), mayEnd);
+    QCOMPARE(f.dialogs.prompts(),
+             modified && mayAsk ? QStringList{QStringLiteral("コンパイルリストを保存しますか？")} : QStringList{});
+    // The list is still there either way; only an answer clears the flag.
+    QCOMPARE(w.projectModel()->count(), 2);
+    QCOMPARE(w.listModified(), modified && !(mayAsk && answer == mb::No));
 }
 
 // ---------------------------------------------------------------- layout and view options
@@ -1193,4 +1246,52 @@ void TestCommands::minimisedCaptionShowsTheInfoText()
 }
 
 QTEST_MAIN(TestCommands)
+// ---------------------------------------------------------------- why marked
+
+void TestCommands::markTellsWhyInATooltip_data()
+{
+    QTest::addColumn<ViewMode>("mode");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("why");
+
+    QTest::newRow("details, over the mark") << ViewMode::Details << int(StatusMark) << true;
+    QTest::newRow("details, over the name") << ViewMode::Details << 0 << false;
+    QTest::newRow("large icons") << ViewMode::LargeIcons << 0 << true;
+    QTest::newRow("list") << ViewMode::List << 0 << true;
+}
+
+void TestCommands::markTellsWhyInATooltip()
+{
+    QFETCH(ViewMode, mode);
+    QFETCH(int, column);
+    QFETCH(bool, why);
+
+    WindowFixture f;
+    f.useStandInCompiler();
+    frmComp &w = f.load();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const qint64 base = ProjectTree::base();
+    const QString project = tree.project(QStringLiteral("App"), base);
+    tree.executable(QStringLiteral("App"), base + 60);
+    // Two newer files: the tooltip names the newest, not the first one met.
+    ProjectTree::setTime(tree.path(QStringLiteral("App/modMain.bas")), base + 70);
+    ProjectTree::setTime(tree.path(QStringLiteral("App/clsWork.cls")), base + 62);
+    f.loadProjects({project});
+    w.setViewMode(mode);
+    QCoreApplication::processEvents();
+
+    QAbstractItemView *view = w.projectList()->currentView();
+    const QModelIndex index = view->model()->index(0, column);
+    const QPoint at = view->visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QToolTip::hideText();
+    QCoreApplication::sendEvent(view->viewport(), &help);
+    const QString expected = QStringLiteral("modMain.bas (%1) が実行ファイルより新しい")
+                                 .arg(QDateTime::fromSecsSinceEpoch(base + 70).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+    if (why)
+        QCOMPARE(QToolTip::text(), expected);
+    else
+        QVERIFY(QToolTip::text() != expected);
+}
+
 #include "tst_commands.moc"

@@ -3,6 +3,7 @@
 #include "list/ProjectListModel.h"
 #include "build/ProjectFile.h"
 #include "services/CodePage.h"
+#include "services/FileSystemCache.h"
 #include "services/TextCodec.h"
 
 #include "ProjectTree.h"
@@ -72,8 +73,16 @@ private slots:
     void oversizeProjectIsNotRead();
     void binaryProjectIsEvaluatedWithoutCrash();
     void resultDoesNotDependOnCurrentDirectory();
-    void cp932ProjectWithJapaneseNamesResolves();
+    void legacyProjectWithNativeNamesResolves_data();
+    void legacyProjectWithNativeNamesResolves();
     void evaluatingManyAtOnceMatchesOneByOne();
+
+    void letterCaseResolvesAsOnWindows_data();
+    void letterCaseResolvesAsOnWindows();
+    void keyInAnotherCaseIsFound();
+    void cp932TreeWithMixedCaseEvaluatesAsOnWindows();
+    void passLooksUpEachPathOnce();
+    void touchedSharedModuleMarksEveryUser();
 };
 
 void TestEvaluation::cleanup()
@@ -403,29 +412,58 @@ void TestEvaluation::resultDoesNotDependOnCurrentDirectory()
     }
 }
 
-void TestEvaluation::cp932ProjectWithJapaneseNamesResolves()
+void TestEvaluation::legacyProjectWithNativeNamesResolves_data()
 {
-    QVERIFY(TextCodec::configure(QStringLiteral("CP932")));
+    QTest::addColumn<QString>("setting"); // "CodePage"
+    QTest::addColumn<int>("written");     // the code page the project file is in
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("output");
+
+    const QString jaFolder = QStringLiteral("開発ツール");
+    const QString jaForm = QStringLiteral("画面①.frm");
+    const QString jaExe = QStringLiteral("ツール.exe");
+    const QString jaOutput = QStringLiteral("出力");
+    QTest::newRow("CP932, nothing set") << QString() << 932 << jaFolder << jaForm << jaExe << jaOutput;
+    QTest::newRow("CP932 set") << QStringLiteral("CP932") << 932 << jaFolder << jaForm << jaExe << jaOutput;
+    // A file in UTF-8 stays UTF-8 whatever the setting says.
+    QTest::newRow("UTF-8, CP932 set") << QStringLiteral("CP932") << 65001 << jaFolder << jaForm << jaExe << jaOutput;
+    QTest::newRow("Big5, CP950 set") << QStringLiteral("CP950") << 950 << QStringLiteral("開發工具")
+                                     << QStringLiteral("許功蓋.frm") << QStringLiteral("工具.exe")
+                                     << QStringLiteral("輸出");
+}
+
+void TestEvaluation::legacyProjectWithNativeNamesResolves()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, written);
+    QFETCH(QString, folder);
+    QFETCH(QString, form);
+    QFETCH(QString, exe);
+    QFETCH(QString, output);
+    QVERIFY(TextCodec::configure(setting));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     ProjectTree tree(dir.path());
-    const QString content = QStringLiteral("Type=Exe\r\nForm=画面.frm\r\nExeName32=\"ツール.exe\"\r\nPath32=\"出力\"\r\n");
-    const QByteArray bytes = codepage::encode(932, content);
-    QVERIFY(bytes != content.toUtf8());
-    const QString project = tree.writeBytes(QStringLiteral("開発ツール/ツール.vbp"), bytes, ProjectTree::base() - 60);
-    tree.write(QStringLiteral("開発ツール/出力/ツール.exe"), {QStringLiteral("x")}, ProjectTree::base() + 10);
-    tree.write(QStringLiteral("開発ツール/画面.frm"), {QStringLiteral("x")}, ProjectTree::base() + 11);
+    const QString content =
+        QStringLiteral("Type=Exe\r\nForm=%1\r\nExeName32=\"%2\"\r\nPath32=\"%3\"\r\n").arg(form, exe, output);
+    bool lossless = false;
+    const QByteArray bytes = written == 65001 ? content.toUtf8() : codepage::encode(written, content, &lossless);
+    QVERIFY(written == 65001 || (lossless && bytes != content.toUtf8()));
+    const QString project = tree.writeBytes(folder + QStringLiteral("/tool.vbp"), bytes, ProjectTree::base() - 60);
+    tree.write(folder + u'/' + output + u'/' + exe, {QStringLiteral("x")}, ProjectTree::base() + 10);
+    tree.write(folder + u'/' + form, {QStringLiteral("x")}, ProjectTree::base() + 11);
 
     const ProjectStatus status = evaluateProject(project);
     QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
-    QCOMPARE(status.folder, tree.path(QStringLiteral("開発ツール")));
-    QCOMPARE(status.exePath, QStringLiteral("出力/ツール.exe"));
+    QCOMPARE(status.folder, tree.path(folder));
+    QCOMPARE(status.exePath, output + u'/' + exe);
     QCOMPARE(status.exeTime, at(15, 10));
-    QVERIFY(status.needsCompile()); // the newer form was found by its Japanese name
+    QVERIFY(status.needsCompile()); // the newer form was found by its own name
 }
 
-QTEST_GUILESS_MAIN(TestEvaluation)
 void TestEvaluation::evaluatingManyAtOnceMatchesOneByOne()
 {
     // Enough entries for several threads: current, stale through a source,
@@ -473,4 +511,198 @@ void TestEvaluation::evaluatingManyAtOnceMatchesOneByOne()
     QCOMPARE(list.entryAt(3).icon, EntryIcon::Missing);
 }
 
+// Trees as they come from Windows: the project file names its files in
+// another letter case than the disk has them.
+void TestEvaluation::letterCaseResolvesAsOnWindows_data()
+{
+    QTest::addColumn<QString>("project");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<TreeFiles>("files");
+    QTest::addColumn<QString>("exePath");
+    QTest::addColumn<bool>("marked");
+
+    const QString exe = QStringLiteral("ExeName32=\"App.exe\"");
+    const QString deep = QStringLiteral("Proyectos/App/App.vbp");
+    const TreeFile deepExe {"Proyectos/App/App.exe", 10};
+    const TreeFile appExe {"App/App.exe", 10};
+
+    QTest::newRow("folder in another case, newer module")
+        << deep << QStringList {QStringLiteral("Module=mConstantes; ..\\..\\CSOAPI\\codigo\\mConstantes.bas"), exe}
+        << TreeFiles {deepExe, {"CSOAPI/Codigo/mConstantes.bas", 20}} << "./App.exe" << true;
+    QTest::newRow("folder bas/ named BAS, newer module")
+        << kProject << QStringList {QStringLiteral("Module=WINDOWS_API; ..\\BAS\\WINDOWS_API.bas"), exe}
+        << TreeFiles {appExe, {"bas/WINDOWS_API.bas", 20}} << "./App.exe" << true;
+    QTest::newRow("folder in another case, older module")
+        << kProject << QStringList {QStringLiteral("Module=WINDOWS_API; ..\\BAS\\WINDOWS_API.bas"), exe}
+        << TreeFiles {appExe, {"bas/WINDOWS_API.bas", 0}} << "./App.exe" << false;
+    QTest::newRow("file name in another case") << kProject << QStringList {QStringLiteral("Form=FRMMAIN.FRM"), exe}
+                                               << TreeFiles {appExe, {"App/frmMain.frm", 20}} << "./App.exe" << true;
+    QTest::newRow("output folder and executable in another case")
+        << kProject
+        << QStringList {QStringLiteral("Form=frmMain.frm"), QStringLiteral("ExeName32=\"APP.EXE\""),
+                        QStringLiteral("Path32=\"..\\BIN\"")}
+        << TreeFiles {{"bin/App.exe", 10}, {"App/frmMain.frm", 20}} << "../BIN/APP.EXE" << true;
+    QTest::newRow("Unicode letters fold") << kProject << QStringList {QStringLiteral("Form=ÉCRAN.frm"), exe}
+                                          << TreeFiles {appExe, {"App/écran.frm", 20}} << "./App.exe" << true;
+    QTest::newRow("full-width letters fold") << kProject << QStringList {QStringLiteral("Form=ＦＲＭ画面.frm"), exe}
+                                             << TreeFiles {appExe, {"App/ｆｒｍ画面.frm", 20}} << "./App.exe" << true;
+    QTest::newRow("no file in any case") << kProject
+                                         << QStringList {QStringLiteral("Module=Nada; ..\\BAS\\Nada.bas"), exe}
+                                         << TreeFiles {appExe, {"bas/WINDOWS_API.bas", 20}} << "./App.exe" << false;
+#ifndef Q_OS_WIN // names that differ only in case cannot stand side by side there
+    QTest::newRow("exact spelling wins") << kProject
+                                         << QStringList {QStringLiteral("Module=u; ..\\Shared\\util.bas"), exe}
+                                         << TreeFiles {appExe, {"Shared/util.bas", 0}, {"Shared/UTIL.bas", 20}}
+                                         << "./App.exe" << false;
+    QTest::newRow("of two others the first in code-point order, newer")
+        << kProject << QStringList {QStringLiteral("Module=u; ..\\Shared\\Util.bas"), exe}
+        << TreeFiles {appExe, {"Shared/util.bas", 0}, {"Shared/UTIL.bas", 20}} << "./App.exe" << true;
+    QTest::newRow("of two others the first in code-point order, older")
+        << kProject << QStringList {QStringLiteral("Module=u; ..\\Shared\\Util.bas"), exe}
+        << TreeFiles {appExe, {"Shared/util.bas", 20}, {"Shared/UTIL.bas", 0}} << "./App.exe" << false;
+    QTest::newRow("exact folder wins over a file in its place")
+        << kProject << QStringList {QStringLiteral("Module=m; ..\\lib\\m.bas"), exe}
+        << TreeFiles {appExe, {"lib/m.bas", 0}, {"LIB/m.bas", 20}} << "./App.exe" << false;
+#endif
+}
+
+void TestEvaluation::letterCaseResolvesAsOnWindows()
+{
+    QFETCH(QString, project);
+    QFETCH(QStringList, lines);
+    QFETCH(TreeFiles, files);
+    QFETCH(QString, exePath);
+    QFETCH(bool, marked);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    for (const TreeFile &file : files)
+        tree.write(file.path, {QStringLiteral("x")}, ProjectTree::base() + file.offset);
+    lines.prepend(QStringLiteral("Type=Exe"));
+    const QString path = tree.write(project, lines, ProjectTree::base() - 60);
+
+    const ProjectStatus status = evaluateProject(path);
+    QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
+    QCOMPARE(status.exePath, exePath);
+    QCOMPARE(status.exeTime, at(15, 10));
+    QCOMPARE(status.needsCompile(), marked);
+}
+
+void TestEvaluation::keyInAnotherCaseIsFound()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    tree.project(QStringLiteral("App"), ProjectTree::base() - 60);
+    tree.executable(QStringLiteral("App"), ProjectTree::base() + 10);
+
+    const QString key = tree.path(QStringLiteral("APP/app.VBP"));
+    const ProjectStatus status = evaluateProject(key);
+    QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
+    QCOMPARE(status.folder, tree.path(QStringLiteral("APP"))); // the key as the list holds it
+    QCOMPARE(status.exeTime, at(15, 10));
+    QVERIFY(!status.needsCompile());
+}
+
+void TestEvaluation::cp932TreeWithMixedCaseEvaluatesAsOnWindows()
+{
+    QVERIFY(TextCodec::configure(QStringLiteral("CP932")));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    // Type=Exe, Form=画面.frm, Module=定数; ..\共通\BAS\定数.bas,
+    // ExeName32="ツール.EXE", Path32="出力" in Shift-JIS, CR LF.
+    const QByteArray bytes = QByteArray::fromHex("547970653d4578650d0a"
+                                                 "466f726d3d89e696ca2e66726d0d0a"
+                                                 "4d6f64756c653d92e89094"
+                                                 "3b202e2e5c8ba492ca5c4241535c92e890942e6261730d0a"
+                                                 "4578654e616d6533323d228363815b838b2e455845220d0a"
+                                                 "5061746833323d228f6f97cd220d0a");
+    const QString project = tree.writeBytes(QStringLiteral("開発/ツール/ツール.vbp"), bytes, ProjectTree::base() - 60);
+    tree.write(QStringLiteral("開発/ツール/出力/ツール.exe"), {QStringLiteral("x")}, ProjectTree::base() + 10);
+    tree.write(QStringLiteral("開発/ツール/画面.frm"), {QStringLiteral("x")}, ProjectTree::base());
+    const QString shared
+        = tree.write(QStringLiteral("開発/共通/bas/定数.bas"), {QStringLiteral("x")}, ProjectTree::base());
+
+    ProjectStatus status = evaluateProject(project);
+    QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
+    QCOMPARE(status.exePath, QStringLiteral("出力/ツール.EXE"));
+    QCOMPARE(status.exeTime, at(15, 10));
+    QVERIFY(!status.needsCompile());
+
+    // Touching the shared module marks the project, as on Windows.
+    ProjectTree::setTime(shared, ProjectTree::base() + 20);
+    status = evaluateProject(project);
+    QVERIFY(status.needsCompile());
+}
+
+// A refresh of many projects that share modules and an output folder asks
+// the file system once per distinct path and lists each folder at most once.
+void TestEvaluation::passLooksUpEachPathOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const int projects = 40;
+    tree.write(QStringLiteral("bas/WINDOWS_API.bas"), {QStringLiteral("x")}, ProjectTree::base());
+    QStringList keys;
+    for (int i = 0; i < projects; ++i) {
+        const QString name = QStringLiteral("P%1").arg(i);
+        tree.write(name + QStringLiteral("/frmMain.frm"), {QStringLiteral("x")}, ProjectTree::base());
+        tree.write(QStringLiteral("bin/") + name + QStringLiteral(".exe"), {QStringLiteral("x")},
+                   ProjectTree::base() + 10);
+        keys += tree.write(name + u'/' + name + QStringLiteral(".vbp"),
+                           {QStringLiteral("Type=Exe"), QStringLiteral("Form=frmMain.frm"),
+                            QStringLiteral("Module=WINDOWS_API; ..\\BAS\\WINDOWS_API.bas"),
+                            QStringLiteral("Module=WINDOWS_API; ..\\BAS\\WINDOWS_API.bas"), // repeated
+                            QStringLiteral("MajorVer=1"), QStringLiteral("ExeName32=\"%1.exe\"").arg(name),
+                            QStringLiteral("Path32=\"..\\BIN\"")},
+                           ProjectTree::base());
+    }
+
+    FileSystemCache cache;
+    for (const QString &key : keys)
+        QVERIFY(!evaluateProject(cache, key).needsCompile());
+    // Per project its file, its executable, one form and one failing value;
+    // the shared module, bin and bas once for all.
+    QVERIFY2(cache.statCalls() <= 4 * projects + 8, qPrintable(QString::number(cache.statCalls())));
+    // The tree's folders: the root, bin, bas and one per project.
+    QVERIFY2(cache.folderListings() <= projects + 3, qPrintable(QString::number(cache.folderListings())));
+
+    const int stats = cache.statCalls();
+    const int listings = cache.folderListings();
+    for (const QString &key : keys)
+        evaluateProject(cache, key);
+    QCOMPARE(cache.statCalls(), stats);
+    QCOMPARE(cache.folderListings(), listings);
+}
+
+void TestEvaluation::touchedSharedModuleMarksEveryUser()
+{
+    // Enough projects for several threads sharing one pass.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const qint64 t = ProjectTree::base();
+    const QString shared = tree.write(QStringLiteral("CSOAPI/Codigo/mConstantes.bas"), {QStringLiteral("x")}, t);
+    ProjectListModel list;
+    for (int i = 0; i < 200; ++i) {
+        const QString name = QStringLiteral("P%1").arg(i);
+        const QString key
+            = tree.project(name, t, {QStringLiteral("Module=mConstantes; ..\\CSOAPI\\codigo\\mConstantes.bas")});
+        tree.executable(name, t + 10);
+        list.append(key, name);
+    }
+    evaluateRows(list, 0, list.count() - 1);
+    for (int row = 0; row < list.count(); ++row)
+        QVERIFY(list.entryAt(row).subItem(StatusMark).isEmpty());
+
+    ProjectTree::setTime(shared, t + 11);
+    evaluateRows(list, 0, list.count() - 1);
+    for (int row = 0; row < list.count(); ++row)
+        QCOMPARE(list.entryAt(row).subItem(StatusMark), kNeedsCompileMark);
+}
+
+QTEST_GUILESS_MAIN(TestEvaluation)
 #include "tst_evaluation.moc"

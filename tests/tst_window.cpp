@@ -82,11 +82,13 @@ private slots:
     void messagesAreTrimmedNumberedAndLogged();
     void compilerThatCannotStartIsReportedPerProject();
     void compilerWithoutOutputFileEndsQuietly();
+    void windowsCompilerWithoutWineSaysWhy();
     void cancelledConfirmationChangesNothing();
     void neededModeCompilesOnlyMarkedProjects();
     void stopDuringProjectFinishesItAndSkipsTheRest();
     void stopQuestionAnsweredNoLetsTheRunGoOn();
-    void exitDuringRunClosesAfterCurrentProject();
+    void exitDuringRunAsksAfterCurrentProject_data();
+    void exitDuringRunAsksAfterCurrentProject();
     void compileCommandDuringARunIsHeldBack();
     void resultsShowInTheLog_data();
     void resultsShowInTheLog();
@@ -405,6 +407,41 @@ void TestWindow::compilerWithoutOutputFileEndsQuietly()
     QCOMPARE(w.logList()->selectionModel()->currentIndex().row(), 1); // the header
 }
 
+void TestWindow::windowsCompilerWithoutWineSaysWhy()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows programs start without Wine here");
+#endif
+    WindowFixture f;
+    // Wine is never reached, so any file that passes for a Windows program will do.
+    QByteArray image(0x80, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[0x3c] = char(0x80);
+    image += QByteArray("PE\0\0", 4) + QByteArray(64, '\0');
+    const QString compiler
+        = ProjectTree(f.path(QStringLiteral("prefix"))).writeBytes(QStringLiteral("drive_c/VB98/VB6.EXE"), image);
+    f.storeSetting(QStringLiteral("VBPath"), compiler);
+    f.storeSetting(QStringLiteral("Wine"), f.path(QStringLiteral("no-such-wine")));
+    const QString app = ProjectTree(f.path(QStringLiteral("src"))).project(QStringLiteral("App"));
+    // Asked at start-up, the user insists on the compiler.
+    f.dialogs.fileAnswers = {compiler};
+    frmComp &w = f.load();
+    QCOMPARE(f.dialogs.prompts(), QStringList {kNoCompiler + QStringLiteral("\nWine が見つかりません")});
+    QCOMPARE(w.compilerPath(), compiler);
+
+    f.loadProjects({app});
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {QStringLiteral("実行失敗")});
+    QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
+    QVERIFY(f.logFileText().isEmpty());
+    QVERIFY2(w.panel(QStringLiteral("Info"))->text().endsWith(QStringLiteral("Wine が見つかりません")),
+             qPrintable(w.panel(QStringLiteral("Info"))->text()));
+    QCOMPARE(f.dialogs.prompts().last(), w.panel(QStringLiteral("Info"))->text());
+}
+
 void TestWindow::cancelledConfirmationChangesNothing()
 {
     WindowFixture f;
@@ -514,8 +551,18 @@ void TestWindow::stopQuestionAnsweredNoLetsTheRunGoOn()
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
 }
 
-void TestWindow::exitDuringRunClosesAfterCurrentProject()
+void TestWindow::exitDuringRunAsksAfterCurrentProject_data()
 {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("No") << int(mb::No) << true;
+    QTest::newRow("Cancel") << int(mb::Cancel) << false;
+}
+
+void TestWindow::exitDuringRunAsksAfterCurrentProject()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
     WindowFixture f;
     f.useStandInCompiler();
     ProjectTree tree(f.path(QStringLiteral("src")));
@@ -524,15 +571,27 @@ void TestWindow::exitDuringRunClosesAfterCurrentProject()
     frmComp &w = f.load();
     f.loadProjects({a, b});
     w.setListModified(true);
-    f.dialogs.answers = {mb::Ok};
+    bool compilingWhenAsked = true;
+    f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
+        if (m.prompt == QStringLiteral("コンパイルリストを保存しますか？")) {
+            compilingWhenAsked = w.compiling();
+            return answer;
+        }
+        return mb::Ok;
+    };
     whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.mnuF_Click(13); });
     w.CompileProjects(CompileMode::All);
     QVERIFY(f.waitForRun());
 
+    // The project in hand is finished, the rest is left; then the question.
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList {a});
-    QVERIFY(!w.isVisible());
-    // No save question and no closing message: the user asked to quit.
-    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(f.dialogs.prompts().contains(QStringLiteral("コンパイルリストを保存しますか？")));
+    QVERIFY(!compilingWhenAsked);
+    QCOMPARE(w.isVisible(), !closes);
+    if (!closes) {
+        QVERIFY(w.listModified());
+        QCOMPARE(w.projectModel()->count(), 2);
+    }
 }
 
 void TestWindow::compileCommandDuringARunIsHeldBack()

@@ -1,5 +1,6 @@
 #include "app/ProjectListView.h"
 
+#include "build/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 
 #include <QDragEnterEvent>
@@ -8,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStackedLayout>
+#include <QToolTip>
 #include <QTreeView>
 
 namespace vbfleet {
@@ -46,6 +48,27 @@ protected:
         if (event->button() != Qt::RightButton)
             View::mouseReleaseEvent(event);
         emit m_owner->mouseReleased(event->button());
+    }
+
+    // A marked entry tells why: over its mark in the details view, over the
+    // entry in the other modes. The newest newer file is looked for only now.
+    bool viewportEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const auto *help = static_cast<QHelpEvent *>(event);
+            const QModelIndex index = this->indexAt(help->pos());
+            const bool onMark = m_owner->viewMode() != ViewMode::Details || index.column() == StatusMark;
+            const ProjectListModel *model = m_owner->model();
+            if (index.isValid() && onMark && index.row() < model->count()) {
+                const ProjectEntry &entry = model->entryAt(index.row());
+                if (entry.reason.kind != StatusReason::Kind::None && !entry.subItem(StatusMark).isEmpty()) {
+                    QToolTip::showText(help->globalPos(), reasonText(explainReason(entry.key, entry.reason)),
+                                       this->viewport(), this->visualRect(index));
+                    return true;
+                }
+            }
+        }
+        return View::viewportEvent(event);
     }
 
     void dragEnterEvent(QDragEnterEvent *event) override

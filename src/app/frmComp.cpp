@@ -7,6 +7,7 @@
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "build/LogModel.h"
+#include "build/WineCompiler.h"
 #include "list/ProjectListModel.h"
 #include "services/CompileLogWriter.h"
 #include "services/FileSystem.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QLayout>
 #include <QMenuBar>
+#include <QSessionManager>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -248,6 +250,9 @@ void frmComp::Form_Load()
 
     const QString codePage = readSetting(*m_settings, Setting::CodePage).toString();
     const bool codePageKnown = TextCodec::configure(codePage);
+    m_listEncoding = TextCodec::legacyEncoding();
+    // A logout or shutdown asks about a modified list like the close box.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &frmComp::commitSessionData, Qt::UniqueConnection);
 
     const QByteArray geometry = readSetting(*m_settings, Setting::Geometry).toByteArray();
     if (!geometry.isEmpty())
@@ -271,6 +276,7 @@ void frmComp::Form_Load()
     m_listPath = readSetting(*m_settings, Setting::ListPath, cwd).toString();
     setJobs(readSetting(*m_settings, Setting::Jobs).toInt());
     m_compileTimeout = readSetting(*m_settings, Setting::CompileTimeout).toInt();
+    m_wineProgram = readSetting(*m_settings, Setting::Wine).toString();
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
@@ -303,8 +309,12 @@ void frmComp::Form_Load()
     if (!codePageKnown)
         message(msg::unknownCodePage(codePage, TextCodec::name()), mb::Exclamation);
 
-    if (candidate.isEmpty() || !fs::isFile(candidate)) {
-        message(msg::kNoCompiler, mb::Exclamation);
+    // A Windows compiler counts only where it can be started: through Wine elsewhere.
+    const Result usable = candidate.isEmpty() || !fs::isFile(candidate) ? Result::failure(QString())
+                                                                        : WineCompiler(m_wineProgram).check(candidate);
+    if (!usable) {
+        message(usable.message().isEmpty() ? msg::kNoCompiler : msg::kNoCompiler + u'\n' + usable.message(),
+                mb::Exclamation);
         m_pnlVBPath->clear();
         ChooseCompilerPath();
     } else {
@@ -349,14 +359,38 @@ void frmComp::ChooseCompilerPath()
 void frmComp::Exit()
 {
     if (m_run) {
-        // Finish the projects in hand, then close once the run has wound down.
+        // Finish the projects in hand, then ask and close once the run has
+        // wound down (it calls Exit again).
         m_closeWhenRunEnds = true;
         m_compiling = false;
         m_run->stopAfterCurrent();
         return;
     }
+    m_closeWhenRunEnds = false;
+    if (!QuerySaveCompileList())
+        return;
     m_programClose = true;
     close();
+}
+
+bool frmComp::sessionMayEnd(bool mayAsk)
+{
+    if (!listModified())
+        return true;
+    // Without leave to ask, going on would throw the changes away unseen.
+    if (!mayAsk)
+        return false;
+    return QuerySaveCompileList();
+}
+
+void frmComp::commitSessionData(QSessionManager &manager)
+{
+    // Asking for leave to interact may wait for the session manager; only
+    // then may a dialog be shown.
+    const bool mayAsk = listModified() && (manager.allowsInteraction() || manager.allowsErrorInteraction());
+    if (!sessionMayEnd(mayAsk))
+        manager.cancel();
+    manager.release();
 }
 
 void frmComp::closeEvent(QCloseEvent *event)

@@ -10,6 +10,7 @@
 #include "build/LogModel.h"
 #include "build/ProjectEvaluator.h"
 #include "build/TimeText.h"
+#include "build/WineCompiler.h"
 #include "list/ProjectListModel.h"
 #include "services/CompileLogWriter.h"
 #include "services/Messages.h"
@@ -64,6 +65,13 @@ void frmComp::CompileProjects(CompileMode mode)
     m_runLog->turns.resize(size_t(projects.size()));
     m_runLog->sinceSelect.start();
     m_run = new CompileRun(projects, compilerPath(), m_jobs, m_compileTimeout, *m_ctx.tempFiles, this);
+    const WineCompiler wine(m_wineProgram);
+    m_run->setCommandAdapter([wine](CommandLine &command) { return wine.apply(command); });
+    m_notStartedReason.clear();
+    connect(m_run, &CompileRun::cannotStart, this, [this](int, const QString &reason) {
+        m_notStartedReason = reason;
+        m_pnlInfo->setText(reason);
+    });
     connect(m_run, &CompileRun::projectStarted, this, &frmComp::onProjectStarted);
     connect(m_run, &CompileRun::messageLine, this, &frmComp::onMessageLine);
     connect(m_run, &CompileRun::projectFinished, this, &frmComp::onProjectFinished);
@@ -190,9 +198,12 @@ void frmComp::onRunFinished(bool stopped)
     }
 
     const bool allBuilt = complete && failed == 0;
-    m_pnlInfo->setText(!complete      ? msg::kRunStopped
-                           : allBuilt ? msg::kRunComplete
-                                      : msg::runCompleteWithFailures(failed));
+    // The reason stays in the final text: the rows only say "not started".
+    const QString reason = std::exchange(m_notStartedReason, QString());
+    m_pnlInfo->setText((!complete      ? msg::kRunStopped
+                            : allBuilt ? msg::kRunComplete
+                                       : msg::runCompleteWithFailures(failed))
+                       + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
     if (isMinimized())
         setWindowTitle(m_pnlInfo->text());
     message(m_pnlInfo->text(), mb::SystemModal | (allBuilt ? mb::Information : mb::Exclamation));

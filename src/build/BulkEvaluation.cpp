@@ -2,6 +2,7 @@
 
 #include "build/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
+#include "services/FileSystemCache.h"
 
 #include <QDir>
 #include <QThread>
@@ -19,15 +20,16 @@ void applyStatus(ProjectListModel &list, int row, const ProjectStatus &status)
         return;
     ProjectEntry entry = list.entryAt(row);
     status.applyTo(entry);
-    list.setEvaluated(row, entry.icon, entry.subItems);
+    list.setEvaluated(row, entry.icon, entry.subItems, entry.reason);
 }
 
-void evaluateEntry(ProjectListModel &list, int row)
+void evaluateEntry(ProjectListModel &list, int row, FileSystemCache *cache)
 {
     if (row < 0 || row >= list.count())
         return;
     const ProjectEntry &entry = list.entryAt(row);
-    const ProjectStatus status = evaluateProject(entry.key, entry.subItem(ExecutableTime));
+    const ProjectStatus status = cache ? evaluateProject(*cache, entry.key, entry.subItem(ExecutableTime))
+                                       : evaluateProject(entry.key, entry.subItem(ExecutableTime));
     applyStatus(list, row, status);
     if (status.outcome == ProjectStatus::Outcome::Evaluated)
         QDir::setCurrent(status.folder);
@@ -36,8 +38,11 @@ void evaluateEntry(ProjectListModel &list, int row)
 void evaluateEntries(ProjectListModel &list, int first, int last)
 {
     if (!keysAreAbsolute(list, first, last)) {
+        // The cache keys paths by their absolute form, so it stays right
+        // while the current folder moves from project to project.
+        FileSystemCache cache;
         for (int row = first; row <= last; ++row)
-            evaluateEntry(list, row);
+            evaluateEntry(list, row, &cache);
         return;
     }
     const QString folder = evaluateRows(list, first, last);
@@ -61,11 +66,13 @@ QString evaluateRows(ProjectListModel &list, int first, int last)
         return QString();
     std::vector<ProjectStatus> statuses(static_cast<size_t>(count));
     std::atomic<int> next {0};
+    // Shared modules and the common output folder are looked up once for all.
+    FileSystemCache cache;
     // Each evaluation waits on the file system far more than it computes.
     const auto work = [&] {
         for (int i = next++; i < count; i = next++) {
             const ProjectEntry &entry = list.entryAt(first + i);
-            statuses[size_t(i)] = evaluateProject(entry.key, entry.subItem(ExecutableTime));
+            statuses[size_t(i)] = evaluateProject(cache, entry.key, entry.subItem(ExecutableTime));
         }
     };
     const int threads = std::clamp(count / 64, 1, QThread::idealThreadCount());
@@ -116,10 +123,11 @@ bool loadEntries(ProjectListModel &list, const QList<CompileListLine> &lines,
             report(first + kBlock);
         }
     } else {
+        FileSystemCache cache;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const int row = findOrAppend(lines[i], full);
             if (row >= 0)
-                evaluateEntry(list, row);
+                evaluateEntry(list, row, &cache);
             report(i + 1);
         }
     }

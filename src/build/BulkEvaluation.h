@@ -8,6 +8,7 @@
 
 namespace vbfleet {
 
+class FileSystemCache;
 class ProjectListModel;
 struct ProjectStatus;
 
@@ -16,7 +17,8 @@ void applyStatus(ProjectListModel &list, int row, const ProjectStatus &status);
 
 // Evaluates the entry at row. A relative key later on resolves against the
 // folder of the project evaluated last, so that folder becomes current.
-void evaluateEntry(ProjectListModel &list, int row);
+// Entries evaluated in one pass can share a cache.
+void evaluateEntry(ProjectListModel &list, int row, FileSystemCache *cache = nullptr);
 
 // Evaluates rows first..last: on all cores when their keys are absolute,
 // otherwise one after another in list order. Either way the folder of the

@@ -9,6 +9,7 @@
 #include "services/Messages.h"
 #include "services/PathService.h"
 #include "services/ProcessService.h"
+#include "services/Result.h"
 #include "services/TempFileService.h"
 
 #include <QDateTime>
@@ -276,9 +277,18 @@ void CompileRun::startTurn(int index)
     turn.startMs = QDateTime::currentMSecsSinceEpoch();
     emit projectStarted(index, project, fullTimeText(turn.startMs / 1000));
 
+    CommandLine command = compilerCommand(m_compiler, project, turn.outputFile);
+    if (m_adapt) {
+        if (const Result adapted = m_adapt(command); !adapted) {
+            const QString reason = adapted.message();
+            QTimer::singleShot(0, this, [this, index, reason] { notStarted(index, reason); });
+            return;
+        }
+    }
+
     turn.process = std::make_unique<QProcess>();
     QProcess &process = *turn.process;
-    prepareProcess(process, compilerCommand(m_compiler, project, turn.outputFile));
+    prepareProcess(process, command);
 #ifdef Q_OS_UNIX
     // A process group of its own: a Ctrl+C at the terminal reaches only us,
     // and the compiler's whole tree can be ended at once.
@@ -293,16 +303,7 @@ void CompileRun::startTurn(int index)
         // Other errors (a crash) are followed by finished(); a failed start is not.
         if (error != QProcess::FailedToStart)
             return;
-        QTimer::singleShot(0, this, [this, index] {
-            Turn &t = *m_turns[size_t(index)];
-            if (t.state != Turn::State::Running)
-                return;
-            // A compiler that never started leaves no file; that is no error.
-            QFile::remove(t.outputFile);
-            finishTurn(index, CompileResult::NotStarted);
-            startMore();
-            finishRunIfDone();
-        });
+        QTimer::singleShot(0, this, [this, index] { notStarted(index, QString()); });
     });
 
     if (m_timeoutSeconds > 0) {
@@ -312,6 +313,22 @@ void CompileRun::startTurn(int index)
         turn.limit->start(std::chrono::seconds(m_timeoutSeconds));
     }
     process.start();
+}
+
+void CompileRun::notStarted(int index, const QString &reason)
+{
+    Turn &turn = *m_turns[size_t(index)];
+    if (turn.state != Turn::State::Running)
+        return;
+    if (turn.limit)
+        turn.limit->stop();
+    // A compiler that never started leaves no file; that is no error.
+    QFile::remove(turn.outputFile);
+    if (!reason.isEmpty())
+        emit cannotStart(index, reason);
+    finishTurn(index, CompileResult::NotStarted);
+    startMore();
+    finishRunIfDone();
 }
 
 void CompileRun::endTree(Turn &turn, bool kill)

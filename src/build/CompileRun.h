@@ -6,12 +6,15 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace vbfleet {
 
 class CompilerOutputReader;
+class Result;
+struct CommandLine;
 class ProjectListModel;
 class TempFileService;
 
@@ -62,6 +65,11 @@ public:
     // ended.
     void stopNow();
 
+    // Rewrites each compiler command before it is started (to run it through
+    // Wine, say). A failure means the compiler cannot start: the project is
+    // not started, and cannotStart() says why.
+    void setCommandAdapter(std::function<Result(CommandLine &)> adapt) { m_adapt = std::move(adapt); }
+
     // How long a compiler that was asked to end gets before it is killed.
     void setGracePeriod(int milliseconds) { m_graceMs = milliseconds; }
 
@@ -79,6 +87,8 @@ public:
 signals:
     void projectStarted(int index, const QString &projectPath, const QString &startTime);
     void messageLine(int index, const QString &line);
+    // Before projectFinished(index, NotStarted), when the command adapter refused.
+    void cannotStart(int index, const QString &reason);
     void projectFinished(int index, CompileResult result);
     void finished(bool stopped);
 
@@ -87,6 +97,7 @@ private:
 
     void startMore();
     void startTurn(int index);
+    void notStarted(int index, const QString &reason);
     void onProcessEnded(int index, bool crashed, int exitCode);
     void onTimeLimit(int index);
     void endTree(Turn &turn, bool kill);
@@ -101,6 +112,7 @@ private:
     int m_timeoutSeconds;
     TempFileService &m_tempFiles;
     int m_graceMs = 3000;
+    std::function<Result(CommandLine &)> m_adapt;
 
     std::vector<std::unique_ptr<Turn>> m_turns;
     QList<QList<int>> m_dependencies;

@@ -3,10 +3,42 @@
 #include "build/CompilerOutput.h"
 #include "build/ProjectFile.h"
 #include "build/TimeText.h"
-#include "services/FileSystem.h"
+#include "services/FileSystemCache.h"
+#include "services/Messages.h"
 #include "services/PathService.h"
 
+#include <QDir>
+
 namespace vbfleet {
+
+QString reasonKindName(StatusReason::Kind kind)
+{
+    switch (kind) {
+    case StatusReason::Kind::None:
+        break;
+    case StatusReason::Kind::MissingExe:
+        return QStringLiteral("missing-exe");
+    case StatusReason::Kind::ProjectNewer:
+        return QStringLiteral("project-newer");
+    case StatusReason::Kind::SourceNewer:
+        return QStringLiteral("source-newer");
+    }
+    return QString();
+}
+
+QString reasonText(const StatusReason &reason)
+{
+    switch (reason.kind) {
+    case StatusReason::Kind::None:
+        break;
+    case StatusReason::Kind::MissingExe:
+        return reason.name.isEmpty() ? msg::kNoExecutableName : msg::executableNotFound(reason.name);
+    case StatusReason::Kind::ProjectNewer:
+    case StatusReason::Kind::SourceNewer:
+        return msg::newerThanExecutable(reason.name, fullTimeText(reason.time));
+    }
+    return QString();
+}
 
 void ProjectStatus::applyTo(ProjectEntry &entry) const
 {
@@ -16,6 +48,7 @@ void ProjectStatus::applyTo(ProjectEntry &entry) const
         for (int n = Folder; n <= ExecutableTime; ++n)
             entry.subItem(n).clear();
         entry.subItem(StatusMark).clear();
+        entry.reason = StatusReason();
         break;
     case Outcome::Unreadable:
         break;
@@ -25,6 +58,7 @@ void ProjectStatus::applyTo(ProjectEntry &entry) const
         entry.subItem(ProjectTime) = projectTime;
         entry.subItem(Executable) = exePath;
         entry.subItem(ExecutableTime) = exeTime;
+        entry.reason = reason;
         break;
     }
 }
@@ -45,21 +79,59 @@ QString sourceValue(QStringView line)
     return value.toString();
 }
 
-bool hasNewerSource(QStringView content, const QString &folder, qint64 time)
+namespace {
+
+// Calls found(value, file) for each file a line names that is newer than
+// time, until it returns false.
+template<typename Fn>
+void scanNewer(FileSystemCache &cache, QStringView content, const QString &folder, qint64 time, Fn &&found)
 {
-    bool newer = false;
     forEachLine(content, [&](QStringView line) {
         const QString value = sourceValue(line);
         if (value.isEmpty())
             return true;
-        const std::optional<qint64> t = fs::fileTime(resolveAgainst(folder, hostPath(value)));
-        if (t && *t > time) {
-            newer = true;
-            return false;
-        }
+        const QString named = hostPath(value);
+        const FileSystemCache::File file = cache.file(resolveAgainst(folder, named));
+        if (file.found && file.time > time)
+            return found(named, file);
         return true;
     });
-    return newer;
+}
+
+StatusReason sourceReason(const QString &named, const FileSystemCache::File &file, qint64 since)
+{
+    return StatusReason {StatusReason::Kind::SourceNewer, named, file.path, file.time, since};
+}
+
+} // namespace
+
+std::optional<StatusReason> firstNewerSource(FileSystemCache &cache, QStringView content, const QString &folder,
+                                             qint64 time)
+{
+    std::optional<StatusReason> first;
+    scanNewer(cache, content, folder, time, [&](const QString &named, const FileSystemCache::File &file) {
+        first = sourceReason(named, file, time);
+        return false;
+    });
+    return first;
+}
+
+std::optional<StatusReason> newestNewerSource(FileSystemCache &cache, QStringView content, const QString &folder,
+                                              qint64 time)
+{
+    std::optional<StatusReason> newest;
+    scanNewer(cache, content, folder, time, [&](const QString &named, const FileSystemCache::File &file) {
+        if (!newest || file.time > newest->time)
+            newest = sourceReason(named, file, time);
+        return true;
+    });
+    return newest;
+}
+
+bool hasNewerSource(QStringView content, const QString &folder, qint64 time)
+{
+    FileSystemCache cache;
+    return firstNewerSource(cache, content, folder, time).has_value();
 }
 
 bool hasNewerSource(const QString &projectPath, qint64 time)
@@ -70,36 +142,71 @@ bool hasNewerSource(const QString &projectPath, qint64 time)
     return hasNewerSource(*content, PathService::folderOf(projectPath), time);
 }
 
+StatusReason explainReason(const QString &projectPath, const StatusReason &kept)
+{
+    if (kept.kind != StatusReason::Kind::SourceNewer)
+        return kept;
+    FileSystemCache cache;
+    const FileSystemCache::File project = cache.file(projectPath);
+    const std::optional<QString> content = project.found ? readProjectFile(project.path) : std::nullopt;
+    if (!content)
+        return kept;
+    const std::optional<StatusReason> newest
+        = newestNewerSource(cache, *content, PathService::folderOf(project.path), kept.since);
+    // The files may have changed since: keep what the evaluation saw then.
+    return newest ? *newest : kept;
+}
+
 ProjectStatus evaluateProject(const QString &projectPath, const QString &previousExeTime)
 {
+    FileSystemCache cache;
+    return evaluateProject(cache, projectPath, previousExeTime);
+}
+
+ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath, const QString &previousExeTime)
+{
     ProjectStatus status;
-    const std::optional<qint64> projectTime = fs::fileTime(projectPath);
-    if (!projectTime) {
+    const FileSystemCache::File project = cache.file(projectPath);
+    if (!project.found) {
         status.outcome = ProjectStatus::Outcome::Missing;
         status.icon = EntryIcon::Missing;
         return status;
     }
 
     status.icon = EntryIcon::Present;
-    const std::optional<QString> content = readProjectFile(projectPath);
+    const std::optional<QString> content = readProjectFile(project.path);
     if (!content) {
         status.outcome = ProjectStatus::Outcome::Unreadable;
         return status;
     }
 
+    // The key as the user gave it is shown; its values resolve against the
+    // folder as the file system spells it.
+    const QString diskFolder = PathService::folderOf(project.path);
+    cache.noteFolder(diskFolder);
     status.outcome = ProjectStatus::Outcome::Evaluated;
     const ProjectOutput output = readProjectOutput(*content);
     status.folder = PathService::folderOf(projectPath);
-    status.projectTime = fullTimeText(*projectTime);
+    status.projectTime = fullTimeText(project.time);
     status.exePath = output.displayPath();
 
-    const std::optional<qint64> exeTime = fs::fileTime(output.resolvedPath(status.folder));
-    status.exeTime = exeTime ? fullTimeText(*exeTime) : previousExeTime;
+    const FileSystemCache::File exe = cache.file(output.resolvedPath(diskFolder));
+    status.exeTime = exe.found ? fullTimeText(exe.time) : previousExeTime;
 
     // The project file counts to the minute, the files it names to the second.
     const QString projectMinute = status.projectTime.left(16);
-    const QString exeMinute = exeTime ? status.exeTime.left(16) : QString();
-    if (projectMinute > exeMinute || hasNewerSource(*content, status.folder, *exeTime)) {
+    const QString exeMinute = exe.found ? status.exeTime.left(16) : QString();
+    if (!exe.found) {
+        status.reason
+            = StatusReason {StatusReason::Kind::MissingExe, status.exePath,
+                            output.exeName.isEmpty() ? QString() : QDir::cleanPath(output.resolvedPath(status.folder))};
+    } else if (projectMinute > exeMinute) {
+        status.reason = StatusReason {StatusReason::Kind::ProjectNewer, PathService::fileNameOf(projectPath),
+                                      project.path, project.time};
+    } else if (std::optional<StatusReason> newer = firstNewerSource(cache, *content, diskFolder, exe.time)) {
+        status.reason = *newer;
+    }
+    if (status.reason.kind != StatusReason::Kind::None) {
         status.mark = kNeedsCompileMark;
         status.icon = EntryIcon::NeedsCompile;
     }

@@ -1,29 +1,34 @@
 #pragma once
 
 #include "list/ProjectEntry.h"
+#include "list/StatusReason.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace vbfleet {
+
+class FileSystemCache;
 
 // What one evaluation found out about a project; the window applies it to
 // the entry. Nothing here depends on the process's current directory.
-struct ProjectStatus
-{
+struct ProjectStatus {
     enum class Outcome {
-        Missing,    // no file at the key: picture Missing, columns 3 to 6 and mark emptied
+        Missing, // no file at the key: picture Missing, columns 3 to 6 and mark emptied
         Unreadable, // the file exists but could not be read: only the picture changes
-        Evaluated,  // every field below is set
+        Evaluated, // every field below is set
     };
 
     Outcome outcome = Outcome::Missing;
     EntryIcon icon = EntryIcon::Missing;
-    QString mark;        // "要" or empty
-    QString folder;      // column 3
+    QString mark; // "要" or empty
+    QString folder; // column 3
     QString projectTime; // column 4
-    QString exePath;     // column 5
-    QString exeTime;     // column 6: the executable's time, or the earlier text when it was not found
+    QString exePath; // column 5
+    QString exeTime; // column 6: the executable's time, or the earlier text when it was not found
+    StatusReason reason; // why it is marked; for a newer file, the first one the scan met
 
     bool needsCompile() const { return !mark.isEmpty(); }
     // Writes the fields that this outcome sets into the entry.
@@ -32,13 +37,32 @@ struct ProjectStatus
 
 // Evaluates the project file at projectPath. previousExeTime is the entry's
 // column 6 before this evaluation, kept when the executable is not found.
+// Paths resolve through cache, which the projects of one pass share.
+ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath,
+                              const QString &previousExeTime = QString());
 ProjectStatus evaluateProject(const QString &projectPath, const QString &previousExeTime = QString());
+
+// The first file named by a line of the project that was written later (to
+// the second) than time. Relative names resolve against folder.
+std::optional<StatusReason> firstNewerSource(FileSystemCache &cache, QStringView content, const QString &folder,
+                                             qint64 time);
+// The newest of them: the scan reads every line.
+std::optional<StatusReason> newestNewerSource(FileSystemCache &cache, QStringView content, const QString &folder,
+                                              qint64 time);
 
 // True when a file named by a line of the project file was written later
 // (to the second) than time. Relative names resolve against folder.
 bool hasNewerSource(QStringView content, const QString &folder, qint64 time);
 // The same, reading the project file; false when it cannot be read.
 bool hasNewerSource(const QString &projectPath, qint64 time);
+
+// The reason to show for an entry: as kept, except that of the files newer
+// than the executable the newest is named. It reads the project again, so
+// it is asked for only when someone looks.
+StatusReason explainReason(const QString &projectPath, const StatusReason &kept);
+
+// The reason as the user reads it: "frmMain.frm (2026/12/20 10:15:02) が実行ファイルより新しい".
+QString reasonText(const StatusReason &reason);
 
 // The value a project line names as a file, or empty when it names none.
 QString sourceValue(QStringView line);

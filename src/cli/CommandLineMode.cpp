@@ -5,7 +5,9 @@
 #include "build/BulkEvaluation.h"
 #include "build/CompileRun.h"
 #include "build/CompilerCommand.h"
+#include "build/ProjectEvaluator.h"
 #include "build/TimeText.h"
+#include "build/WineCompiler.h"
 #include "cli/Console.h"
 #include "cli/InterruptWatcher.h"
 #include "list/CompileListFile.h"
@@ -52,6 +54,7 @@ struct Options {
     Mode mode = Mode::Status;
     QString list;
     bool json = false;
+    bool why = false;
     bool all = false;
     QString compiler; // from --compiler; empty = the stored "VBPath"
     int jobs = 0; // 0 = the stored "Jobs"
@@ -103,6 +106,9 @@ int parseOptions(const QStringList &arguments, Options &options)
                                     QStringLiteral("Print the status of every entry of LIST. Exit 0 when none "
                                                    "needs compiling, 1 when one does, 2 on errors."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("With --status: print a JSON array."));
+    const QCommandLineOption why(QStringLiteral("why"),
+                                 QStringLiteral("With --status: add why each marked entry needs compiling; of "
+                                                "the files newer than its executable the newest is named."));
     const QCommandLineOption build(QStringLiteral("build"),
                                    QStringLiteral("Compile the entries of LIST. Exit 0 when every compiled project "
                                                   "was built and none of them needs compiling afterwards, 1 "
@@ -122,7 +128,7 @@ int parseOptions(const QStringList &arguments, Options &options)
                                                     "(0 = no limit; default: the window's setting, at first "
                                                     "1800)."),
                                      QStringLiteral("SECONDS"));
-    parser.addOptions({status, json, build, all, needed, compiler, jobs, timeout});
+    parser.addOptions({status, json, why, build, all, needed, compiler, jobs, timeout});
     parser.addPositionalArgument(QStringLiteral("LIST"), QStringLiteral("The compile list (.bset)."));
 
     const auto refuse = [](const QString &text) {
@@ -156,12 +162,15 @@ int parseOptions(const QStringList &arguments, Options &options)
                 return refuse(QStringLiteral("--%1 goes with --build only").arg(buildOnly->names().first()));
         }
         options.json = parser.isSet(json);
+        options.why = parser.isSet(why);
         return kGoOn;
     }
 
     options.mode = Options::Mode::Build;
-    if (parser.isSet(json))
-        return refuse(QStringLiteral("--json goes with --status only"));
+    for (const QCommandLineOption *statusOnly : {&json, &why}) {
+        if (parser.isSet(*statusOnly))
+            return refuse(QStringLiteral("--%1 goes with --status only").arg(statusOnly->names().first()));
+    }
     if (parser.isSet(all) && parser.isSet(needed))
         return refuse(QStringLiteral("--all and --needed exclude each other"));
     options.all = parser.isSet(all);
@@ -215,21 +224,50 @@ QString iconName(EntryIcon icon)
 // on stderr, when there is no list to read.
 bool loadList(const QString &path, ProjectListModel &list)
 {
-    if (!fs::isFile(path)) {
+    // A folder or a device is there but is no list: that is said with the reason.
+    if (!QFileInfo::exists(path)) {
         printError(msg::noSuchFile(path));
         return false;
     }
-    const std::optional<QString> content = readCompileListFile(path);
+    QString reason;
+    const std::optional<DecodedText> content = readCompileList(path, &reason);
     if (!content) {
-        printError(QStringLiteral("ファイルを読み込めません(") + path + u')');
+        printError(msg::cannotReadList(path, reason));
         return false;
     }
-    if (!loadEntries(list, parseCompileList(*content)))
+    undecoded::take();
+    if (!loadEntries(list, parseCompileList(content->text)))
         printError(msg::listFull(ProjectListModel::kMaxEntries));
+    // Said once, after the load: the list first, then the projects it named.
+    QList<UndecodedFile> undecodedFiles = undecoded::take();
+    if (!content->lossless)
+        undecodedFiles.prepend({path, content->encoding});
+    if (!undecodedFiles.isEmpty())
+        printError(undecodedFilesMessage(undecodedFiles, !content->lossless));
     return true;
 }
 
 // ---------------------------------------------------------------- --status
+
+// The reason of a marked entry, with the newest newer file when asked for.
+StatusReason reasonOf(const ProjectEntry &entry, bool newest)
+{
+    if (entry.subItem(StatusMark).isEmpty())
+        return StatusReason();
+    return newest ? explainReason(entry.key, entry.reason) : entry.reason;
+}
+
+QJsonValue reasonJson(const StatusReason &reason)
+{
+    if (reason.kind == StatusReason::Kind::None)
+        return QJsonValue::Null;
+    const bool timed = reason.kind != StatusReason::Kind::MissingExe;
+    return QJsonObject {
+        {QStringLiteral("kind"), reasonKindName(reason.kind)},
+        {QStringLiteral("path"), reason.path.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(reason.path)},
+        {QStringLiteral("time"), timed ? QJsonValue(fullTimeText(reason.time)) : QJsonValue(QJsonValue::Null)},
+    };
+}
 
 int runStatus(const Options &options)
 {
@@ -250,6 +288,7 @@ int runStatus(const Options &options)
                 {QStringLiteral("executable"), e.subItem(Executable)},
                 {QStringLiteral("executableTime"), e.subItem(ExecutableTime)},
                 {QStringLiteral("icon"), iconName(e.icon)},
+                {QStringLiteral("reason"), reasonJson(reasonOf(e, options.why))},
             });
         }
         print(stdout, QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Indented)));
@@ -257,14 +296,16 @@ int runStatus(const Options &options)
         QString text;
         for (int row = 0; row < list.count(); ++row) {
             const ProjectEntry &e = list.entryAt(row);
-            const QStringList fields = {e.key,
-                                        e.text,
-                                        e.subItem(StatusMark),
-                                        e.subItem(Folder),
-                                        e.subItem(ProjectTime),
-                                        e.subItem(Executable),
-                                        e.subItem(ExecutableTime),
-                                        iconName(e.icon)};
+            QStringList fields = {e.key,
+                                  e.text,
+                                  e.subItem(StatusMark),
+                                  e.subItem(Folder),
+                                  e.subItem(ProjectTime),
+                                  e.subItem(Executable),
+                                  e.subItem(ExecutableTime),
+                                  iconName(e.icon)};
+            if (options.why)
+                fields += reasonText(reasonOf(e, true));
             text += fields.join(u'\t') + u'\n';
         }
         print(stdout, text);
@@ -336,6 +377,16 @@ int runBuild(const Options &options, const SettingsStore &settings)
 
     TempFileService tempFiles;
     CompileRun compileRun(keys, compiler, jobs, timeout, tempFiles);
+    const WineCompiler wine(readSetting(settings, Setting::Wine).toString());
+    compileRun.setCommandAdapter([wine](CommandLine &command) { return wine.apply(command); });
+    // Once per reason: a missing Wine is the same for every project.
+    QSet<QString> reasons;
+    QObject::connect(&compileRun, &CompileRun::cannotStart, &compileRun, [&](int, const QString &reason) {
+        if (!reasons.contains(reason)) {
+            reasons.insert(reason);
+            printError(reason);
+        }
+    });
     // Each project's header and messages are printed, and logged, together
     // once it has finished, so that parallel projects never interleave.
     struct Turn {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "list/StatusReason.h"
+
 #include <QString>
 
 #include <array>
@@ -16,12 +18,12 @@ enum SubItem { StatusMark = 1, Folder = 2, ProjectTime = 3, Executable = 4, Exec
 
 inline const QString kNeedsCompileMark = QStringLiteral("要");
 
-struct ProjectEntry
-{
-    QString key;  // full path of the project file, unique in the list
+struct ProjectEntry {
+    QString key; // full path of the project file, unique in the list
     QString text; // display name
     std::array<QString, 5> subItems; // index 0 is sub item 1
     EntryIcon icon = EntryIcon::None;
+    StatusReason reason; // why the last evaluation marked it
 
     const QString &subItem(int n) const { return subItems[size_t(n - 1)]; }
     QString &subItem(int n) { return subItems[size_t(n - 1)]; }

@@ -172,13 +172,15 @@ void ProjectListModel::emitRowChanged(int row)
     emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
-void ProjectListModel::setEvaluated(int row, EntryIcon icon, const std::array<QString, 5> &subItems)
+void ProjectListModel::setEvaluated(int row, EntryIcon icon, const std::array<QString, 5> &subItems,
+                                    const StatusReason &reason)
 {
     if (row < 0 || row >= count())
         return;
     ProjectEntry &entry = m_entries[size_t(row)];
     entry.icon = icon;
     entry.subItems = subItems;
+    entry.reason = reason;
     emitRowChanged(row);
 }
 

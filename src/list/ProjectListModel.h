@@ -51,8 +51,10 @@ public:
     void removeRows(QList<int> rows);
     void clear();
 
-    // Replaces what an evaluation decides: the picture and the sub items.
-    void setEvaluated(int row, EntryIcon icon, const std::array<QString, 5> &subItems);
+    // Replaces what an evaluation decides: the picture, the sub items and
+    // the reason for the mark.
+    void setEvaluated(int row, EntryIcon icon, const std::array<QString, 5> &subItems,
+                      const StatusReason &reason = StatusReason());
     void setSubItem(int row, int n, const QString &text);
     void setIcon(int row, EntryIcon icon);
 

@@ -30,6 +30,17 @@ inline const QString kStopQuestion = QStringLiteral("コンパイル中です。
 
 inline const QString kNoCompiler = QStringLiteral("VBパスが設定されていないか不正です");
 
+// Why a Windows compiler cannot be started through Wine.
+inline const QString kNoWine = QStringLiteral("Wine が見つかりません");
+inline QString noWinePrefix(const QString &path)
+{
+    return QStringLiteral("Wine のプレフィックスが見つかりません(") + path + u')';
+}
+inline QString noWindowsPath(const QString &path)
+{
+    return QStringLiteral("Windows のパスに直せません(") + path + u')';
+}
+
 inline QString noSuchFile(const QString &path)
 {
     return QStringLiteral("ファイルが有りません(") + path + u')';
@@ -37,7 +48,13 @@ inline QString noSuchFile(const QString &path)
 
 inline QString unknownCodePage(const QString &stored, const QString &used)
 {
-    return QStringLiteral("文字コード「%1」は使えません。システムの文字コード（%2）を使います").arg(stored, used);
+    return QStringLiteral("文字コード「%1」は使えません。既定の文字コード（%2）を使います").arg(stored, used);
+}
+
+// A compile list that exists but cannot be read; reason says why.
+inline QString cannotReadList(const QString &path, const QString &reason)
+{
+    return QStringLiteral("コンパイルリストを読み込めません(") + path + QStringLiteral(")\n") + reason;
 }
 
 inline QString listFull(int maxEntries)
@@ -54,5 +71,16 @@ inline QString timedOut(int seconds)
 {
     return QStringLiteral("%1秒以内に終わらなかったため、コンパイラを終了しました").arg(seconds);
 }
+
+// Why a project is marked: the tooltip of its mark and the --why field.
+inline QString newerThanExecutable(const QString &name, const QString &time)
+{
+    return QStringLiteral("%1 (%2) が実行ファイルより新しい").arg(name, time);
+}
+inline QString executableNotFound(const QString &path)
+{
+    return QStringLiteral("実行ファイル %1 が見つからない").arg(path);
+}
+inline const QString kNoExecutableName = QStringLiteral("実行ファイル名 (ExeName32) が指定されていない");
 
 } // namespace vbfleet::msg

@@ -8,6 +8,8 @@ void prepareProcess(QProcess &process, const CommandLine &command)
 {
     process.setProgram(command.program);
     process.setArguments(command.arguments);
+    if (!command.environment.isEmpty())
+        process.setProcessEnvironment(command.environment);
 #ifdef Q_OS_WIN
     if (!command.windowsCommandLine.isEmpty()) {
         const QString line = command.windowsCommandLine;

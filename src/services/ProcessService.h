@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,11 @@ struct CommandLine {
     QString program;
     QStringList arguments;
     QString windowsCommandLine;
+    // Positions in arguments that name files of the host, for whoever has
+    // to rewrite them for another system.
+    QList<qsizetype> pathArguments;
+    // Empty: the process inherits ours.
+    QProcessEnvironment environment;
 };
 
 // Gives a process its command (the exact line on Windows) and connects its

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <QHash>
+
+namespace vbfleet {
+
+// What one evaluation pass (a refresh, a list load, a status run) learns
+// from the file system, shared by all projects of the pass and by all
+// threads that evaluate them: each distinct path is looked up once, each
+// folder listed at most once.
+//
+// Project files are written on Windows, which finds files without regard to
+// letter case. Where the file system tells case apart, a path that does not
+// exist as written is resolved component by component, each matched without
+// regard to case (Unicode case folding) against its folder's entries: an
+// exact match wins, and of several others the first in code-point order.
+//
+// Paths are taken as Windows takes them: "." and ".." are removed from the
+// text before any lookup.
+class FileSystemCache {
+public:
+    struct File {
+        bool found = false; // a regular file
+        qint64 time = 0; // last write, seconds since the epoch
+        QString path; // as the file system spells it; empty when not found
+    };
+
+    FileSystemCache();
+    ~FileSystemCache();
+    FileSystemCache(const FileSystemCache &) = delete;
+    FileSystemCache &operator=(const FileSystemCache &) = delete;
+
+    // A regular file at path, or not found (folders, devices, no usable path).
+    File file(const QString &path);
+    std::optional<qint64> fileTime(const QString &path)
+    {
+        const File f = file(path);
+        return f.found ? std::optional<qint64>(f.time) : std::nullopt;
+    }
+
+    // Tells the cache that a folder exists as written (the folder of a
+    // project file that was just found), which spares a lookup.
+    void noteFolder(const QString &path);
+
+    // Calls into the file system so far; for tests and benchmarks.
+    int statCalls() const { return m_stats.load(std::memory_order_relaxed); }
+    int folderListings() const { return m_listings.load(std::memory_order_relaxed); }
+
+    struct Listing;
+
+private:
+    template<typename V> struct Shard {
+        std::mutex mutex;
+        QHash<QString, V> map;
+    };
+    template<typename V> using Shards = std::array<Shard<V>, 32>;
+
+    struct Folder {
+        std::optional<QString> path; // as the file system spells it; nothing when there is none
+        const Listing *listing = nullptr; // its entries, once they were needed
+    };
+
+    File lookUp(const QString &path);
+    File fromListing(const Listing &entries, const QString &folder, const QString &name);
+    Folder folder(const QString &path);
+    bool knownFolder(const QString &path, Folder &out);
+    Folder lookUpFolder(const QString &path);
+    const Listing *listing(const QString &writtenFolder, const QString &diskFolder);
+
+    Shards<File> m_files;
+    Shards<Folder> m_folders; // keyed by the folder as written
+    Shards<std::shared_ptr<const Listing>> m_listingsOf; // keyed by the folder on disk; owns the listings
+    std::atomic<int> m_stats {0};
+    std::atomic<int> m_listings {0};
+};
+
+} // namespace vbfleet
