@@ -129,7 +129,7 @@ CompileRun::~CompileRun()
             endTree(*turn, true);
         }
         if (turn->state == Turn::State::Running || turn->state == Turn::State::Reading)
-            QFile::remove(turn->outputFile);
+            TempFileService::remove(turn->outputFile);
     }
 }
 
@@ -201,13 +201,13 @@ void CompileRun::stopNow()
     if (m_reading >= 0) {
         m_reader.reset();
         const int index = std::exchange(m_reading, -1);
-        QFile::remove(m_turns[size_t(index)]->outputFile);
+        TempFileService::remove(m_turns[size_t(index)]->outputFile);
         finishTurn(index, m_turns[size_t(index)]->result);
     }
     while (!m_toRead.empty()) {
         const int index = m_toRead.front();
         m_toRead.pop_front();
-        QFile::remove(m_turns[size_t(index)]->outputFile);
+        TempFileService::remove(m_turns[size_t(index)]->outputFile);
         finishTurn(index, m_turns[size_t(index)]->result);
     }
     QTimer::singleShot(0, this, &CompileRun::finishRunIfDone);
@@ -323,7 +323,7 @@ void CompileRun::notStarted(int index, const QString &reason)
     if (turn.limit)
         turn.limit->stop();
     // A compiler that never started leaves no file; that is no error.
-    QFile::remove(turn.outputFile);
+    TempFileService::remove(turn.outputFile);
     if (!reason.isEmpty())
         emit cannotStart(index, reason);
     finishTurn(index, CompileResult::NotStarted);
@@ -377,7 +377,7 @@ void CompileRun::onProcessEnded(int index, bool crashed, int exitCode)
     }
 
     if (turn.stoppedNow) {
-        QFile::remove(turn.outputFile);
+        TempFileService::remove(turn.outputFile);
         turn.result = CompileResult::Failed;
         emit messageLine(index, msg::kCompilerEnded);
         finishTurn(index, CompileResult::Failed);
@@ -419,7 +419,7 @@ void CompileRun::readSome()
         const int index = std::exchange(m_reading, -1);
         m_reader.reset();
         Turn &turn = *m_turns[size_t(index)];
-        QFile::remove(turn.outputFile);
+        TempFileService::remove(turn.outputFile);
         if (turn.result == CompileResult::TimedOut)
             emit messageLine(index, msg::timedOut(m_timeoutSeconds));
         finishTurn(index, turn.result);

@@ -16,6 +16,11 @@ public:
 
     QString folder() const { return m_folder; }
 
+    // Removes what was left at a temporary path: a file, a link (not what it
+    // points to) or a folder with everything in it. True when nothing is
+    // left there, also when nothing was there.
+    static bool remove(const QString &path);
+
 private:
     QString m_folder;
 };
