@@ -72,6 +72,9 @@ private slots:
     void badStoredValuesFallBackToDefaults_data();
     void badStoredValuesFallBackToDefaults();
     void secondStartHandsOverAndEnds();
+    void doubtfulStartOpensItsWindow();
+    void startupNoticesInInfoPanel_data();
+    void startupNoticesInInfoPanel();
     void draggingTheBarMovesBothLists();
     void longListLoadsInOrderWithItsMarks();
 
@@ -218,14 +221,15 @@ void TestWindow::secondStartHandsOverAndEnds()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("VBFLEET_SETTINGS"), conf.fileName());
     env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(VBFLEET_PATH), {});
     QVERIFY(first.waitForStarted());
-    // The first instance is ready once a socket appears in its temp folder.
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(dir.path()).entryList({QStringLiteral("vbfleet-*")}, QDir::System).isEmpty(), 10000);
+    // The first instance is ready once its socket appears in the runtime folder.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QStringLiteral("vbfleet.socket"))).exists(), 10000);
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -237,6 +241,72 @@ void TestWindow::secondStartHandsOverAndEnds()
 
     first.kill();
     first.waitForFinished();
+}
+
+void TestWindow::doubtfulStartOpensItsWindow()
+{
+    // A runtime folder that others may enter cannot be trusted with the
+    // socket: the start opens its window rather than ending without a word.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    QFile conf(dir.filePath(QStringLiteral("vbfleet.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[vbfleet]\nVBPath=" FAKEVB_PATH "\n");
+    conf.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VBFLEET_SETTINGS"), conf.fileName());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess start;
+    start.setProcessEnvironment(env);
+    start.start(QStringLiteral(VBFLEET_PATH), {});
+    QVERIFY(start.waitForStarted());
+    QVERIFY2(!start.waitForFinished(3000), "the start ended instead of opening its window");
+    QVERIFY(QDir(runtime).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    start.kill();
+    start.waitForFinished();
+}
+
+void TestWindow::startupNoticesInInfoPanel_data()
+{
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("programFolderGone");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("nothing to say") << QString() << false << QStringList {};
+    QTest::newRow("single-instance doubt")
+        << "二重起動を確かめられないため" << false << QStringList {"二重起動を確かめられないため"};
+    QTest::newRow("log in the user's folder") << QString() << true << QStringList {"compile.log は ", "fallback"};
+    QTest::newRow("both") << "二重起動を確かめられないため" << true
+                          << QStringList {"二重起動を確かめられないため", "compile.log は ", "fallback"};
+}
+
+void TestWindow::startupNoticesInInfoPanel()
+{
+    QFETCH(QString, notice);
+    QFETCH(bool, programFolderGone);
+    QFETCH(QStringList, expected);
+
+    WindowFixture f;
+    f.useStandInCompiler();
+    f.context.startupNotice = notice;
+    f.context.logFallbackFolder = f.path(QStringLiteral("fallback"));
+    if (programFolderGone)
+        f.context.programFolder = f.path(QStringLiteral("gone"));
+    frmComp &w = f.load();
+    const QString info = w.panel(QStringLiteral("Info"))->text();
+    if (expected.isEmpty())
+        QVERIFY2(info.isEmpty(), qPrintable(info));
+    for (const QString &part : expected)
+        QVERIFY2(info.contains(part), qPrintable(info));
+    if (programFolderGone)
+        QVERIFY(info.contains(QDir::toNativeSeparators(w.logPath())));
 }
 
 void TestWindow::draggingTheBarMovesBothLists()

@@ -313,6 +313,15 @@ void frmComp::Form_Load()
 
     m_logWriter = std::make_unique<CompileLogWriter>();
     m_logWriter->setFile(QDir(m_ctx.programFolder).filePath(QStringLiteral("compile.log")), m_ctx.logFallbackFolder);
+    // Said once, where the user looks during a run: a log that is not beside
+    // the program, and why a second window may be open.
+    QStringList notices;
+    if (!m_ctx.startupNotice.isEmpty())
+        notices << m_ctx.startupNotice;
+    if (m_logWriter->usesFallback())
+        notices << msg::logInFallback(m_logWriter->path());
+    if (!notices.isEmpty())
+        m_pnlInfo->setText(notices.join(QStringLiteral("  ")));
 
     UpdateCommandState();
     m_lsvlog->append(LogRow {});

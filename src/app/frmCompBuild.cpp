@@ -171,7 +171,7 @@ void frmComp::CompileOneProject(const QString &projectPath)
 
     // The log may have been cleared meanwhile; then there is nothing to select.
     m_lsvlog->selectRow(m_log->find(lastKey));
-    QFile::remove(outputFile);
+    TempFileService::remove(outputFile);
 }
 
 } // namespace vbfleet

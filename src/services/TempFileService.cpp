@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -41,12 +42,24 @@ QString TempFileService::temporaryFileName(const QString &extension)
 {
     const QString prefix = QStringLiteral("vbf%1_").arg(QCoreApplication::applicationPid());
     for (;;) {
-        const QString name = prefix + QString::number(QRandomGenerator::global()->generate(), 16)
-                             + u'.' + extension;
+        const QString name = prefix + QString::number(QRandomGenerator::global()->generate(), 16) + u'.' + extension;
         const QString path = QDir(m_folder).filePath(name);
         if (!QFileInfo::exists(path))
             return QDir::toNativeSeparators(path);
     }
+}
+
+bool TempFileService::remove(const QString &path)
+{
+    if (path.isEmpty())
+        return true;
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else if (info.exists() || info.isSymLink())
+        QFile::remove(path);
+    const QFileInfo after(path);
+    return !after.exists() && !after.isSymLink();
 }
 
 } // namespace vbfleet
