@@ -84,7 +84,7 @@ QStringList projectsToCompile(const ProjectListModel &list, CompileMode mode, co
         const bool qualifies = mode == CompileMode::All || (mode == CompileMode::Selected && chosen.contains(row))
             || (mode == CompileMode::Needed && !entry.subItem(StatusMark).isEmpty());
         if (qualifies)
-            keys.append(entry.key);
+            keys.append(entry.projectFile());
     }
     return keys;
 }

@@ -31,8 +31,9 @@ enum class CompileResult {
 // Column 3 of a header row for a result.
 QString resultText(CompileResult result);
 
-// The keys of the rows a run compiles, in list order: the selected rows, the
-// rows that carry the status mark, or all rows. selected holds row numbers.
+// The project files of the rows a run compiles, in list order: the selected
+// rows, the rows that carry the status mark, or all rows. selected holds row
+// numbers.
 QStringList projectsToCompile(const ProjectListModel &list, CompileMode mode, const QList<int> &selected);
 
 // Runs the compiler over a set of projects without blocking: up to `jobs`

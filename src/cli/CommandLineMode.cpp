@@ -236,7 +236,7 @@ bool loadList(const QString &path, ProjectListModel &list)
         return false;
     }
     undecoded::take();
-    if (!loadEntries(list, parseCompileList(content->text)))
+    if (!loadEntries(list, parseCompileList(content->text), {}, QFileInfo(path).absolutePath()))
         printError(msg::listFull(ProjectListModel::kMaxEntries));
     // Said once, after the load: the list first, then the projects it named.
     QList<UndecodedFile> undecodedFiles = undecoded::take();
@@ -454,7 +454,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
         if (entry.subItem(StatusMark).isEmpty())
             continue;
         summary += entry.subItem(StatusMark) + u'\t' + entry.key + u'\n';
-        if (chosen.contains(entry.key))
+        if (chosen.contains(entry.projectFile()))
             workLeft = true;
     }
     print(stdout, summary);
