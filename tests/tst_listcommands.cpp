@@ -607,6 +607,7 @@ void TestListCommands::relativeKeysResolveAgainstTheListsFolder()
     // The run compiles the files the keys name.
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
     QVERIFY(QFileInfo::exists(f.tree.path(QStringLiteral("B/bin/B.exe"))));
 
     // Saved back as written.

@@ -379,7 +379,6 @@ void TestWindow::twoRunsOfOneProjectGetTheirOwnKeys()
     f.dialogs.answers = {mb::Ok, mb::Ok, mb::Ok, mb::Ok};
 
     w.CompileProjects(CompileMode::All);
-
     QVERIFY(f.waitForRun());
     w.CompileProjects(CompileMode::All);
     QVERIFY(f.waitForRun());
