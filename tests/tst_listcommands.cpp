@@ -391,6 +391,9 @@ void TestListCommands::missingListIsReportedAndChangesNothing()
 
 void TestListCommands::listTheUserMayNotReadIsReportedAndChangesNothing()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("file permissions are POSIX ones");
+#else
     ListFixture f;
     const QString a = f.tree.project(QStringLiteral("A"));
     const QString start = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=A")});
@@ -431,6 +434,7 @@ void TestListCommands::listTheUserMayNotReadIsReportedAndChangesNothing()
     f.dialogs.fileAnswers = {std::nullopt};
     w.SaveCompileList();
     QCOMPARE(f.dialogs.fileDialogs.last().state.fileName, start);
+#endif
 }
 
 void TestListCommands::listIsSavedInTheEncodingItWasRead_data()
