@@ -8,6 +8,11 @@ mode=${1:-run}
 shift || true
 
 packages="build-essential cmake ninja-build pkg-config qt6-base-dev libqt6core5compat6-dev libgl-dev fonts-noto-cjk qt6-translations-l10n"
+# The tests also run the Windows stand-in compiler through Wine (about 1 GB
+# installed), so only they bring the cross compiler and Wine.
+if [ "$mode" = test ]; then
+    packages="$packages g++-mingw-w64-x86-64-posix wine"
+fi
 
 missing=""
 for p in $packages; do

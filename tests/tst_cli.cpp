@@ -271,6 +271,8 @@ private slots:
     void orderPutsReferencedProjectsFirst();
     void orderReportsACycle();
     void configuredCodePage();
+    void listThatCannotBeReadOrDecodedIsReported_data();
+    void listThatCannotBeReadOrDecodedIsReported();
 
     void buildSelection_data();
     void buildSelection();
@@ -752,6 +754,44 @@ void TestCli::configuredCodePage()
     const QStringList lines = splitLines(r.out);
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].split(u'\t').value(1), name);
+}
+
+void TestCli::listThatCannotBeReadOrDecodedIsReported_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("a folder") << "folder" << 2 << 0;
+    QTest::newRow("undecodable name") << "undecodable" << 0 << 2;
+}
+
+void TestCli::listThatCannotBeReadOrDecodedIsReported()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+    QFETCH(int, entries);
+    Fixture f;
+    QString list = f.path(QStringLiteral("lists"));
+    QDir().mkpath(list);
+    if (kind == u"undecodable") {
+        // Bytes that CP932 has no character for, in a key.
+        const QByteArray bytes = QFile::encodeName(f.freshProject(QStringLiteral("App"))) + "=App\r\n"
+                                 + QFile::encodeName(f.path(QStringLiteral("lists"))) + "/\xEB\x40/X.vbp=X\r\n";
+        list = native(f.tree.writeBytes(QStringLiteral("lists/odd.bset"), bytes));
+    }
+
+    const Run r = f.run({QStringLiteral("--status"), list});
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, exitCode);
+    QCOMPARE(splitLines(r.out).size(), entries);
+    const QStringList err = splitLines(r.err);
+    QVERIFY2(!err.isEmpty() && err[0].contains(list), qPrintable(r.err));
+    if (kind == u"folder")
+        QVERIFY2(r.err.contains(QStringLiteral("フォルダです")), qPrintable(r.err));
+    else
+        QVERIFY2(r.err.contains(QStringLiteral("CP932")) && r.err.contains(QStringLiteral("CodePage"))
+                     && r.err.count(list) == 1,
+                 qPrintable(r.err));
 }
 
 // ---------------------------------------------------------------- --build

@@ -244,8 +244,10 @@ private slots:
     void clearLogAsksAndEmptiesToOneBlankRow_data();
     void clearLogAsksAndEmptiesToOneBlankRow();
     void aboutBoxGetsTitleAndLogPath();
-    void exitClosesWithoutTheSaveQuestion_data();
-    void exitClosesWithoutTheSaveQuestion();
+    void exitAsksTheSaveQuestionFirst_data();
+    void exitAsksTheSaveQuestionFirst();
+    void sessionEndAsksAndNeverDiscardsSilently_data();
+    void sessionEndAsksAndNeverDiscardsSilently();
 
     // layout and view options
     void viewMenuMarksTheBarsAndTheMode_data();
@@ -964,28 +966,75 @@ void TestCommands::aboutBoxGetsTitleAndLogPath()
              QFileInfo(f.path(QStringLiteral("program/compile.log"))).absoluteFilePath());
 }
 
-void TestCommands::exitClosesWithoutTheSaveQuestion_data()
+void TestCommands::exitAsksTheSaveQuestionFirst_data()
 {
     QTest::addColumn<bool>("byKey");
-    QTest::newRow("File item") << false;
-    QTest::newRow("Ctrl+Q") << true;
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    for (const bool byKey : {false, true}) {
+        const char *how = byKey ? "Ctrl+Q" : "File item";
+        QTest::addRow("%s, clean list", how) << byKey << false << 0 << true;
+        QTest::addRow("%s, modified, No", how) << byKey << true << int(mb::No) << true;
+        QTest::addRow("%s, modified, Cancel", how) << byKey << true << int(mb::Cancel) << false;
+    }
 }
 
-void TestCommands::exitClosesWithoutTheSaveQuestion()
+void TestCommands::exitAsksTheSaveQuestionFirst()
 {
     QFETCH(bool, byKey);
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
     WindowFixture f;
     frmComp &w = loadTwoProjects(f);
-    w.setListModified(true);
+    w.setListModified(modified);
     f.dialogs.messages.clear();
+    f.dialogs.answers = {answer};
     if (byKey) {
         QVERIFY(makeActive(w));
         QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
     } else {
         item(w, QStringLiteral("mnuF_13"))->trigger();
     }
-    QVERIFY(!w.isVisible());
-    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(f.dialogs.prompts(), modified ? QStringList{QStringLiteral("コンパイルリストを保存しますか？")} : QStringList{});
+    QCOMPARE(w.isVisible(), !closes);
+    if (!closes) {
+        QVERIFY(w.listModified());
+        QCOMPARE(w.projectModel()->count(), 2);
+    }
+}
+
+void TestCommands::sessionEndAsksAndNeverDiscardsSilently_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("mayAsk");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("mayEnd");
+    QTest::newRow("clean list") << false << false << 0 << true;
+    QTest::newRow("modified, may ask, No") << true << true << int(mb::No) << true;
+    QTest::newRow("modified, may ask, Cancel") << true << true << int(mb::Cancel) << false;
+    QTest::newRow("modified, may not ask") << true << false << 0 << false;
+}
+
+void TestCommands::sessionEndAsksAndNeverDiscardsSilently()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, mayAsk);
+    QFETCH(int, answer);
+    QFETCH(bool, mayEnd);
+    WindowFixture f;
+    frmComp &w = loadTwoProjects(f);
+    w.setListModified(modified);
+    f.dialogs.messages.clear();
+    f.dialogs.answers = {answer};
+
+    QCOMPARE(w.sessionMayEnd(mayAsk), mayEnd);
+    QCOMPARE(f.dialogs.prompts(),
+             modified && mayAsk ? QStringList{QStringLiteral("コンパイルリストを保存しますか？")} : QStringList{});
+    // The list is still there either way; only an answer clears the flag.
+    QCOMPARE(w.projectModel()->count(), 2);
+    QCOMPARE(w.listModified(), modified && !(mayAsk && answer == mb::No));
 }
 
 // ---------------------------------------------------------------- layout and view options

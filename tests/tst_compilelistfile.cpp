@@ -8,7 +8,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace vbfleet;
 
@@ -22,6 +30,66 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
+
+// A tmpfs of a few pages, mounted on a folder of this test process's own
+// and unmounted when done.
+class TinyDisk
+{
+public:
+    explicit TinyDisk(qint64 bytes)
+    {
+#ifndef Q_OS_LINUX
+        Q_UNUSED(bytes);
+        m_problem = QStringLiteral("a small file system is a Linux tmpfs");
+#else
+        if (::geteuid() != 0) {
+            m_problem = QStringLiteral("mounting a small file system needs root");
+            return;
+        }
+        if (!m_dir.isValid()) {
+            m_problem = QStringLiteral("no temporary folder");
+            return;
+        }
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+        if (::mount("vbfleet-test", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+                    options.constData())
+            != 0) {
+            m_problem = QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_mounted = true;
+#endif
+    }
+    ~TinyDisk()
+    {
+#ifdef Q_OS_LINUX
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+#endif
+    }
+    TinyDisk(const TinyDisk &) = delete;
+    TinyDisk &operator=(const TinyDisk &) = delete;
+
+    const QString &problem() const { return m_problem; }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+    // Writes a filler file until the disk takes no more.
+    bool fill() const
+    {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        return true;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_problem;
+};
 
 } // namespace
 
@@ -53,6 +121,15 @@ private slots:
     void writingIntoMissingFolderFails();
     void writingOverReadOnlyFileFailsAndKeepsIt();
     void unrepresentableCharacterFailsBeforeWriting();
+
+    void unreadableListSaysWhy_data();
+    void unreadableListSaysWhy();
+    void unreadableForTheUserSaysWhy();
+    void listIsWrittenBackInItsEncoding_data();
+    void listIsWrittenBackInItsEncoding();
+    void nameThatWasNotDecodedIsNeverWritten();
+    void fullDiskKeepsOldListByteForByte_data();
+    void fullDiskKeepsOldListByteForByte();
 };
 
 void TestCompileListFile::cleanup()
@@ -72,6 +149,13 @@ void TestCompileListFile::parseTakesKeyBeforeFirstEquals_data()
         << Lines{{"C:\\Src\\Tool\\Tool.vbp", "Tool.vbp"}, {"C:\\Src\\Lib\\Lib.vbp", "Lib.vbp"}};
     QTest::newRow("LF only, no final line end")
         << "/p/a.vbp=a\n/p/b.vbp=b" << Lines{{"/p/a.vbp", "a"}, {"/p/b.vbp", "b"}};
+    QTest::newRow("CR only") << "C:\\a.vbp=a\rC:\\b.vbp=b\r"
+                             << Lines{{"C:\\a.vbp", "a"}, {"C:\\b.vbp", "b"}};
+    QTest::newRow("CR only, blank lines between")
+        << "C:\\a.vbp=a\r\r\rC:\\b.vbp=b" << Lines{{"C:\\a.vbp", "a"}, {"C:\\b.vbp", "b"}};
+    QTest::newRow("mixed line ends")
+        << "/p/a.vbp=a\r\n/p/b.vbp=b\r/p/c.vbp=c\n\r\n/p/d.vbp=d"
+        << Lines{{"/p/a.vbp", "a"}, {"/p/b.vbp", "b"}, {"/p/c.vbp", "c"}, {"/p/d.vbp", "d"}};
     QTest::newRow("blank and equals-less lines ignored")
         << "\r\n/p/a.vbp=a\r\n\r\nno key here\r\n   \r\n/p/b.vbp=b\r\n"
         << Lines{{"/p/a.vbp", "a"}, {"/p/b.vbp", "b"}};
@@ -104,7 +188,7 @@ void TestCompileListFile::utf8ByteOrderMarkIsNotPartOfFirstKey()
     QFETCH(QString, codePage);
     QVERIFY(TextCodec::configure(codePage));
     // The mark says UTF-8 whatever code page is configured.
-    const QString text = decodeCompileList("\xEF\xBB\xBF/p/\xE9\x96\x8B\xE7\x99\xBA.vbp=a\r\n/p/b.vbp=b\r\n");
+    const QString text = decodeCompileList("\xEF\xBB\xBF/p/\xE9\x96\x8B\xE7\x99\xBA.vbp=a\r\n/p/b.vbp=b\r\n").text;
     QCOMPARE(parseCompileList(text), (Lines{{QStringLiteral("/p/開発.vbp"), "a"}, {"/p/b.vbp", "b"}}));
 }
 
@@ -189,8 +273,10 @@ void TestCompileListFile::writingIntoMissingFolderFails()
 
 void TestCompileListFile::writingOverReadOnlyFileFailsAndKeepsIt()
 {
+#ifdef Q_OS_UNIX
     if (::geteuid() == 0)
         QSKIP("root writes every file");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("list.bset"));
@@ -219,6 +305,195 @@ void TestCompileListFile::unrepresentableCharacterFailsBeforeWriting()
     QVERIFY(!written.message().isEmpty());
     QCOMPARE(contentOf(path), QByteArray("/p/old.vbp=old\r\n"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.bset"});
+}
+
+void TestCompileListFile::unreadableListSaysWhy_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("folder") << "folder" << QStringLiteral("フォルダです");
+    QTest::newRow("device") << "device" << QStringLiteral("通常のファイルではありません");
+    // A pipe would block the reader until someone writes to it.
+    QTest::newRow("pipe") << "pipe" << QStringLiteral("通常のファイルではありません");
+    QTest::newRow("missing") << "missing" << QStringLiteral("ファイルが有りません");
+}
+
+void TestCompileListFile::unreadableListSaysWhy()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("list.bset"));
+    if (kind == u"folder")
+        QVERIFY(QDir().mkpath(path));
+#ifdef Q_OS_UNIX
+    else if (kind == u"device")
+        path = QStringLiteral("/dev/null");
+    else if (kind == u"pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#else
+    else if (kind != u"missing")
+        QSKIP("no device or pipe files in a folder here");
+#endif
+
+    QString error;
+    QVERIFY(!readCompileList(path, &error).has_value());
+    QCOMPARE(error, reason);
+}
+
+void TestCompileListFile::unreadableForTheUserSaysWhy()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("file permissions are POSIX ones");
+#else
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    const QString path = dir.filePath(QStringLiteral("list.bset"));
+    writeBytes(path, "/p/a.vbp=a\r\n");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+
+    if (::geteuid() != 0) {
+        QString error;
+        QVERIFY(!readCompileList(path, &error).has_value());
+        QVERIFY(!error.isEmpty());
+        return;
+    }
+    // Root reads every file: the reading is done by a child that has given
+    // up root for an unprivileged user.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        QString error;
+        const bool read = readCompileList(path, &error).has_value();
+        ::_exit(read ? 1 : error.isEmpty() ? 2 : 0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3)
+        QSKIP("cannot give up root here");
+    QCOMPARE(WEXITSTATUS(status), 0);
+#endif
+}
+
+void TestCompileListFile::listIsWrittenBackInItsEncoding_data()
+{
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+
+    // Written on Linux: Japanese folders, no byte-order mark.
+    QTest::newRow("UTF-8 without mark")
+        << QString()
+        << QStringLiteral("/home/dev/業務/受注管理/受注.vbp=受注.vbp\r\n/home/dev/業務/共通/共通部品.vbp=共通部品.vbp\r\n")
+               .toUtf8()
+        << "UTF-8";
+    QTest::newRow("UTF-8 without mark, CP932 set")
+        << QStringLiteral("CP932") << QStringLiteral("/home/dev/業務/受注.vbp=受注.vbp\r\n").toUtf8() << "UTF-8";
+    QTest::newRow("UTF-8 with mark") << QString()
+                                     << "\xEF\xBB\xBF" + QStringLiteral("C:\\開発\\ツール.vbp=ツール.vbp\r\n").toUtf8()
+                                     << "UTF-8";
+    QTest::newRow("CP932") << QString()
+                           << "C:\\\x8a\x4a\x94\xad\\\x83\x63\x81\x5b\x83\x8b.vbp=\x83\x63\x81\x5b\x83\x8b.vbp\r\n"
+                              "C:\\\x87\x40.vbp=\x87\x40\r\n"_qba
+                           << "CP932";
+    QTest::newRow("Big5, CP950 set") << QStringLiteral("CP950") << QByteArray("C:\\\xB3\x5C\xA5\x5C\\a.vbp=a\r\n")
+                                     << "CP950";
+}
+
+void TestCompileListFile::listIsWrittenBackInItsEncoding()
+{
+    QFETCH(QString, codePage);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QVERIFY(TextCodec::configure(codePage));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("list.bset"));
+    writeBytes(path, bytes);
+
+    const std::optional<DecodedText> read = readCompileList(path);
+    QVERIFY(read.has_value());
+    QVERIFY(read->lossless);
+    QCOMPARE(read->encoding.name(), encoding);
+    const Lines lines = parseCompileList(read->text);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY(!lines[0].key.contains(QChar::ReplacementCharacter));
+
+    const QString copy = dir.filePath(QStringLiteral("copy.bset"));
+    const Result written = writeCompileListFile(copy, lines, read->encoding);
+    QVERIFY2(written.isOk(), qPrintable(written.message()));
+    QCOMPARE(contentOf(copy), bytes);
+}
+
+void TestCompileListFile::nameThatWasNotDecodedIsNeverWritten()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("list.bset"));
+    // The second key holds bytes that CP932 has no character for.
+    const QByteArray bytes = "C:\\a.vbp=a\r\nC:\\\xEB\x40\\b.vbp=b\r\nC:\\\xEC\x40.vbp=c\r\n";
+    writeBytes(path, bytes);
+
+    const std::optional<DecodedText> read = readCompileList(path);
+    QVERIFY(read.has_value());
+    QVERIFY(!read->lossless);
+    const Lines lines = parseCompileList(read->text);
+    QCOMPARE(lines.size(), 3); // the entries stay
+    QCOMPARE(firstUndecodedLine(lines), 1);
+
+    for (const QString &target : {path, dir.filePath(QStringLiteral("other.bset"))}) {
+        const Result written = writeCompileListFile(target, lines, read->encoding);
+        QVERIFY(!written.isOk());
+        QVERIFY2(written.message().contains(lines[1].key), qPrintable(written.message()));
+        QVERIFY(!written.message().contains(lines[2].key));
+    }
+    QCOMPARE(contentOf(path), bytes);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.bset"});
+}
+
+void TestCompileListFile::fullDiskKeepsOldListByteForByte_data()
+{
+    QTest::addColumn<int>("entries");
+    // Below the size that a buffered write keeps in memory until the commit,
+    // and above it.
+    QTest::newRow("small list") << 3;
+    QTest::newRow("list larger than a write buffer") << 800;
+}
+
+void TestCompileListFile::fullDiskKeepsOldListByteForByte()
+{
+    QFETCH(int, entries);
+    TinyDisk disk(64 * 1024);
+    if (!disk.problem().isEmpty())
+        QSKIP(qPrintable(disk.problem()));
+
+    const QString path = disk.filePath(QStringLiteral("list.bset"));
+    const QByteArray old = "C:\\Src\\Tool\\Tool.vbp=Tool.vbp\r\nC:\\Src\\Lib\\Lib.vbp=Lib.vbp\r\n";
+    writeBytes(path, old);
+    QVERIFY(disk.fill());
+
+    Lines lines;
+    for (int i = 0; i < entries; ++i)
+        lines.append({QStringLiteral("C:\\Src\\P%1\\Project%1.vbp").arg(i), QStringLiteral("Project%1.vbp").arg(i)});
+    const Result written = writeCompileListFile(path, lines);
+    QVERIFY(!written.isOk());
+    QVERIFY(!written.message().isEmpty());
+    QCOMPARE(contentOf(path), old);
+    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"filler", "list.bset"}));
+
+    // With room again the same save goes through.
+    QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+    const Result again = writeCompileListFile(path, lines);
+    QVERIFY2(again.isOk(), qPrintable(again.message()));
+    QCOMPARE(parseCompileList(*readCompileListFile(path)), lines);
 }
 
 QTEST_GUILESS_MAIN(TestCompileListFile)

@@ -12,7 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace vbfleet;
 
@@ -45,7 +47,11 @@ QString timeText(qint64 offset)
 
 bool runningAsRoot()
 {
+#ifdef Q_OS_UNIX
     return ::geteuid() == 0;
+#else
+    return false;
+#endif
 }
 
 } // namespace
@@ -73,7 +79,8 @@ private slots:
     void oversizeProjectIsNotRead();
     void binaryProjectIsEvaluatedWithoutCrash();
     void resultDoesNotDependOnCurrentDirectory();
-    void cp932ProjectWithJapaneseNamesResolves();
+    void legacyProjectWithNativeNamesResolves_data();
+    void legacyProjectWithNativeNamesResolves();
     void evaluatingManyAtOnceMatchesOneByOne();
 
     void letterCaseResolvesAsOnWindows_data();
@@ -413,26 +420,56 @@ void TestEvaluation::resultDoesNotDependOnCurrentDirectory()
     }
 }
 
-void TestEvaluation::cp932ProjectWithJapaneseNamesResolves()
+void TestEvaluation::legacyProjectWithNativeNamesResolves_data()
 {
-    QVERIFY(TextCodec::configure(QStringLiteral("CP932")));
+    QTest::addColumn<QString>("setting"); // "CodePage"
+    QTest::addColumn<int>("written");     // the code page the project file is in
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QString>("output");
+
+    const QString jaFolder = QStringLiteral("開発ツール");
+    const QString jaForm = QStringLiteral("画面①.frm");
+    const QString jaExe = QStringLiteral("ツール.exe");
+    const QString jaOutput = QStringLiteral("出力");
+    QTest::newRow("CP932, nothing set") << QString() << 932 << jaFolder << jaForm << jaExe << jaOutput;
+    QTest::newRow("CP932 set") << QStringLiteral("CP932") << 932 << jaFolder << jaForm << jaExe << jaOutput;
+    // A file in UTF-8 stays UTF-8 whatever the setting says.
+    QTest::newRow("UTF-8, CP932 set") << QStringLiteral("CP932") << 65001 << jaFolder << jaForm << jaExe << jaOutput;
+    QTest::newRow("Big5, CP950 set") << QStringLiteral("CP950") << 950 << QStringLiteral("開發工具")
+                                     << QStringLiteral("許功蓋.frm") << QStringLiteral("工具.exe")
+                                     << QStringLiteral("輸出");
+}
+
+void TestEvaluation::legacyProjectWithNativeNamesResolves()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, written);
+    QFETCH(QString, folder);
+    QFETCH(QString, form);
+    QFETCH(QString, exe);
+    QFETCH(QString, output);
+    QVERIFY(TextCodec::configure(setting));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     ProjectTree tree(dir.path());
-    const QString content = QStringLiteral("Type=Exe\r\nForm=画面.frm\r\nExeName32=\"ツール.exe\"\r\nPath32=\"出力\"\r\n");
-    const QByteArray bytes = codepage::encode(932, content);
-    QVERIFY(bytes != content.toUtf8());
-    const QString project = tree.writeBytes(QStringLiteral("開発ツール/ツール.vbp"), bytes, ProjectTree::base() - 60);
-    tree.write(QStringLiteral("開発ツール/出力/ツール.exe"), {QStringLiteral("x")}, ProjectTree::base() + 10);
-    tree.write(QStringLiteral("開発ツール/画面.frm"), {QStringLiteral("x")}, ProjectTree::base() + 11);
+    const QString content =
+        QStringLiteral("Type=Exe\r\nForm=%1\r\nExeName32=\"%2\"\r\nPath32=\"%3\"\r\n").arg(form, exe, output);
+    bool lossless = false;
+    const QByteArray bytes = written == 65001 ? content.toUtf8() : codepage::encode(written, content, &lossless);
+    QVERIFY(written == 65001 || (lossless && bytes != content.toUtf8()));
+    const QString project = tree.writeBytes(folder + QStringLiteral("/tool.vbp"), bytes, ProjectTree::base() - 60);
+    tree.write(folder + u'/' + output + u'/' + exe, {QStringLiteral("x")}, ProjectTree::base() + 10);
+    tree.write(folder + u'/' + form, {QStringLiteral("x")}, ProjectTree::base() + 11);
 
     const ProjectStatus status = evaluateProject(project);
     QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
-    QCOMPARE(status.folder, tree.path(QStringLiteral("開発ツール")));
-    QCOMPARE(status.exePath, QStringLiteral("出力/ツール.exe"));
+    QCOMPARE(status.folder, tree.path(folder));
+    QCOMPARE(status.exePath, output + u'/' + exe);
     QCOMPARE(status.exeTime, at(15, 10));
-    QVERIFY(status.needsCompile()); // the newer form was found by its Japanese name
+    QVERIFY(status.needsCompile()); // the newer form was found by its own name
 }
 
 void TestEvaluation::evaluatingManyAtOnceMatchesOneByOne()

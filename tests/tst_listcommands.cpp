@@ -6,11 +6,13 @@
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "list/ProjectListModel.h"
+#include "services/CodePage.h"
 #include "services/TextCodec.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
@@ -179,6 +181,12 @@ private slots:
     void cp932ListWithJapanesePathsLoadsAndSavesBack();
     void missingListIsReportedAndChangesNothing_data();
     void missingListIsReportedAndChangesNothing();
+    void listTheUserMayNotReadIsReportedAndChangesNothing();
+    void listIsSavedInTheEncodingItWasRead_data();
+    void listIsSavedInTheEncodingItWasRead();
+    void undecodableFilesAreReportedOnceAndNotSaved();
+    void relativeListPathIsMadeAbsolute_data();
+    void relativeListPathIsMadeAbsolute();
     void commandLineNamesOneList_data();
     void commandLineNamesOneList();
     void openDialogLoadsTheChosenList();
@@ -344,13 +352,17 @@ void TestListCommands::cp932ListWithJapanesePathsLoadsAndSavesBack()
 void TestListCommands::missingListIsReportedAndChangesNothing_data()
 {
     QTest::addColumn<QString>("target");
-    QTest::newRow("no such file") << QStringLiteral("elsewhere/gone.bset");
-    QTest::newRow("a folder") << QStringLiteral("elsewhere");
+    // Empty when the file is not there; else why it cannot be read.
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such file") << QStringLiteral("elsewhere/gone.bset") << QString();
+    QTest::newRow("a folder") << QStringLiteral("elsewhere") << QStringLiteral("フォルダです");
+    QTest::newRow("a device") << QStringLiteral("/dev/null") << QStringLiteral("通常のファイルではありません");
 }
 
 void TestListCommands::missingListIsReportedAndChangesNothing()
 {
     QFETCH(QString, target);
+    QFETCH(QString, reason);
     ListFixture f;
     QDir().mkpath(f.path(QStringLiteral("elsewhere")));
     const QString a = f.tree.project(QStringLiteral("A"));
@@ -360,11 +372,14 @@ void TestListCommands::missingListIsReportedAndChangesNothing()
     const QStringList entries = entriesOf(w);
     const QStringList recent = recentFiles(w);
 
-    const QString missing = f.path(target);
+    const QString missing = target.startsWith(u'/') ? target : f.path(target);
     w.LoadCompileList(missing);
 
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QCOMPARE(f.dialogs.messages[0].prompt, missingMessage(missing));
+    QCOMPARE(f.dialogs.messages[0].prompt,
+             reason.isEmpty() ? missingMessage(missing)
+                              : QStringLiteral("コンパイルリストを読み込めません(") + missing + QStringLiteral(")\n")
+                                    + reason);
     QCOMPARE(f.dialogs.messages[0].flags, 48);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
     QVERIFY(f.everythingOwnedByWindow());
@@ -372,6 +387,193 @@ void TestListCommands::missingListIsReportedAndChangesNothing()
     QCOMPARE(w.panel(QStringLiteral("FileName"))->text(), start);
     QCOMPARE(w.listPath(), f.path(QStringLiteral("lists")));
     QCOMPARE(recentFiles(w), recent);
+}
+
+void TestListCommands::listTheUserMayNotReadIsReportedAndChangesNothing()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("file permissions are POSIX ones");
+#else
+    ListFixture f;
+    const QString a = f.tree.project(QStringLiteral("A"));
+    const QString start = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=A")});
+    const QString locked = f.writeList(QStringLiteral("locked.bset"), {a + QStringLiteral("=other")});
+    frmComp &w = f.load();
+    w.LoadCompileList(start);
+    const QStringList recent = recentFiles(w);
+
+    // Root reads every file; the load runs as an ordinary user instead (the
+    // effective user only, so the test can take root back).
+    const bool root = ::geteuid() == 0;
+    const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(f.dir.path(), open));
+    QVERIFY(QFile::setPermissions(f.path(QStringLiteral("lists")), open));
+    QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    if (root && ::seteuid(65534) != 0)
+        QSKIP("cannot act as an ordinary user here");
+    w.LoadCompileList(locked);
+    if (root)
+        QCOMPARE(::seteuid(0), 0);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages[0].prompt.startsWith(QStringLiteral("コンパイルリストを読み込めません(") + locked
+                                                     + QStringLiteral(")\n")),
+             qPrintable(f.dialogs.messages[0].prompt));
+    // The reason is there, not only the file name.
+    QVERIFY(f.dialogs.messages[0].prompt.size() > QStringLiteral("コンパイルリストを読み込めません()\n").size()
+                                                      + locked.size());
+    QCOMPARE(f.dialogs.messages[0].flags, 48);
+    QVERIFY(f.everythingOwnedByWindow());
+    QCOMPARE(entriesOf(w), QStringList{a + QStringLiteral("=A")});
+    QCOMPARE(w.panel(QStringLiteral("FileName"))->text(), start);
+    QCOMPARE(recentFiles(w), recent);
+
+    // The next save offers the list that is shown, not the one that failed.
+    f.dialogs.fileAnswers = {std::nullopt};
+    w.SaveCompileList();
+    QCOMPARE(f.dialogs.fileDialogs.last().state.fileName, start);
+#endif
+}
+
+void TestListCommands::listIsSavedInTheEncodingItWasRead_data()
+{
+    QTest::addColumn<QString>("codePage"); // the "CodePage" setting
+    QTest::addColumn<QByteArray>("prefix"); // what comes before the lines
+    QTest::addColumn<int>("written");       // the code page of the lines; 0: no list is loaded
+
+    QTest::newRow("UTF-8 without mark") << QString() << QByteArray() << 65001;
+    QTest::newRow("UTF-8 without mark, CP932 set") << QStringLiteral("CP932") << QByteArray() << 65001;
+    QTest::newRow("UTF-8 with mark") << QString() << QByteArray("\xEF\xBB\xBF") << 65001;
+    QTest::newRow("CP932, nothing set") << QString() << QByteArray() << 932;
+    QTest::newRow("new list") << QString() << QByteArray() << 0;
+    QTest::newRow("new list, CP950 set") << QStringLiteral("CP950") << QByteArray() << 0;
+}
+
+void TestListCommands::listIsSavedInTheEncodingItWasRead()
+{
+    QFETCH(QString, codePage);
+    QFETCH(QByteArray, prefix);
+    QFETCH(int, written);
+    ListFixture f;
+    if (!codePage.isEmpty())
+        f.storeSetting(QStringLiteral("CodePage"), codePage);
+    // Japanese folders, as lists written on Linux and on Windows have them.
+    const QString juchu = f.tree.project(QStringLiteral("業務/受注"));
+    const QString kyotsu = f.tree.project(QStringLiteral("業務/共通"));
+    const QString text = juchu + QStringLiteral("=受注.vbp\r\n") + kyotsu + QStringLiteral("=共通\r\n");
+    frmComp &w = f.load();
+
+    QByteArray expected;
+    if (written == 0) {
+        // A new list goes out in the legacy code page, so Windows tools read it.
+        f.dialogs.fileAnswers = {juchu, kyotsu};
+        w.AddProjectsDialog();
+        w.AddProjectsDialog();
+        const int legacy = codePage.isEmpty() ? 932 : TextCodec::codePageFromName(codePage);
+        expected = codepage::encode(legacy, QString(juchu + QStringLiteral("=受注.vbp\r\n") + kyotsu
+                                                    + QStringLiteral("=共通.vbp\r\n")));
+    } else {
+        expected = prefix + (written == 65001 ? text.toUtf8() : codepage::encode(written, text));
+        w.LoadCompileList(f.lists.writeBytes(QStringLiteral("list.bset"), expected));
+        QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.prompts().join(u'\n')));
+        QCOMPARE(w.projectModel()->entryAt(0).icon, EntryIcon::NeedsCompile); // the key named the real file
+    }
+
+    const QString back = f.path(QStringLiteral("lists/back.bset"));
+    f.dialogs.fileAnswers = {back};
+    w.SaveCompileList();
+    QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.prompts().join(u'\n')));
+    QCOMPARE(contentOf(back), expected);
+}
+
+void TestListCommands::undecodableFilesAreReportedOnceAndNotSaved()
+{
+    ListFixture f;
+    const QString a = f.tree.project(QStringLiteral("A"));
+    // A project whose form name CP932 has no character for.
+    const QString b = f.tree.writeBytes(QStringLiteral("B/B.vbp"), "Type=Exe\r\nForm=\xEB\x40.frm\r\nExeName32=\"B.exe\"\r\n");
+    const QByteArray root = QFile::encodeName(f.path(QStringLiteral("src")));
+    // The second key holds such bytes too.
+    const QByteArray content = QFile::encodeName(a) + "=A\r\n" + root + "/\xEC\x40/C.vbp=C\r\n"
+                               + QFile::encodeName(b) + "=B\r\n";
+    const QString list = f.lists.writeBytes(QStringLiteral("odd.bset"), content);
+    frmComp &w = f.load();
+    w.LoadCompileList(list);
+
+    // One box for the whole load, naming the list, the code page and the setting.
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    const QString said = f.dialogs.messages[0].prompt;
+    QVERIFY2(said.contains(list) && said.contains(QStringLiteral("CP932")) && said.contains(QStringLiteral("「CodePage」"))
+                 && said.contains(QStringLiteral("ほかに1件")),
+             qPrintable(said));
+    QCOMPARE(f.dialogs.messages[0].flags, 48);
+    QVERIFY(f.everythingOwnedByWindow());
+    // The entries stay.
+    QCOMPARE(w.projectModel()->count(), 3);
+    QCOMPARE(w.fileName(), list);
+
+    // Saving would put U+FFFD where the bytes were: refused, naming the entry.
+    const QString key = w.projectModel()->entryAt(1).key;
+    QVERIFY(key.contains(QChar::ReplacementCharacter));
+    w.setListModified(true);
+    for (const QString &target : {list, f.path(QStringLiteral("lists/copy.bset"))}) {
+        f.dialogs.messages.clear();
+        f.dialogs.fileAnswers = {target};
+        w.SaveCompileList();
+        QCOMPARE(f.dialogs.messages.size(), 1);
+        QVERIFY2(f.dialogs.messages[0].prompt.contains(key), qPrintable(f.dialogs.messages[0].prompt));
+    }
+    QCOMPARE(contentOf(list), content);
+    QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("lists/copy.bset"))));
+    QVERIFY(w.listModified());
+    QCOMPARE(w.fileName(), list);
+
+    // A project alone is reported by its own name.
+    const QString onlyProject = f.writeList(QStringLiteral("plain.bset"), {b + QStringLiteral("=B")});
+    f.dialogs.messages.clear();
+    f.dialogs.answers = {mb::No};
+    w.LoadCompileList(onlyProject);
+    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY2(f.dialogs.messages[0].prompt.contains(b) && !f.dialogs.messages[0].prompt.contains(QStringLiteral("ほかに")),
+             qPrintable(f.dialogs.messages[0].prompt));
+}
+
+void TestListCommands::relativeListPathIsMadeAbsolute_data()
+{
+    QTest::addColumn<bool>("commandLine");
+    QTest::newRow("command line") << true;
+    QTest::newRow("load") << false;
+}
+
+void TestListCommands::relativeListPathIsMadeAbsolute()
+{
+    QFETCH(bool, commandLine);
+    ListFixture f;
+    const QString a = f.tree.project(QStringLiteral("A"));
+    const QString list = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=A")});
+    const QString other = f.writeList(QStringLiteral("other.bset"), {a + QStringLiteral("=A")});
+    const QString cwd = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(cwd); });
+    QVERIFY(QDir::setCurrent(f.path(QStringLiteral("lists"))));
+    if (commandLine)
+        f.context.commandLine = QStringLiteral("start.bset");
+    frmComp &w = f.load();
+    if (!commandLine)
+        w.LoadCompileList(QStringLiteral("./start.bset"));
+
+    QCOMPARE(w.fileName(), list);
+    QCOMPARE(recentFiles(w), QStringList{list});
+    // Evaluating moved the current directory into the project's folder; the
+    // remembered path still names the list.
+    QCOMPARE(QDir::currentPath(), f.path(QStringLiteral("src/A")));
+    w.LoadCompileList(other);
+    f.dialogs.messages.clear();
+    w.mnuF_Click(8);
+    QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.prompts().join(u'\n')));
+    QCOMPARE(w.fileName(), list);
+    QCOMPARE(entriesOf(w), QStringList{a + QStringLiteral("=A")});
 }
 
 void TestListCommands::commandLineNamesOneList_data()
@@ -586,11 +788,13 @@ void TestListCommands::modifiedListAsksBeforeItGoes_data()
         {"cancel", mb::Cancel, "", false},
         {"no", mb::No, "", true},
         {"yes", mb::Yes, "ok", true},
-        {"yes, save dialog cancelled", mb::Yes, "", true},
+        // Yes means "keep my changes": a cancelled save dialog cancels the
+        // whole command instead of throwing them away.
+        {"yes, save dialog cancelled", mb::Yes, "", false},
         // A write that failed keeps the changes rather than throwing them away.
         {"yes, write fails", mb::Yes, "fails", false},
     };
-    for (const char *command : {"new", "open", "close box"}) {
+    for (const char *command : {"new", "open", "recent file", "close box", "exit"}) {
         for (const Case &c : cases) {
             QTest::addRow("%s, %s", command, c.name)
                 << QString::fromLatin1(command) << c.answer << QString::fromLatin1(c.save) << c.goesOn;
@@ -612,7 +816,9 @@ void TestListCommands::modifiedListAsksBeforeItGoes()
     const QString other = f.writeList(QStringLiteral("other.bset"), {d + QStringLiteral("=D")});
     const QString saved = f.path(QStringLiteral("lists/saved.bset"));
     frmComp &w = f.load();
+    w.LoadCompileList(other);
     w.LoadCompileList(start);
+    const QStringList recent = recentFiles(w);
     const auto drop = fileDrop({b});
     w.AddDroppedProjects(drop.get());
     const QStringList modified = entriesOf(w);
@@ -638,6 +844,10 @@ void TestListCommands::modifiedListAsksBeforeItGoes()
         w.NewCompileList();
     else if (command == u"open")
         w.mnuF_Click(1);
+    else if (command == u"recent file")
+        w.mnuF_Click(8);
+    else if (command == u"exit")
+        w.mnuF_Click(13);
     else
         w.close();
 
@@ -657,6 +867,8 @@ void TestListCommands::modifiedListAsksBeforeItGoes()
         QCOMPARE(entriesOf(w), modified);
         QVERIFY(w.listModified());
         QCOMPARE(w.fileName(), start);
+        QCOMPARE(w.panel(QStringLiteral("FileName"))->text(), start);
+        QCOMPARE(recentFiles(w), recent);
         QVERIFY(w.isVisible());
         return;
     }
@@ -664,7 +876,7 @@ void TestListCommands::modifiedListAsksBeforeItGoes()
     if (command == u"new") {
         QCOMPARE(w.projectModel()->count(), 0);
         QVERIFY(w.fileName().isEmpty());
-    } else if (command == u"open") {
+    } else if (command == u"open" || command == u"recent file") {
         QCOMPARE(entriesOf(w), QStringList{d + QStringLiteral("=D")});
         QCOMPARE(w.fileName(), other);
     } else {

@@ -1,6 +1,10 @@
+#include "build/ProjectEvaluator.h"
+#include "list/CompileListFile.h"
 #include "services/CodePage.h"
 #include "services/TextCodec.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vbfleet;
@@ -26,6 +30,7 @@ private slots:
     void fileEncodingIsDecidedPerFile();
     void fileIsWrittenBackAsRead_data();
     void fileIsWrittenBackAsRead();
+    void undecodableProjectFileIsNotedOnce();
 };
 
 void TestTextCodec::cleanup()
@@ -175,10 +180,14 @@ void TestTextCodec::fileEncodingIsDecidedPerFile_data()
 
     const QByteArray utf8 = QStringLiteral("開発\\ツール.vbp=ツール").toUtf8();
     const QByteArray sjis = codepage::encode(932, QStringLiteral("開発\\ツール.vbp=ツール"));
+    // ASCII is taken for the legacy code page, so that a name added later
+    // is saved as Windows tools read it.
     QTest::newRow("ASCII") << "" << QByteArray("C:\\a.vbp=a") << "C:\\a.vbp=a"
-                           << "UTF-8" << false << true;
+                           << "CP932" << false << true;
+    QTest::newRow("ASCII, CP950 set") << "CP950" << QByteArray("C:\\a.vbp=a") << "C:\\a.vbp=a"
+                                      << "CP950" << false << true;
     QTest::newRow("empty") << "" << QByteArray() << ""
-                           << "UTF-8" << false << true;
+                           << "CP932" << false << true;
     QTest::newRow("UTF-8 without mark") << "" << utf8 << "開発\\ツール.vbp=ツール"
                                         << "UTF-8" << false << true;
     QTest::newRow("UTF-8 without mark, CP932 set") << "CP932" << utf8 << "開発\\ツール.vbp=ツール"
@@ -234,6 +243,43 @@ void TestTextCodec::fileIsWrittenBackAsRead()
     bool lossless = false;
     QCOMPARE(TextCodec::encodeFile(decoded.text, decoded.encoding, &lossless), bytes);
     QVERIFY(lossless);
+}
+
+void TestTextCodec::undecodableProjectFileIsNotedOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    };
+    // Two projects whose forms CP932 has no character for, one that is fine.
+    const QString bad1 = write(QStringLiteral("bad1.vbp"), "Type=Exe\r\nForm=\xEB\x40.frm\r\nExeName32=\"a.exe\"\r\n");
+    const QString bad2 = write(QStringLiteral("bad2.vbp"), "Type=Exe\r\nForm=\xEC\x40.frm\r\nExeName32=\"b.exe\"\r\n");
+    const QString good = write(QStringLiteral("good.vbp"), codepage::encode(932, u"Form=画面.frm\r\n"));
+    QVERIFY(!bad1.isEmpty() && !bad2.isEmpty() && !good.isEmpty());
+
+    undecoded::take();
+    for (const QString &project : {bad1, good, bad2, bad1}) {
+        // The project is evaluated all the same.
+        QCOMPARE(evaluateProject(project).outcome, ProjectStatus::Outcome::Evaluated);
+    }
+    const QList<UndecodedFile> files = undecoded::take();
+    QCOMPARE(files.size(), 3);
+    QCOMPARE(files[0].path, bad1);
+    QCOMPARE(files[0].encoding.name(), QStringLiteral("CP932"));
+    QCOMPARE(files[1].path, bad2);
+    QVERIFY(undecoded::take().isEmpty());
+
+    // Named once each, the first by name, pointing at the setting.
+    const QString text = undecodedFilesMessage(files, false);
+    QVERIFY2(text.contains(bad1) && text.contains(QStringLiteral("CP932")) && text.contains(QStringLiteral("「CodePage」"))
+                 && text.contains(QStringLiteral("ほかに1件")),
+             qPrintable(text));
+    QVERIFY(undecodedFilesMessage({}, false).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTextCodec)

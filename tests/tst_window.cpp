@@ -60,8 +60,7 @@ void whenHeaderAppears(LogModel *log, const QString &key, std::function<void()> 
 }
 } // namespace
 
-class TestWindow : public QObject
-{
+class TestWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -73,6 +72,9 @@ private slots:
     void badStoredValuesFallBackToDefaults_data();
     void badStoredValuesFallBackToDefaults();
     void secondStartHandsOverAndEnds();
+    void doubtfulStartOpensItsWindow();
+    void startupNoticesInInfoPanel_data();
+    void startupNoticesInInfoPanel();
     void draggingTheBarMovesBothLists();
     void longListLoadsInOrderWithItsMarks();
 
@@ -80,11 +82,13 @@ private slots:
     void messagesAreTrimmedNumberedAndLogged();
     void compilerThatCannotStartIsReportedPerProject();
     void compilerWithoutOutputFileEndsQuietly();
+    void windowsCompilerWithoutWineSaysWhy();
     void cancelledConfirmationChangesNothing();
     void neededModeCompilesOnlyMarkedProjects();
     void stopDuringProjectFinishesItAndSkipsTheRest();
     void stopQuestionAnsweredNoLetsTheRunGoOn();
-    void exitDuringRunClosesAfterCurrentProject();
+    void exitDuringRunAsksAfterCurrentProject_data();
+    void exitDuringRunAsksAfterCurrentProject();
     void secondRunInsideARunStopsTheFirst();
 };
 
@@ -135,7 +139,7 @@ void TestWindow::unusableStoredCompilerAsksAgain()
     WindowFixture f;
     f.storeSetting(QStringLiteral("VBPath"), f.path(stored));
     f.load();
-    QCOMPARE(f.dialogs.prompts(), QStringList{kNoCompiler});
+    QCOMPARE(f.dialogs.prompts(), QStringList {kNoCompiler});
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
     QVERIFY(f.window->compilerPath().isEmpty());
 }
@@ -217,15 +221,15 @@ void TestWindow::secondStartHandsOverAndEnds()
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("VBFLEET_SETTINGS"), conf.fileName());
     env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(VBFLEET_PATH), {});
     QVERIFY(first.waitForStarted());
-    // The first instance is ready once a socket appears in its temp folder.
-    QTRY_VERIFY_WITH_TIMEOUT(!QDir(dir.path()).entryList({QStringLiteral("vbfleet-*")}, QDir::System).isEmpty(),
-                             10000);
+    // The first instance is ready once its socket appears in the runtime folder.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QStringLiteral("vbfleet.socket"))).exists(), 10000);
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -237,6 +241,72 @@ void TestWindow::secondStartHandsOverAndEnds()
 
     first.kill();
     first.waitForFinished();
+}
+
+void TestWindow::doubtfulStartOpensItsWindow()
+{
+    // A runtime folder that others may enter cannot be trusted with the
+    // socket: the start opens its window rather than ending without a word.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    QFile conf(dir.filePath(QStringLiteral("vbfleet.conf")));
+    QVERIFY(conf.open(QIODevice::WriteOnly));
+    conf.write("[vbfleet]\nVBPath=" FAKEVB_PATH "\n");
+    conf.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VBFLEET_SETTINGS"), conf.fileName());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess start;
+    start.setProcessEnvironment(env);
+    start.start(QStringLiteral(VBFLEET_PATH), {});
+    QVERIFY(start.waitForStarted());
+    QVERIFY2(!start.waitForFinished(3000), "the start ended instead of opening its window");
+    QVERIFY(QDir(runtime).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).isEmpty());
+    start.kill();
+    start.waitForFinished();
+}
+
+void TestWindow::startupNoticesInInfoPanel_data()
+{
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("programFolderGone");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("nothing to say") << QString() << false << QStringList {};
+    QTest::newRow("single-instance doubt")
+        << "二重起動を確かめられないため" << false << QStringList {"二重起動を確かめられないため"};
+    QTest::newRow("log in the user's folder") << QString() << true << QStringList {"compile.log は ", "fallback"};
+    QTest::newRow("both") << "二重起動を確かめられないため" << true
+                          << QStringList {"二重起動を確かめられないため", "compile.log は ", "fallback"};
+}
+
+void TestWindow::startupNoticesInInfoPanel()
+{
+    QFETCH(QString, notice);
+    QFETCH(bool, programFolderGone);
+    QFETCH(QStringList, expected);
+
+    WindowFixture f;
+    f.useStandInCompiler();
+    f.context.startupNotice = notice;
+    f.context.logFallbackFolder = f.path(QStringLiteral("fallback"));
+    if (programFolderGone)
+        f.context.programFolder = f.path(QStringLiteral("gone"));
+    frmComp &w = f.load();
+    const QString info = w.panel(QStringLiteral("Info"))->text();
+    if (expected.isEmpty())
+        QVERIFY2(info.isEmpty(), qPrintable(info));
+    for (const QString &part : expected)
+        QVERIFY2(info.contains(part), qPrintable(info));
+    if (programFolderGone)
+        QVERIFY(info.contains(QDir::toNativeSeparators(w.logPath())));
 }
 
 void TestWindow::draggingTheBarMovesBothLists()
@@ -305,12 +375,13 @@ void TestWindow::twoRunsOfOneProjectGetTheirOwnKeys()
     w.CompileProjects(CompileMode::All);
 
     QCOMPARE(w.runNumber(), 2);
-    QCOMPARE(headerKeys(*w.logModel()), (QStringList{app + QStringLiteral(":1"), app + QStringLiteral(":2")}));
+    QCOMPARE(headerKeys(*w.logModel()), (QStringList {app + QStringLiteral(":1"), app + QStringLiteral(":2")}));
     const QStringList keys = rowsOf(*w.logModel(), LogRow::Kind::Message, 0);
     QVERIFY(keys.contains(app + QStringLiteral(":1:1")));
     QVERIFY(keys.contains(app + QStringLiteral(":1:2")));
     QVERIFY(keys.contains(app + QStringLiteral(":2:1")));
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), (QStringList{QStringLiteral("実行終了"), QStringLiteral("実行終了")}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header),
+             (QStringList {QStringLiteral("実行終了"), QStringLiteral("実行終了")}));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
     // The final message: an OK box over everything, with the information icon.
     QCOMPARE(f.dialogs.messages.last().flags, 4160);
@@ -323,16 +394,18 @@ void TestWindow::messagesAreTrimmedNumberedAndLogged()
     WindowFixture f;
     f.useStandInCompiler();
     ProjectTree tree(f.path(QStringLiteral("src")));
-    const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(),
-                                     {QStringLiteral("'fakevb: lines 3"), QStringLiteral("'fakevb: say   padded, text  ")});
+    const QString app
+        = tree.project(QStringLiteral("App"), ProjectTree::base(),
+                       {QStringLiteral("'fakevb: lines 3"), QStringLiteral("'fakevb: say   padded, text  ")});
     frmComp &w = f.load();
     f.loadProjects({app});
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
 
     const QStringList messages = rowsOf(*w.logModel(), LogRow::Kind::Message);
-    QCOMPARE(messages.mid(0, 4), (QStringList{QStringLiteral("Message 1 of 3"), QStringLiteral("Message 2 of 3"),
-                                              QStringLiteral("\tMessage 3 of 3"), QStringLiteral("padded, text")}));
+    QCOMPARE(messages.mid(0, 4),
+             (QStringList {QStringLiteral("Message 1 of 3"), QStringLiteral("Message 2 of 3"),
+                           QStringLiteral("\tMessage 3 of 3"), QStringLiteral("padded, text")}));
     QStringList expectedKeys;
     for (int n = 1; n <= messages.size(); ++n)
         expectedKeys.append(app + QStringLiteral(":1:") + QString::number(n));
@@ -363,8 +436,9 @@ void TestWindow::compilerThatCannotStartIsReportedPerProject()
     // Reached through the entry's context menu, which stays enabled.
     w.CompileProjects(CompileMode::All);
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{a, b}));
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), (QStringList{QStringLiteral("実行失敗"), QStringLiteral("実行失敗")}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {a, b}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header),
+             (QStringList {QStringLiteral("実行失敗"), QStringLiteral("実行失敗")}));
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QVERIFY(f.logFileText().isEmpty());
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
@@ -382,9 +456,43 @@ void TestWindow::compilerWithoutOutputFileEndsQuietly()
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList{QStringLiteral("実行終了")});
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {QStringLiteral("実行終了")});
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QCOMPARE(w.logList()->selectionModel()->currentIndex().row(), 1); // the header
+}
+
+void TestWindow::windowsCompilerWithoutWineSaysWhy()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows programs start without Wine here");
+#endif
+    WindowFixture f;
+    // Wine is never reached, so any file that passes for a Windows program will do.
+    QByteArray image(0x80, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[0x3c] = char(0x80);
+    image += QByteArray("PE\0\0", 4) + QByteArray(64, '\0');
+    const QString compiler
+        = ProjectTree(f.path(QStringLiteral("prefix"))).writeBytes(QStringLiteral("drive_c/VB98/VB6.EXE"), image);
+    f.storeSetting(QStringLiteral("VBPath"), compiler);
+    f.storeSetting(QStringLiteral("Wine"), f.path(QStringLiteral("no-such-wine")));
+    const QString app = ProjectTree(f.path(QStringLiteral("src"))).project(QStringLiteral("App"));
+    // Asked at start-up, the user insists on the compiler.
+    f.dialogs.fileAnswers = {compiler};
+    frmComp &w = f.load();
+    QCOMPARE(f.dialogs.prompts(), QStringList {kNoCompiler + QStringLiteral("\nWine が見つかりません")});
+    QCOMPARE(w.compilerPath(), compiler);
+
+    f.loadProjects({app});
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    w.CompileProjects(CompileMode::All);
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {QStringLiteral("実行失敗")});
+    QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
+    QVERIFY(f.logFileText().isEmpty());
+    QVERIFY2(w.panel(QStringLiteral("Info"))->text().endsWith(QStringLiteral("Wine が見つかりません")),
+             qPrintable(w.panel(QStringLiteral("Info"))->text()));
+    QCOMPARE(f.dialogs.prompts().last(), w.panel(QStringLiteral("Info"))->text());
 }
 
 void TestWindow::cancelledConfirmationChangesNothing()
@@ -433,7 +541,7 @@ void TestWindow::neededModeCompilesOnlyMarkedProjects()
             [&] { infoTexts.append(w.panel(QStringLiteral("Info"))->text()); });
     w.CompileProjects(CompileMode::Needed);
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList{stale});
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList {stale});
     QVERIFY(infoTexts.contains(stale + QStringLiteral("をコンパイル中・・・")));
     QVERIFY(w.projectModel()->entryAt(1).subItem(StatusMark).isEmpty());
 }
@@ -460,7 +568,7 @@ void TestWindow::stopDuringProjectFinishesItAndSkipsTheRest()
 
     QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
     QVERIFY(w.isVisible());
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{projects[0], projects[1]}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {projects[0], projects[1]}));
     // The project in hand got all its rows.
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message, 0).contains(projects[1] + QStringLiteral(":1:3")));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
@@ -488,12 +596,22 @@ void TestWindow::stopQuestionAnsweredNoLetsTheRunGoOn()
 
     QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
     QVERIFY(w.isVisible());
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList{a, b}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {a, b}));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
 }
 
-void TestWindow::exitDuringRunClosesAfterCurrentProject()
+void TestWindow::exitDuringRunAsksAfterCurrentProject_data()
 {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("No") << int(mb::No) << true;
+    QTest::newRow("Cancel") << int(mb::Cancel) << false;
+}
+
+void TestWindow::exitDuringRunAsksAfterCurrentProject()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
     WindowFixture f;
     f.useStandInCompiler();
     ProjectTree tree(f.path(QStringLiteral("src")));
@@ -502,14 +620,26 @@ void TestWindow::exitDuringRunClosesAfterCurrentProject()
     frmComp &w = f.load();
     f.loadProjects({a, b});
     w.setListModified(true);
-    f.dialogs.answers = {mb::Ok};
+    bool compilingWhenAsked = true;
+    f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
+        if (m.prompt == QStringLiteral("コンパイルリストを保存しますか？")) {
+            compilingWhenAsked = w.compiling();
+            return answer;
+        }
+        return mb::Ok;
+    };
     whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.mnuF_Click(13); });
     w.CompileProjects(CompileMode::All);
 
+    // The project in hand is finished, the rest is left; then the question.
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList{a});
-    QVERIFY(!w.isVisible());
-    // No save question and no closing message: the user asked to quit.
-    QCOMPARE(f.dialogs.messages.size(), 1);
+    QVERIFY(f.dialogs.prompts().contains(QStringLiteral("コンパイルリストを保存しますか？")));
+    QVERIFY(!compilingWhenAsked);
+    QCOMPARE(w.isVisible(), !closes);
+    if (!closes) {
+        QVERIFY(w.listModified());
+        QCOMPARE(w.projectModel()->count(), 2);
+    }
 }
 
 void TestWindow::secondRunInsideARunStopsTheFirst()
@@ -527,7 +657,7 @@ void TestWindow::secondRunInsideARunStopsTheFirst()
 
     // Run 2 compiled both; run 1 then stopped before its second project.
     QCOMPARE(headerKeys(*w.logModel()),
-             (QStringList{a + QStringLiteral(":1"), a + QStringLiteral(":2"), b + QStringLiteral(":2")}));
+             (QStringList {a + QStringLiteral(":1"), a + QStringLiteral(":2"), b + QStringLiteral(":2")}));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
     QVERIFY(!w.compiling());
 }

@@ -21,6 +21,14 @@
 //     'fakevb: crash         write the output's first line, then abort()
 //     'fakevb: nooutput      do the rest, but never create the output file
 //     'fakevb: exitcode N    end with code N instead of the usual one
+//     'fakevb: cmdline FILE  write the command line it was given to FILE
+//                            (UTF-8; relative to the project's folder)
+//
+// "cmdline" writes, on Windows, the text of GetCommandLineW(): what the
+// program received before any splitting into arguments; elsewhere, where a
+// process gets its arguments as a list, the program and its arguments joined
+// by single spaces. tools/fakevb-win32.cpp is the same stand-in without Qt,
+// for "fail", "say", "lines", "sleep", "exitcode" and "cmdline".
 //
 // Directives combine. "say" and "lines" add their lines where they stand, in
 // file order, before the closing line; of several "sleep" or "exitcode" the
@@ -50,6 +58,11 @@
 #include <QStringList>
 #include <QThread>
 
+#ifdef Q_OS_WIN
+#define NOMINMAX
+#include <windows.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -60,14 +73,14 @@ using namespace vbfleet;
 
 namespace {
 
-struct Directives
-{
+struct Directives {
     bool fail = false;
     bool crash = false;
     bool noOutput = false;
     int sleepMs = 0;
     std::optional<int> exitCode;
     QStringList messages; // from "say" and "lines", in file order
+    QStringList commandLineFiles;
 };
 
 void warn(const QString &text)
@@ -112,9 +125,7 @@ Directives parseDirectives(QStringView content)
         // Only the one separator after the keyword goes, so "say" keeps any
         // spaces its text was written with.
         const QStringView argument = rest.mid(std::min(end + 1, rest.size()));
-        const auto is = [&](QStringView name) {
-            return keyword.compare(name, Qt::CaseInsensitive) == 0;
-        };
+        const auto is = [&](QStringView name) { return keyword.compare(name, Qt::CaseInsensitive) == 0; };
         const auto number = [&](int minimum) -> std::optional<int> {
             bool ok = false;
             const int value = argument.trimmed().toInt(&ok);
@@ -139,6 +150,8 @@ Directives parseDirectives(QStringView content)
         } else if (is(u"sleep")) {
             if (const auto ms = number(0))
                 d.sleepMs = *ms;
+        } else if (is(u"cmdline")) {
+            d.commandLineFiles << argument.toString();
         } else if (is(u"exitcode")) {
             if (const auto code = number(std::numeric_limits<int>::min()))
                 d.exitCode = *code;
@@ -159,8 +172,7 @@ bool writeLines(const QString &path, const QStringList &lines)
     const QByteArray bytes = TextCodec::encode(text);
 
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         warn(QStringLiteral("cannot write '%1': %2").arg(path, file.errorString()));
         return false;
     }
@@ -175,16 +187,23 @@ bool writeExecutable(const QString &exePath, const QString &projectPath)
         return false;
     }
     QFile file(exePath);
-    const QByteArray bytes =
-        TextCodec::encode(QStringLiteral("fake executable of %1\r\n").arg(projectPath));
+    const QByteArray bytes = TextCodec::encode(QStringLiteral("fake executable of %1\r\n").arg(projectPath));
     // Rewriting the content, not just opening the file, is what stamps it
     // with the current time that the up-to-date check looks at.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
         warn(QStringLiteral("cannot write '%1': %2").arg(exePath, file.errorString()));
         return false;
     }
     return true;
+}
+
+QString receivedCommandLine()
+{
+#ifdef Q_OS_WIN
+    return QString::fromWCharArray(GetCommandLineW());
+#else
+    return QCoreApplication::arguments().join(u' ');
+#endif
 }
 
 int run(const QString &projectPath, const QString &outputPath)
@@ -196,6 +215,11 @@ int run(const QString &projectPath, const QString &outputPath)
     }
 
     const Directives d = parseDirectives(*content);
+    for (const QString &file : d.commandLineFiles) {
+        QFile out(QDir(PathService::folderOf(projectPath)).absoluteFilePath(file));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(receivedCommandLine().toUtf8()) < 0)
+            warn(QStringLiteral("cannot write '%1': %2").arg(out.fileName(), out.errorString()));
+    }
     // Before anything is written, so that a caller that gives up waiting
     // finds no half-made results.
     if (d.sleepMs > 0)
@@ -241,8 +265,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 4 || args[0].isEmpty() || args[3].isEmpty()
-        || args[1].compare(u"/make", Qt::CaseInsensitive) != 0
-        || args[2].compare(u"/out", Qt::CaseInsensitive) != 0) {
+        || args[1].compare(u"/make", Qt::CaseInsensitive) != 0 || args[2].compare(u"/out", Qt::CaseInsensitive) != 0) {
         warn(QStringLiteral("usage: fakevb <project.vbp> /make /out <outputfile>"));
         return 2;
     }

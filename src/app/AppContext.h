@@ -22,6 +22,7 @@ struct AppContext {
     QString title = QStringLiteral("VB Fleet");
     QString version;
     QString commandLine; // the text after the program's name
+    QString startupNotice; // for the "Info" panel: why this window opened although another may run
 };
 
 } // namespace vbfleet

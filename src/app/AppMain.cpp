@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/frmComp.h"
 #include "cli/CommandLineMode.h"
+#include "services/Messages.h"
 #include "services/ProcessService.h"
 #include "services/SingleInstance.h"
 #include "services/TempFileService.h"
@@ -39,9 +40,14 @@ int AppMain(int argc, char **argv)
     context.settingsFile = qEnvironmentVariable("VBFLEET_SETTINGS");
 
     SingleInstance instance(context.exeName);
+    // Whenever the check cannot be trusted, a window opens and says why: a
+    // start that ends without a word looks like a program that is broken.
     if (instance.earlierInstanceRunning()) {
-        instance.activateEarlierInstance(context.title);
-        return 0;
+        if (instance.activateEarlierInstance(context.title))
+            return 0;
+        context.startupNotice = msg::kEarlierInstanceUnanswered;
+    } else if (!instance.doubt().isEmpty()) {
+        context.startupNotice = msg::instanceCheckDoubted(instance.doubt());
     }
 
     // The window speaks Japanese, so the standard dialogs' buttons should too.

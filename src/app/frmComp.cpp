@@ -7,6 +7,7 @@
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "build/LogModel.h"
+#include "build/WineCompiler.h"
 #include "list/ProjectListModel.h"
 #include "services/CompileLogWriter.h"
 #include "services/FileSystem.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QLayout>
 #include <QMenuBar>
+#include <QSessionManager>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -237,6 +239,9 @@ void frmComp::Form_Load()
 
     const QString codePage = readSetting(*m_settings, Setting::CodePage).toString();
     const bool codePageKnown = TextCodec::configure(codePage);
+    m_listEncoding = TextCodec::legacyEncoding();
+    // A logout or shutdown asks about a modified list like the close box.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &frmComp::commitSessionData, Qt::UniqueConnection);
 
     const QByteArray geometry = readSetting(*m_settings, Setting::Geometry).toByteArray();
     if (!geometry.isEmpty())
@@ -258,6 +263,7 @@ void frmComp::Form_Load()
     const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
     m_prjPath = readSetting(*m_settings, Setting::PrjPath, cwd).toString();
     m_listPath = readSetting(*m_settings, Setting::ListPath, cwd).toString();
+    m_wineProgram = readSetting(*m_settings, Setting::Wine).toString();
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
@@ -290,8 +296,12 @@ void frmComp::Form_Load()
     if (!codePageKnown)
         message(msg::unknownCodePage(codePage, TextCodec::name()), mb::Exclamation);
 
-    if (candidate.isEmpty() || !fs::isFile(candidate)) {
-        message(msg::kNoCompiler, mb::Exclamation);
+    // A Windows compiler counts only where it can be started: through Wine elsewhere.
+    const Result usable = candidate.isEmpty() || !fs::isFile(candidate) ? Result::failure(QString())
+                                                                        : WineCompiler(m_wineProgram).check(candidate);
+    if (!usable) {
+        message(usable.message().isEmpty() ? msg::kNoCompiler : msg::kNoCompiler + u'\n' + usable.message(),
+                mb::Exclamation);
         m_pnlVBPath->clear();
         ChooseCompilerPath();
     } else {
@@ -303,6 +313,15 @@ void frmComp::Form_Load()
 
     m_logWriter = std::make_unique<CompileLogWriter>();
     m_logWriter->setFile(QDir(m_ctx.programFolder).filePath(QStringLiteral("compile.log")), m_ctx.logFallbackFolder);
+    // Said once, where the user looks during a run: a log that is not beside
+    // the program, and why a second window may be open.
+    QStringList notices;
+    if (!m_ctx.startupNotice.isEmpty())
+        notices << m_ctx.startupNotice;
+    if (m_logWriter->usesFallback())
+        notices << msg::logInFallback(m_logWriter->path());
+    if (!notices.isEmpty())
+        m_pnlInfo->setText(notices.join(QStringLiteral("  ")));
 
     UpdateCommandState();
     m_lsvlog->append(LogRow {});
@@ -327,13 +346,37 @@ void frmComp::ChooseCompilerPath()
 void frmComp::Exit()
 {
     if (m_runDepth > 0) {
-        // Finish the project in hand, then close once the run has wound down.
+        // Finish the project in hand, then ask and close once the run has
+        // wound down (it calls Exit again).
         m_exitRequested = true;
         m_compiling = false;
         return;
     }
+    m_exitRequested = false;
+    if (!QuerySaveCompileList())
+        return;
     m_programClose = true;
     close();
+}
+
+bool frmComp::sessionMayEnd(bool mayAsk)
+{
+    if (!listModified())
+        return true;
+    // Without leave to ask, going on would throw the changes away unseen.
+    if (!mayAsk)
+        return false;
+    return QuerySaveCompileList();
+}
+
+void frmComp::commitSessionData(QSessionManager &manager)
+{
+    // Asking for leave to interact may wait for the session manager; only
+    // then may a dialog be shown.
+    const bool mayAsk = listModified() && (manager.allowsInteraction() || manager.allowsErrorInteraction());
+    if (!sessionMayEnd(mayAsk))
+        manager.cancel();
+    manager.release();
 }
 
 void frmComp::closeEvent(QCloseEvent *event)

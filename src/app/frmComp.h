@@ -4,6 +4,7 @@
 #include "app/CommandState.h"
 #include "list/ProjectEntry.h"
 #include "services/DialogService.h"
+#include "services/TextCodec.h"
 
 #include <QMainWindow>
 #include <QMimeData>
@@ -14,6 +15,7 @@
 class QAction;
 class QMenu;
 class QMimeData;
+class QSessionManager;
 class QToolButton;
 class QTreeView;
 
@@ -51,8 +53,14 @@ public:
 
     // --- start-up and closing
     void ChooseCompilerPath();
-    // Closes the window as the program, not the user: nothing is asked.
+    // The File menu's exit: a modified list is offered for saving first, and
+    // Cancel keeps the program running. During a run the current project is
+    // finished first.
     void Exit();
+    // The desktop session is ending: a modified list is offered for saving
+    // when the user may be asked. False when the session must not end now,
+    // because the user cancelled or could not be asked.
+    bool sessionMayEnd(bool mayAsk);
     // Brings the window to the front for a later start of the program.
     void activateFromAnotherInstance();
 
@@ -137,6 +145,7 @@ private:
     void createMenus();
 
     void Form_Unload();
+    void commitSessionData(QSessionManager &manager);
     void dockBars();
     void onProjectRightButton(const QPoint &pos);
     void onLogRightButton(const QPoint &pos);
@@ -186,6 +195,10 @@ private:
 
     QString m_prjPath;
     QString m_listPath;
+    // How the current list was stored; a new list uses the legacy code page.
+    TextEncoding m_listEncoding = TextCodec::legacyEncoding();
+    QString m_wineProgram; // the setting "Wine"
+    QString m_notStartedReason; // why a compiler of this run could not start
     int m_runNumber = 0;
     bool m_compiling = false;
     int m_runDepth = 0;

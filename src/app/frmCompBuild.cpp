@@ -10,6 +10,7 @@
 #include "build/LogModel.h"
 #include "build/ProjectEvaluator.h"
 #include "build/TimeText.h"
+#include "build/WineCompiler.h"
 #include "list/ProjectListModel.h"
 #include "services/CompileLogWriter.h"
 #include "services/Messages.h"
@@ -103,7 +104,10 @@ void frmComp::CompileProjects(CompileMode mode)
     }
 
     const bool complete = m_compiling;
-    m_pnlInfo->setText(complete ? msg::kRunComplete : msg::kRunStopped);
+    // The reason stays in the final text: the rows only say "not started".
+    const QString reason = std::exchange(m_notStartedReason, QString());
+    m_pnlInfo->setText((complete ? msg::kRunComplete : msg::kRunStopped)
+                       + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
     if (isMinimized())
         setWindowTitle(m_pnlInfo->text());
     message(m_pnlInfo->text(), mb::SystemModal | (complete ? mb::Information : mb::Exclamation));
@@ -127,11 +131,16 @@ void frmComp::CompileOneProject(const QString &projectPath)
     QString lastKey = key;
 
     const QString outputFile = m_ctx.tempFiles->temporaryFileName(QStringLiteral("cmp"));
-    const CommandLine command = compilerCommand(compilerPath(), projectPath, outputFile);
-    const int started = m_ctx.processes->runAndWait(command);
+    CommandLine command = compilerCommand(compilerPath(), projectPath, outputFile);
+    const Result launch = WineCompiler(m_wineProgram).apply(command);
+    const int started = launch ? m_ctx.processes->runAndWait(command) : 0;
 
     if (started == 0) {
         m_log->setComment(m_log->find(key), msg::kNotStarted);
+        if (!launch) {
+            m_notStartedReason = launch.message();
+            m_pnlInfo->setText(launch.message());
+        }
     } else {
         m_log->setComment(m_log->find(key), msg::kBuilt);
         CompilerOutputReader reader = CompilerOutputReader::fromFile(outputFile);
@@ -162,7 +171,7 @@ void frmComp::CompileOneProject(const QString &projectPath)
 
     // The log may have been cleared meanwhile; then there is nothing to select.
     m_lsvlog->selectRow(m_log->find(lastKey));
-    QFile::remove(outputFile);
+    TempFileService::remove(outputFile);
 }
 
 } // namespace vbfleet

@@ -10,6 +10,7 @@
 #include "services/FileSystem.h"
 #include "services/Messages.h"
 #include "services/PathService.h"
+#include "services/TextCodec.h"
 #include "services/ui/RecentFileList.h"
 
 #include <QApplication>
@@ -52,13 +53,27 @@ void frmComp::LoadCompileList(const QString &path)
     if (file.endsWith(u'"'))
         file.chop(1);
 
-    if (!fs::isFile(file)) {
+    if (!QFileInfo::exists(file)) {
         message(msg::noSuchFile(file), mb::Exclamation);
+        return;
+    }
+    // Made absolute now: evaluating the list changes the current directory,
+    // and the recent list keeps the path for later runs.
+    file = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+
+    // Read before anything changes: a list that cannot be read must not
+    // become the current file, or the next Save would overwrite it.
+    QString reason;
+    const std::optional<DecodedText> content = readCompileList(file, &reason);
+    if (!content) {
+        message(msg::cannotReadList(file, reason), mb::Exclamation);
         return;
     }
 
     m_projects->clear();
-    if (const std::optional<QString> content = readCompileListFile(file)) {
+    m_listEncoding = content->encoding;
+    undecoded::take();
+    {
         const QString info = m_pnlInfo->text();
         QElapsedTimer sinceRepaint;
         sinceRepaint.start();
@@ -70,7 +85,7 @@ void frmComp::LoadCompileList(const QString &path)
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             sinceRepaint.restart();
         };
-        const bool complete = loadEntries(*m_projects, parseCompileList(*content), progress);
+        const bool complete = loadEntries(*m_projects, parseCompileList(content->text), progress);
         m_pnlInfo->setText(info);
         if (!complete)
             warnListFull();
@@ -79,6 +94,13 @@ void frmComp::LoadCompileList(const QString &path)
     m_recent->add(file);
     m_pnlFileName->setText(file);
     m_listPath = PathService::folderOf(file);
+
+    // Once per load: the list first, then the projects that it named.
+    QList<UndecodedFile> undecodedFiles = undecoded::take();
+    if (!content->lossless)
+        undecodedFiles.prepend({file, content->encoding});
+    if (!undecodedFiles.isEmpty())
+        message(undecodedFilesMessage(undecodedFiles, !content->lossless), mb::Exclamation);
 }
 
 void frmComp::OpenCompileListDialog()
@@ -110,7 +132,7 @@ frmComp::SaveOutcome frmComp::saveCompileListAs()
     lines.reserve(m_projects->count());
     for (int row = 0; row < m_projects->count(); ++row)
         lines.append({m_projects->entryAt(row).key, m_projects->entryAt(row).text});
-    const Result written = writeCompileListFile(path, lines);
+    const Result written = writeCompileListFile(path, lines, m_listEncoding);
     if (!written) {
         message(QStringLiteral("コンパイルリストを保存できませんでした(") + path + QStringLiteral(")\n")
                     + written.message(),
@@ -137,12 +159,9 @@ bool frmComp::QuerySaveCompileList()
     case mb::Cancel:
         return false;
     case mb::Yes:
-        // A cancelled save dialog goes on like No; a write that failed keeps
-        // the list, so the changes the user wanted saved are not thrown away.
-        if (saveCompileListAs() == SaveOutcome::Failed)
-            return false;
-        setListModified(false);
-        return true;
+        // The user wanted the changes kept: unless they were written, the
+        // command that asked (New, Open, close, Exit) does not go on.
+        return saveCompileListAs() == SaveOutcome::Saved;
     case mb::No:
         setListModified(false);
         return true;
@@ -159,6 +178,7 @@ void frmComp::NewCompileList()
         return;
     m_pnlFileName->clear();
     m_projects->clear();
+    m_listEncoding = TextCodec::legacyEncoding();
 }
 
 void frmComp::AddProjectsDialog()

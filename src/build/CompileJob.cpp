@@ -1,6 +1,7 @@
 #include "build/CompileJob.h"
 
 #include "build/CompilerOutput.h"
+#include "services/TempFileService.h"
 
 #include <QFile>
 
@@ -37,7 +38,7 @@ CompileJob::~CompileJob()
         m_process.disconnect(this);
         m_process.kill();
         m_process.waitForFinished(-1);
-        QFile::remove(m_outputFile);
+        TempFileService::remove(m_outputFile);
     }
 }
 
@@ -69,8 +70,9 @@ void CompileJob::complete(bool started)
         while (reader.next(line))
             m_messages.append(line);
     }
-    // A compiler that never started or wrote nothing leaves no file; that is no error.
-    QFile::remove(m_outputFile);
+    // A compiler that never started or wrote nothing leaves no file; that is
+    // no error. Whatever it left there, a folder too, goes.
+    TempFileService::remove(m_outputFile);
     emit finished(started);
 }
 

@@ -7,6 +7,7 @@ CommandLine compilerCommand(const QString &compilerPath, const QString &projectP
     CommandLine command;
     command.program = compilerPath;
     command.arguments = {projectPath, QStringLiteral("/make"), QStringLiteral("/out"), outputFile};
+    command.pathArguments = {0, 3};
     command.windowsCommandLine
         = u'"' + compilerPath + QStringLiteral("\" \"") + projectPath + QStringLiteral("\" /make /out ") + outputFile;
     return command;

@@ -96,7 +96,10 @@ std::optional<QString> readProjectFile(const QString &path)
     const std::optional<QByteArray> bytes = fs::readSmallFile(path, kMaxProjectFileBytes);
     if (!bytes)
         return std::nullopt;
-    return TextCodec::decode(*bytes);
+    DecodedText decoded = TextCodec::decodeFile(*bytes);
+    if (!decoded.lossless)
+        undecoded::note(path, decoded.encoding);
+    return std::move(decoded.text);
 }
 
 } // namespace vbfleet

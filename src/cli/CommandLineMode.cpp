@@ -9,6 +9,7 @@
 #include "build/ProjectEvaluator.h"
 #include "build/ProjectReferences.h"
 #include "build/TimeText.h"
+#include "build/WineCompiler.h"
 #include "cli/Console.h"
 #include "cli/InterruptWatcher.h"
 #include "list/CompileListFile.h"
@@ -246,17 +247,26 @@ QString iconName(EntryIcon icon)
 // on stderr, when there is no list to read.
 bool loadList(const QString &path, ProjectListModel &list, const EvaluationOptions &options = EvaluationOptions())
 {
-    if (!fs::isFile(path)) {
+    // A folder or a device is there but is no list: that is said with the reason.
+    if (!QFileInfo::exists(path)) {
         printError(msg::noSuchFile(path));
         return false;
     }
-    const std::optional<QString> content = readCompileListFile(path);
+    QString reason;
+    const std::optional<DecodedText> content = readCompileList(path, &reason);
     if (!content) {
-        printError(QStringLiteral("ファイルを読み込めません(") + path + u')');
+        printError(msg::cannotReadList(path, reason));
         return false;
     }
-    if (!loadEntries(list, parseCompileList(*content), {}, &options))
+    undecoded::take();
+    if (!loadEntries(list, parseCompileList(content->text), {}, &options))
         printError(msg::listFull(ProjectListModel::kMaxEntries));
+    // Said once, after the load: the list first, then the projects it named.
+    QList<UndecodedFile> undecodedFiles = undecoded::take();
+    if (!content->lossless)
+        undecodedFiles.prepend({path, content->encoding});
+    if (!undecodedFiles.isEmpty())
+        printError(undecodedFilesMessage(undecodedFiles, !content->lossless));
     return true;
 }
 
@@ -332,19 +342,20 @@ int runStatus(const Options &options)
 
 int runOrder(const Options &options)
 {
-    if (!fs::isFile(options.list)) {
+    if (!QFileInfo::exists(options.list)) {
         printError(msg::noSuchFile(options.list));
         return kUsage;
     }
-    const std::optional<QString> content = readCompileListFile(options.list);
+    QString reason;
+    const std::optional<DecodedText> content = readCompileList(options.list, &reason);
     if (!content) {
-        printError(QStringLiteral("ファイルを読み込めません(") + options.list + u')');
+        printError(msg::cannotReadList(options.list, reason));
         return kUsage;
     }
     // The entries as the window would hold them: the first line of a key.
     QStringList keys;
     QSet<QString> seen;
-    for (const CompileListLine &line : parseCompileList(*content)) {
+    for (const CompileListLine &line : parseCompileList(content->text)) {
         if (!seen.contains(line.key)) {
             seen.insert(line.key);
             keys << line.key;
@@ -372,12 +383,13 @@ int runOrder(const Options &options)
 // compiler has ended, so that parallel runs never interleave.
 class BuildRun {
 public:
-    BuildRun(QString compiler, QStringList keys, int jobs, CompileLogWriter &log)
+    BuildRun(QString compiler, QStringList keys, int jobs, CompileLogWriter &log, WineCompiler wine)
         : m_compiler(std::move(compiler))
         , m_keys(std::move(keys))
         , m_jobs(jobs)
         , m_log(log)
         , m_progress(isTerminal(stderr))
+        , m_wine(std::move(wine))
     {
     }
 
@@ -422,7 +434,16 @@ private:
         } while (m_outputs.contains(output));
         m_outputs.insert(output);
 
-        auto *job = new CompileJob(compilerCommand(m_compiler, key, output), output);
+        CommandLine command = compilerCommand(m_compiler, key, output);
+        if (const Result launch = m_wine.apply(command); !launch) {
+            // Once per reason: a missing Wine is the same for every project.
+            if (!m_reasons.contains(launch.message())) {
+                m_reasons.insert(launch.message());
+                printError(launch.message());
+            }
+            command = CommandLine();
+        }
+        auto *job = new CompileJob(command, output);
         m_running.append(job);
         QObject::connect(job, &CompileJob::finished, job,
                          [this, job, key, startTime](bool started) { finishTurn(job, key, startTime, started); });
@@ -458,6 +479,8 @@ private:
     const int m_jobs;
     CompileLogWriter &m_log;
     const bool m_progress;
+    const WineCompiler m_wine;
+    QSet<QString> m_reasons;
     TempFileService m_tempFiles;
     QSet<QString> m_outputs;
     QList<CompileJob *> m_running;
@@ -525,7 +548,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
     const QSet<QString> chosen(keys.cbegin(), keys.cend());
 
     const int jobs = options.jobs > 0 ? options.jobs : readSetting(settings, Setting::Jobs).toInt();
-    BuildRun buildRun(compiler, keys, jobs, log);
+    BuildRun buildRun(compiler, keys, jobs, log, WineCompiler(readSetting(settings, Setting::Wine).toString()));
     run = &buildRun;
     // A press during the reading is delivered now, before anything starts.
     QCoreApplication::processEvents();

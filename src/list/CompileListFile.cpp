@@ -1,55 +1,127 @@
 #include "list/CompileListFile.h"
 
-#include "services/TextCodec.h"
-#include "services/TextLines.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
+
+#include <cerrno>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 namespace vbfleet {
+
+namespace {
+// Far above the longest list the window holds (32767 entries).
+constexpr qint64 kMaxListBytes = 64 * 1024 * 1024;
+
+bool holdsReplacement(const CompileListLine &line)
+{
+    return line.key.contains(QChar::ReplacementCharacter) || line.text.contains(QChar::ReplacementCharacter);
+}
+
+Result cancelled(QSaveFile &file, const QString &reason)
+{
+    file.cancelWriting();
+    return Result::failure(reason);
+}
+} // namespace
 
 QList<CompileListLine> parseCompileList(QStringView content)
 {
     QList<CompileListLine> lines;
-    forEachLine(content, [&](QStringView line) {
+    const qsizetype size = content.size();
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && content[end] != u'\n' && content[end] != u'\r')
+            ++end;
+        const QStringView line = content.mid(start, end - start);
         const qsizetype eq = line.indexOf(u'=');
         if (eq > 0)
             lines.append({line.left(eq).toString(), line.mid(eq + 1).toString()});
-        return true;
-    });
+        if (end < size && content[end] == u'\r' && end + 1 < size && content[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+    }
     return lines;
 }
 
-QString decodeCompileList(const QByteArray &bytes)
+DecodedText decodeCompileList(QByteArrayView bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    return TextCodec::decode(bytes);
+    return TextCodec::decodeFile(bytes);
+}
+
+std::optional<DecodedText> readCompileList(const QString &path, QString *error)
+{
+    const auto fail = [&](const QString &reason) -> std::optional<DecodedText> {
+        if (error != nullptr)
+            *error = reason;
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("ファイルが有りません"));
+    if (info.isDir())
+        return fail(QStringLiteral("フォルダです"));
+    // A device or a pipe could block the window or never end.
+    if (!info.isFile())
+        return fail(QStringLiteral("通常のファイルではありません"));
+    if (info.size() > kMaxListBytes)
+        return fail(QStringLiteral("ファイルが大きすぎます（%1 バイト）").arg(info.size()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = file.read(kMaxListBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return fail(file.errorString());
+    if (bytes.size() > kMaxListBytes)
+        return fail(QStringLiteral("ファイルが大きすぎます"));
+    return decodeCompileList(bytes);
 }
 
 std::optional<QString> readCompileListFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    std::optional<DecodedText> read = readCompileList(path);
+    if (!read)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return decodeCompileList(bytes);
+    return std::move(read->text);
 }
 
-Result writeCompileListFile(const QString &path, const QList<CompileListLine> &lines)
+qsizetype firstUndecodedLine(const QList<CompileListLine> &lines)
 {
-    QByteArray bytes;
-    for (const CompileListLine &line : lines) {
-        const QString text = line.key + u'=' + line.text;
-        bool lossless = true;
-        bytes += TextCodec::encode(text, &lossless);
-        if (!lossless)
-            return Result::failure(
-                QStringLiteral("文字コード %1 で表せない文字が含まれています: %2").arg(TextCodec::name(), text));
-        bytes += "\r\n";
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (holdsReplacement(lines[i]))
+            return i;
+    }
+    return -1;
+}
+
+Result writeCompileListFile(const QString &path, const QList<CompileListLine> &lines, const TextEncoding &encoding)
+{
+    if (const qsizetype bad = firstUndecodedLine(lines); bad >= 0)
+        return Result::failure(
+            QStringLiteral(
+                "「%1」には読み込めなかった文字が含まれています。設定「CodePage」で正しい文字コードを指定して"
+                "コンパイルリストを読み込み直してください")
+                .arg(lines[bad].key));
+
+    QString text;
+    for (const CompileListLine &line : lines)
+        text += line.key + u'=' + line.text + QStringLiteral("\r\n");
+    bool lossless = true;
+    const QByteArray bytes = TextCodec::encodeFile(text, encoding, &lossless);
+    if (!lossless) {
+        for (const CompileListLine &line : lines) {
+            TextCodec::encodeFile(QString(line.key + u'=' + line.text), TextEncoding {encoding.codePage, false},
+                                  &lossless);
+            if (!lossless)
+                return Result::failure(QStringLiteral("文字コード %1 で表せない文字が含まれています: %2")
+                                           .arg(encoding.name(), line.key + u'=' + line.text));
+        }
+        return Result::failure(QStringLiteral("文字コード %1 で表せない文字が含まれています").arg(encoding.name()));
     }
 
     const QFileInfo target(path);
@@ -57,16 +129,45 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
         return Result::failure(QStringLiteral("書き込みできません: %1").arg(path));
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a write that does not fit on the disk fails here, not
+    // inside commit(), which would still replace the old list.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Result::failure(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return Result::failure(reason);
-    }
+    if (file.write(bytes) != bytes.size())
+        return cancelled(file, file.errorString());
+    if (!file.flush())
+        return cancelled(file, file.errorString());
+#ifndef Q_OS_WIN
+    // Some file systems report a full disk only when the data reach it;
+    // commit() ignores that, so ask before the rename.
+    if (::fsync(file.handle()) != 0)
+        return cancelled(file, QStringLiteral("ディスクに書き込めません: %1").arg(qt_error_string(errno)));
+#endif
+    if (file.error() != QFileDevice::NoError)
+        return cancelled(file, file.errorString());
     if (!file.commit())
         return Result::failure(file.errorString());
     return Result::ok();
+}
+
+QString undecodedFilesMessage(const QList<UndecodedFile> &files, bool listFile)
+{
+    if (files.isEmpty())
+        return QString();
+    QStringList paths;
+    for (const UndecodedFile &file : files) {
+        if (!paths.contains(file.path))
+            paths.append(file.path);
+    }
+    QString text
+        = QStringLiteral("%1 には文字コード %2 で読めない文字があります").arg(paths[0], files[0].encoding.name());
+    if (paths.size() > 1)
+        text += QStringLiteral("（ほかに%1件のファイルも）").arg(paths.size() - 1);
+    text += QStringLiteral("。\n");
+    if (listFile)
+        text += QStringLiteral("読めなかった文字を含む名前は、そのままでは保存できません。\n");
+    text += QStringLiteral("ファイルの文字コードは設定「CodePage」で指定できます");
+    return text;
 }
 
 } // namespace vbfleet

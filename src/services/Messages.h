@@ -30,6 +30,17 @@ inline const QString kStopQuestion = QStringLiteral("コンパイル中です。
 
 inline const QString kNoCompiler = QStringLiteral("VBパスが設定されていないか不正です");
 
+// Why a Windows compiler cannot be started through Wine.
+inline const QString kNoWine = QStringLiteral("Wine が見つかりません");
+inline QString noWinePrefix(const QString &path)
+{
+    return QStringLiteral("Wine のプレフィックスが見つかりません(") + path + u')';
+}
+inline QString noWindowsPath(const QString &path)
+{
+    return QStringLiteral("Windows のパスに直せません(") + path + u')';
+}
+
 inline QString noSuchFile(const QString &path)
 {
     return QStringLiteral("ファイルが有りません(") + path + u')';
@@ -37,7 +48,13 @@ inline QString noSuchFile(const QString &path)
 
 inline QString unknownCodePage(const QString &stored, const QString &used)
 {
-    return QStringLiteral("文字コード「%1」は使えません。システムの文字コード（%2）を使います").arg(stored, used);
+    return QStringLiteral("文字コード「%1」は使えません。既定の文字コード（%2）を使います").arg(stored, used);
+}
+
+// A compile list that exists but cannot be read; reason says why.
+inline QString cannotReadList(const QString &path, const QString &reason)
+{
+    return QStringLiteral("コンパイルリストを読み込めません(") + path + QStringLiteral(")\n") + reason;
 }
 
 inline QString listFull(int maxEntries)
@@ -62,5 +79,37 @@ inline QString executableNotFound(const QString &path)
     return QStringLiteral("実行ファイル %1 が見つからない").arg(path);
 }
 inline const QString kNoExecutableName = QStringLiteral("実行ファイル名 (ExeName32) が指定されていない");
+
+// Rows that stand for compiler output that was not copied.
+inline QString lineCut(const QString &cap)
+{
+    return QStringLiteral("…(%1 を超える行のため以降を省略)").arg(cap);
+}
+inline QString outputSkipped(const QString &cap, qint64 bytes)
+{
+    return QStringLiteral("(出力が %1 を超えたため、残りの %2 バイトを読み飛ばしました)").arg(cap).arg(bytes);
+}
+inline QString outputNotAFile(const QString &kind)
+{
+    return QStringLiteral("(出力ファイルは通常のファイルではないため読みません: %1)").arg(kind);
+}
+inline QString outputUnreadable(const QString &why)
+{
+    return QStringLiteral("(出力ファイルを読めません: %1)").arg(why);
+}
+
+// Shown once in the "Info" panel when compile.log cannot go beside the program.
+inline QString logInFallback(const QString &path)
+{
+    return QStringLiteral("compile.log は %1 に書き込みます").arg(path);
+}
+
+// Shown in the "Info" panel of a window that opened although another one may run.
+inline QString instanceCheckDoubted(const QString &why)
+{
+    return QStringLiteral("二重起動を確かめられないため、ウィンドウを開きました（%1）").arg(why);
+}
+inline const QString kEarlierInstanceUnanswered
+    = QStringLiteral("先に起動したウィンドウが応答しないため、ウィンドウを開きました");
 
 } // namespace vbfleet::msg

@@ -25,6 +25,7 @@ const QList<SettingSpec> &settingSpecs()
         {Setting::CodePage, QStringLiteral("CodePage"), T::QString, QString()},
         {Setting::Jobs, QStringLiteral("Jobs"), T::Int, 1, 1, 256},
         {Setting::CompileTimeout, QStringLiteral("CompileTimeout"), T::Int, 1800, 0, 7 * 24 * 3600},
+        {Setting::Wine, QStringLiteral("Wine"), T::QString, QStringLiteral("wine")},
     };
     return specs;
 }

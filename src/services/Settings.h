@@ -24,6 +24,7 @@ enum class Setting {
     CodePage, // code page of compile lists, project files and compiler output; empty = the system's
     Jobs, // compilers run at once
     CompileTimeout, // seconds one compiler may run; 0 = no limit
+    Wine, // the program that runs a Windows compiler elsewhere: a name on PATH or a path
 };
 
 struct SettingSpec {

@@ -2,25 +2,36 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 
 namespace vbfleet {
 
-// Detects an earlier running instance through a local socket named after the
-// program and the user. The first instance listens; a later one connects,
-// asks it to come to the front and ends.
-class SingleInstance : public QObject
-{
+// Detects an earlier running instance of the same user. The first instance
+// holds a lock for its whole life and listens on a socket beside it; a later
+// one finds the lock taken, connects, asks it to come to the front and ends.
+//
+// Lock and socket live in the user's runtime folder (XDG_RUNTIME_DIR, else a
+// folder of the user's own in the temporary folder) after its owner and
+// permissions have been checked, so another user can neither pose as the
+// first instance nor keep the program from starting. When anything there
+// looks wrong, the check reports no earlier instance and doubt() says why:
+// a window is better than a program that ends without a word.
+class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
     explicit SingleInstance(const QString &name, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // True when another instance answers on the socket. Otherwise this object
-    // starts listening and becomes the instance that later starts reach.
+    // True when another instance of this user holds the lock. Otherwise this
+    // object holds it, listens, and becomes the instance later starts reach
+    // (unless doubt() is set).
     bool earlierInstanceRunning();
+
+    // Why the check could not be trusted; empty when it could.
+    QString doubt() const { return m_doubt; }
 
     // Asks the earlier instance to bring the window that has this title to the
     // front. Returns false when no instance answered.
@@ -30,16 +41,28 @@ public:
     // and reports them once it is ready.
     void setReady();
 
+    // Where the socket is (or would be); empty when no usable folder exists.
+    QString socketPath() const { return m_socketPath; }
+
 signals:
     void activationRequested(const QString &title);
 
 private:
     void onNewConnection();
+    bool listen();
 
     QString m_name;
+    QString m_socketPath;
+    QString m_doubt;
     QLocalServer *m_server = nullptr;
     bool m_ready = false;
+    bool m_earlierHoldsLock = false;
     QStringList m_pending;
+#ifdef Q_OS_WIN
+    void *m_mutex = nullptr;
+#else
+    int m_lockFd = -1;
+#endif
 };
 
 } // namespace vbfleet

@@ -4,8 +4,7 @@
 
 namespace vbfleet {
 
-class TempFileService
-{
+class TempFileService {
 public:
     // folder empty = the user's temporary folder.
     explicit TempFileService(QString folder = QString());
@@ -16,6 +15,11 @@ public:
     virtual QString temporaryFileName(const QString &extension);
 
     QString folder() const { return m_folder; }
+
+    // Removes what was left at a temporary path: a file, a link (not what it
+    // points to) or a folder with everything in it. True when nothing is
+    // left there, also when nothing was there.
+    static bool remove(const QString &path);
 
 private:
     QString m_folder;

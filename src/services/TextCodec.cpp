@@ -2,9 +2,11 @@
 
 #include "services/CodePage.h"
 
+#include <QMutex>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <atomic>
 
 namespace vbfleet {
@@ -139,8 +141,15 @@ DecodedText TextCodec::decodeFile(QByteArrayView bytes)
         return out;
     }
     out.text = decodeUtf8(bytes, &valid);
-    if (valid)
+    if (valid) {
+        // Plain ASCII is in both; such a list was most likely written by a
+        // Windows tool, and a name added later is saved the way they read it.
+        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+        const int legacy = legacyCodePage();
+        if (ascii && legacy != 1200 && legacy != 1201)
+            out.encoding = TextEncoding {legacy, false};
         return out;
+    }
     out.encoding = legacyEncoding();
     if (out.encoding.isUtf8()) {
         out.lossless = false;
@@ -170,5 +179,28 @@ QByteArray TextCodec::encode(QStringView text, bool *lossless)
         return encodeUtf8(text, lossless);
     return codepage::encode(codePage, text, lossless);
 }
+
+namespace undecoded {
+namespace {
+QMutex g_mutex;
+QList<UndecodedFile> g_files;
+// Enough to name the first few; a whole tree in the wrong code page must
+// not pile up.
+constexpr qsizetype kKept = 100;
+} // namespace
+
+void note(const QString &path, const TextEncoding &encoding)
+{
+    QMutexLocker lock(&g_mutex);
+    if (g_files.size() < kKept)
+        g_files.append({path, encoding});
+}
+
+QList<UndecodedFile> take()
+{
+    QMutexLocker lock(&g_mutex);
+    return std::exchange(g_files, {});
+}
+} // namespace undecoded
 
 } // namespace vbfleet

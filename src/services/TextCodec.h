@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -63,5 +64,18 @@ public:
     // code page, else the system's own (UTF-8 outside Windows).
     static QByteArray encode(QStringView text, bool *lossless = nullptr);
 };
+
+// Files that decoded only with replacement characters. Readers deep inside
+// an evaluation note them here; the load that caused the reading takes them
+// afterwards and tells the user once.
+struct UndecodedFile {
+    QString path;
+    TextEncoding encoding;
+};
+namespace undecoded {
+void note(const QString &path, const TextEncoding &encoding);
+// The files noted since the last call, in the order they were noted.
+QList<UndecodedFile> take();
+} // namespace undecoded
 
 } // namespace vbfleet
