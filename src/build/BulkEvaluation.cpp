@@ -85,7 +85,8 @@ void evaluateEntry(ProjectListModel &list, int row, FileSystemCache *cache, cons
     const ProjectEntry &entry = list.entryAt(row);
     const EvaluationOptions given = options ? *options : EvaluationOptions();
     FileSystemCache own;
-    const ProjectStatus status = evaluateProject(cache ? *cache : own, entry.key, entry.subItem(ExecutableTime), given);
+    const ProjectStatus status
+        = evaluateProject(cache ? *cache : own, entry.projectFile(), entry.subItem(ExecutableTime), given);
     applyStatus(list, row, status);
     if (!status.referencedNames.isEmpty())
         markByListedReferences(list, row, status.referencedNames, executablesByName(list));
@@ -111,7 +112,7 @@ void evaluateEntries(ProjectListModel &list, int first, int last, const Evaluati
 bool keysAreAbsolute(const ProjectListModel &list, int first, int last)
 {
     for (int row = first; row <= last; ++row) {
-        if (!QDir::isAbsolutePath(list.entryAt(row).key))
+        if (!QDir::isAbsolutePath(list.entryAt(row).projectFile()))
             return false;
     }
     return true;
@@ -131,7 +132,7 @@ QString evaluateRows(ProjectListModel &list, int first, int last, const Evaluati
     const auto work = [&] {
         for (int i = next++; i < count; i = next++) {
             const ProjectEntry &entry = list.entryAt(first + i);
-            statuses[size_t(i)] = evaluateProject(cache, entry.key, entry.subItem(ExecutableTime), given);
+            statuses[size_t(i)] = evaluateProject(cache, entry.projectFile(), entry.subItem(ExecutableTime), given);
         }
     };
     const int threads = std::clamp(count / 64, 1, QThread::idealThreadCount());
@@ -162,8 +163,17 @@ QString evaluateRows(ProjectListModel &list, int first, int last, const Evaluati
     return lastFolder;
 }
 
+QString projectFileOfKey(const QString &key, const QString &listFolder)
+{
+    const bool driveOrShare = (key.size() >= 2 && key[1] == u':' && key[0].isLetter()) || key.startsWith(u"\\\\");
+    if (listFolder.isEmpty() || key.isEmpty() || QDir::isAbsolutePath(key) || driveOrShare)
+        return QString();
+    return QDir::toNativeSeparators(QDir::cleanPath(resolveAgainst(listFolder, hostPath(key))));
+}
+
 bool loadEntries(ProjectListModel &list, const QList<CompileListLine> &lines,
-                 const std::function<void(qsizetype, qsizetype)> &progress, const EvaluationOptions *options)
+                 const std::function<void(qsizetype, qsizetype)> &progress, const QString &listFolder,
+                 const EvaluationOptions *options)
 {
     const auto report = [&](qsizetype done) {
         if (progress)
@@ -173,15 +183,16 @@ bool loadEntries(ProjectListModel &list, const QList<CompileListLine> &lines,
         const int row = list.find(line.key);
         if (row >= 0)
             return row;
-        const int appended = list.append(line.key, line.text);
+        const int appended = list.append(line.key, line.text, projectFileOfKey(line.key, listFolder));
         if (appended < 0)
             full = true;
         return appended;
     };
 
     bool full = false;
-    const bool allAbsolute = std::all_of(lines.begin(), lines.end(),
-                                         [](const CompileListLine &line) { return QDir::isAbsolutePath(line.key); });
+    const bool allAbsolute = std::all_of(lines.begin(), lines.end(), [&](const CompileListLine &line) {
+        return QDir::isAbsolutePath(line.key) || !projectFileOfKey(line.key, listFolder).isEmpty();
+    });
     if (allAbsolute) {
         // A repeated absolute key would only give the same result again: the
         // entries come in first, then are evaluated in blocks on all cores.

@@ -259,7 +259,7 @@ bool loadList(const QString &path, ProjectListModel &list, const EvaluationOptio
         return false;
     }
     undecoded::take();
-    if (!loadEntries(list, parseCompileList(content->text), {}, &options))
+    if (!loadEntries(list, parseCompileList(content->text), {}, QFileInfo(path).absolutePath(), &options))
         printError(msg::listFull(ProjectListModel::kMaxEntries));
     // Said once, after the load: the list first, then the projects it named.
     QList<UndecodedFile> undecodedFiles = undecoded::take();
@@ -361,7 +361,14 @@ int runOrder(const Options &options)
             keys << line.key;
         }
     }
-    const BuildOrder order = buildOrder(projectDependencies(keys));
+    // A relative key names a project beside the list, as when it is loaded.
+    QStringList files;
+    const QString listFolder = QFileInfo(options.list).absolutePath();
+    for (const QString &key : keys) {
+        const QString file = projectFileOfKey(key, listFolder);
+        files << (file.isEmpty() ? key : file);
+    }
+    const BuildOrder order = buildOrder(projectDependencies(files));
     if (order.hasCycle()) {
         QString text = QStringLiteral("参照が循環しています:\n");
         for (int i : order.cycle)
@@ -543,7 +550,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
     for (int row = 0; row < list.count(); ++row) {
         const ProjectEntry &entry = list.entryAt(row);
         if (options.all || !entry.subItem(StatusMark).isEmpty())
-            keys.append(entry.key);
+            keys.append(entry.projectFile());
     }
     const QSet<QString> chosen(keys.cbegin(), keys.cend());
 
@@ -569,7 +576,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
         if (entry.subItem(StatusMark).isEmpty())
             continue;
         summary += entry.subItem(StatusMark) + u'\t' + entry.key + u'\n';
-        if (chosen.contains(entry.key))
+        if (chosen.contains(entry.projectFile()))
             workLeft = true;
     }
     print(stdout, summary);
