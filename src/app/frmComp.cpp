@@ -352,9 +352,14 @@ void frmComp::Exit()
         m_compiling = false;
         return;
     }
+    const bool afterRun = m_exitRequested;
     m_exitRequested = false;
-    if (!QuerySaveCompileList())
+    if (!QuerySaveCompileList()) {
+        // The run that wound down for the exit left its marks stale.
+        if (afterRun)
+            RefreshAllProjects();
         return;
+    }
     m_programClose = true;
     close();
 }
