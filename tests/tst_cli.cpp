@@ -267,6 +267,9 @@ private slots:
     void statusFollowsTheListFile();
     void jsonMatchesTable();
     void statusTellsWhy();
+    void statusWithReferences();
+    void orderPutsReferencedProjectsFirst();
+    void orderReportsACycle();
     void configuredCodePage();
     void listThatCannotBeReadOrDecodedIsReported_data();
     void listThatCannotBeReadOrDecodedIsReported();
@@ -372,6 +375,9 @@ void TestCli::usageErrors_data()
     QTest::newRow("build: all and needed") << QStringList {"--build", list, "--all", "--needed"} << true;
     QTest::newRow("build: json") << QStringList {"--build", list, "--json"} << true;
     QTest::newRow("build: why") << QStringList {"--build", list, "--why"} << true;
+    QTest::newRow("build: references") << QStringList {"--build", list, "--references"} << true;
+    QTest::newRow("order: json") << QStringList {"--order", list, "--json"} << true;
+    QTest::newRow("order and status") << QStringList {"--order", list, "--status"} << true;
 }
 
 void TestCli::usageErrors()
@@ -655,6 +661,84 @@ void TestCli::statusTellsWhy()
              (QList<QJsonValue> {null, noExeReason, newerReason,
                                  reason("source-newer", f.tree.path(QStringLiteral("Sources/clsWork.cls")),
                                         timeText(base + 90))}));
+}
+
+namespace {
+// A library, a control that uses it and an application that uses both, as
+// project files from Windows write them; listed users first.
+QStringList writeShop(Fixture &f, qint64 dllAt)
+{
+    const qint64 base = ProjectTree::base();
+    const QString reference = QStringLiteral("Reference=*\\G{11111111-0000-0000-0000-000000000001}#1.0#0#..\\BIN\\Comun.dll#Comun");
+    f.tree.write(QStringLiteral("App/App.vbp"),
+                 {QStringLiteral("Type=Exe"), reference,
+                  QStringLiteral("Object={22222222-0000-0000-0000-000000000002}#1.0#0; Rejilla.ocx"),
+                  QStringLiteral("ExeName32=\"App.exe\""), QStringLiteral("Path32=\"..\\bin\"")},
+                 base);
+    f.tree.write(QStringLiteral("Rejilla/Rejilla.vbp"),
+                 {QStringLiteral("Type=Control"), reference, QStringLiteral("ExeName32=\"Rejilla.ocx\""),
+                  QStringLiteral("Path32=\"..\\bin\"")},
+                 base);
+    f.tree.write(QStringLiteral("Comun/Comun.vbp"),
+                 {QStringLiteral("Type=OleDll"), QStringLiteral("ExeName32=\"Comun.dll\""),
+                  QStringLiteral("Path32=\"..\\bin\"")},
+                 base);
+    f.tree.write(QStringLiteral("bin/App.exe"), {QStringLiteral("x")}, base + 10);
+    f.tree.write(QStringLiteral("bin/Rejilla.ocx"), {QStringLiteral("x")}, base + 10);
+    f.tree.write(QStringLiteral("bin/Comun.dll"), {QStringLiteral("x")}, base + dllAt);
+    return {f.key(QStringLiteral("App")), f.key(QStringLiteral("Rejilla")), f.key(QStringLiteral("Comun"))};
+}
+} // namespace
+
+void TestCli::statusWithReferences()
+{
+    Fixture f;
+    const QString list = f.listOf(QStringLiteral("a.bset"), writeShop(f, 20));
+
+    const Run plain = f.run({QStringLiteral("--status"), list});
+    VERIFY_RAN(plain);
+    QCOMPARE(plain.exitCode, 0);
+    const Run checked = f.run({QStringLiteral("--status"), QStringLiteral("--references"), QStringLiteral("--why"), list});
+    VERIFY_RAN(checked);
+    QCOMPARE(checked.exitCode, 1);
+    QStringList marks, why;
+    for (const QString &row : splitLines(checked.out)) {
+        marks << row.section(u'\t', 2, 2);
+        why << row.section(u'\t', 8, 8);
+    }
+    // The newer library marks both of its users, the library itself stays.
+    QCOMPARE(marks, (QStringList {"要", "要", ""}));
+    QCOMPARE(why[0], QStringLiteral("../BIN/Comun.dll (%1) が実行ファイルより新しい").arg(timeText(ProjectTree::base() + 20)));
+}
+
+void TestCli::orderPutsReferencedProjectsFirst()
+{
+    Fixture f;
+    const QStringList keys = writeShop(f, 5);
+    const Run r = f.run({QStringLiteral("--order"), f.listOf(QStringLiteral("a.bset"), keys)});
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(splitLines(r.out), (QStringList {keys[2], keys[1], keys[0]}));
+    QCOMPARE(r.err, QString());
+}
+
+void TestCli::orderReportsACycle()
+{
+    Fixture f;
+    const QStringList keys = writeShop(f, 5);
+    // The library now uses the application: a cycle of all three.
+    f.tree.write(QStringLiteral("Comun/Comun.vbp"),
+                 {QStringLiteral("Type=OleDll"),
+                  QStringLiteral("Reference=*\\G{33333333-0000-0000-0000-000000000003}#1.0#0#..\\bin\\App.exe#App"),
+                  QStringLiteral("ExeName32=\"Comun.dll\""), QStringLiteral("Path32=\"..\\bin\"")});
+    const QString free = f.freshProject(QStringLiteral("Suelto"));
+    const Run r = f.run({QStringLiteral("--order"), f.listOf(QStringLiteral("a.bset"), keys + QStringList {free})});
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QString());
+    for (const QString &key : keys)
+        QVERIFY2(r.err.contains(key), qPrintable(r.err));
+    QVERIFY(!r.err.contains(free));
 }
 
 void TestCli::configuredCodePage()

@@ -2,10 +2,12 @@
 // window. Only Qt Core is used, so it runs where no display is available.
 #include "cli/CommandLineMode.h"
 
+#include "build/BuildOrder.h"
 #include "build/BulkEvaluation.h"
 #include "build/CompileJob.h"
 #include "build/CompilerCommand.h"
 #include "build/ProjectEvaluator.h"
+#include "build/ProjectReferences.h"
 #include "build/TimeText.h"
 #include "build/WineCompiler.h"
 #include "cli/Console.h"
@@ -50,11 +52,12 @@ constexpr int kGoOn = -1;
 // ---------------------------------------------------------------- options
 
 struct Options {
-    enum class Mode { Status, Build };
+    enum class Mode { Status, Build, Order };
     Mode mode = Mode::Status;
     QString list;
     bool json = false;
     bool why = false;
+    bool references = false;
     bool all = false;
     QString compiler; // from --compiler; empty = the stored "VBPath"
     int jobs = 0; // 0 = the stored "Jobs"
@@ -68,7 +71,8 @@ QStringList splitGluedModes(const QStringList &arguments)
     QStringList result;
     for (const QString &a : arguments) {
         bool split = false;
-        for (const QString &mode : {QStringLiteral("--status="), QStringLiteral("--build=")}) {
+        for (const QString &mode :
+             {QStringLiteral("--status="), QStringLiteral("--build="), QStringLiteral("--order=")}) {
             if (a.startsWith(mode)) {
                 result << mode.chopped(1) << a.mid(mode.size());
                 split = true;
@@ -109,6 +113,10 @@ int parseOptions(const QStringList &arguments, Options &options)
     const QCommandLineOption why(QStringLiteral("why"),
                                  QStringLiteral("With --status: add why each marked entry needs compiling; of "
                                                 "the files newer than its executable the newest is named."));
+    const QCommandLineOption references(QStringLiteral("references"),
+                                        QStringLiteral("With --status: the files that Reference= lines name, and "
+                                                       "the executables of list projects that Reference= and "
+                                                       "Object= lines name, count as the project's files too."));
     const QCommandLineOption build(QStringLiteral("build"),
                                    QStringLiteral("Compile the entries of LIST. Exit 0 when every compiled project "
                                                   "was built and none of them needs compiling afterwards, 1 "
@@ -128,7 +136,12 @@ int parseOptions(const QStringList &arguments, Options &options)
                                                     "(0 = no limit; default: the window's setting, at first "
                                                     "1800)."),
                                      QStringLiteral("SECONDS"));
-    parser.addOptions({status, json, why, build, all, needed, compiler, jobs, timeout});
+    const QCommandLineOption order(QStringLiteral("order"),
+                                   QStringLiteral("Print the entries of LIST in an order in which every project "
+                                                  "comes after the projects whose executables, DLLs or OCXs it "
+                                                  "references. Exit 0, or 2 with the members of a reference "
+                                                  "cycle on stderr."));
+    parser.addOptions({status, json, why, references, build, order, all, needed, compiler, jobs, timeout});
     parser.addPositionalArgument(QStringLiteral("LIST"), QStringLiteral("The compile list (.bset)."));
 
     const auto refuse = [](const QString &text) {
@@ -146,8 +159,8 @@ int parseOptions(const QStringList &arguments, Options &options)
         print(stdout, QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n');
         return kClean;
     }
-    if (parser.isSet(status) == parser.isSet(build))
-        return refuse(QStringLiteral("give either --status LIST or --build LIST"));
+    if (int(parser.isSet(status)) + int(parser.isSet(build)) + int(parser.isSet(order)) != 1)
+        return refuse(QStringLiteral("give one of --status LIST, --build LIST and --order LIST"));
     const QStringList lists = parser.positionalArguments();
     if (lists.isEmpty())
         return refuse(QStringLiteral("no LIST given"));
@@ -163,11 +176,21 @@ int parseOptions(const QStringList &arguments, Options &options)
         }
         options.json = parser.isSet(json);
         options.why = parser.isSet(why);
+        options.references = parser.isSet(references);
+        return kGoOn;
+    }
+
+    if (parser.isSet(order)) {
+        options.mode = Options::Mode::Order;
+        for (const QCommandLineOption *other : {&json, &why, &references, &all, &needed, &compiler, &jobs, &timeout}) {
+            if (parser.isSet(*other))
+                return refuse(QStringLiteral("--%1 does not go with --order").arg(other->names().first()));
+        }
         return kGoOn;
     }
 
     options.mode = Options::Mode::Build;
-    for (const QCommandLineOption *statusOnly : {&json, &why}) {
+    for (const QCommandLineOption *statusOnly : {&json, &why, &references}) {
         if (parser.isSet(*statusOnly))
             return refuse(QStringLiteral("--%1 goes with --status only").arg(statusOnly->names().first()));
     }
@@ -222,7 +245,7 @@ QString iconName(EntryIcon icon)
 // Reads the list as the window loads one: the first line of a key makes the
 // entry, later lines with that key evaluate it again. False, with the reason
 // on stderr, when there is no list to read.
-bool loadList(const QString &path, ProjectListModel &list)
+bool loadList(const QString &path, ProjectListModel &list, const EvaluationOptions &options = EvaluationOptions())
 {
     // A folder or a device is there but is no list: that is said with the reason.
     if (!QFileInfo::exists(path)) {
@@ -236,7 +259,7 @@ bool loadList(const QString &path, ProjectListModel &list)
         return false;
     }
     undecoded::take();
-    if (!loadEntries(list, parseCompileList(content->text), {}, QFileInfo(path).absolutePath()))
+    if (!loadEntries(list, parseCompileList(content->text), {}, QFileInfo(path).absolutePath(), &options))
         printError(msg::listFull(ProjectListModel::kMaxEntries));
     // Said once, after the load: the list first, then the projects it named.
     QList<UndecodedFile> undecodedFiles = undecoded::take();
@@ -272,7 +295,9 @@ QJsonValue reasonJson(const StatusReason &reason)
 int runStatus(const Options &options)
 {
     ProjectListModel list;
-    if (!loadList(options.list, list))
+    EvaluationOptions evaluation;
+    evaluation.checkReferences = options.references;
+    if (!loadList(options.list, list, evaluation))
         return kUsage;
 
     if (options.json) {
@@ -311,6 +336,51 @@ int runStatus(const Options &options)
         print(stdout, text);
     }
     return list.anyNeedsCompile() ? kNeedsCompile : kClean;
+}
+
+// ---------------------------------------------------------------- --order
+
+int runOrder(const Options &options)
+{
+    if (!QFileInfo::exists(options.list)) {
+        printError(msg::noSuchFile(options.list));
+        return kUsage;
+    }
+    QString reason;
+    const std::optional<DecodedText> content = readCompileList(options.list, &reason);
+    if (!content) {
+        printError(msg::cannotReadList(options.list, reason));
+        return kUsage;
+    }
+    // The entries as the window would hold them: the first line of a key.
+    QStringList keys;
+    QSet<QString> seen;
+    for (const CompileListLine &line : parseCompileList(content->text)) {
+        if (!seen.contains(line.key)) {
+            seen.insert(line.key);
+            keys << line.key;
+        }
+    }
+    // A relative key names a project beside the list, as when it is loaded.
+    QStringList files;
+    const QString listFolder = QFileInfo(options.list).absolutePath();
+    for (const QString &key : keys) {
+        const QString file = projectFileOfKey(key, listFolder);
+        files << (file.isEmpty() ? key : file);
+    }
+    const BuildOrder order = buildOrder(projectDependencies(files));
+    if (order.hasCycle()) {
+        QString text = QStringLiteral("参照が循環しています:\n");
+        for (int i : order.cycle)
+            text += u'\t' + keys[i] + u'\n';
+        print(stderr, text);
+        return kUsage;
+    }
+    QString text;
+    for (int i : order.order)
+        text += keys[i] + u'\n';
+    print(stdout, text);
+    return kClean;
 }
 
 // ---------------------------------------------------------------- --build
@@ -534,7 +604,15 @@ int runCommandLine(int argc, char **argv)
     if (!TextCodec::configure(codePage))
         printError(msg::unknownCodePage(codePage, TextCodec::name()));
 
-    return options.mode == Options::Mode::Status ? runStatus(options) : runBuild(options, settings);
+    switch (options.mode) {
+    case Options::Mode::Status:
+        return runStatus(options);
+    case Options::Mode::Order:
+        return runOrder(options);
+    case Options::Mode::Build:
+        break;
+    }
+    return runBuild(options, settings);
 }
 
 } // namespace vbfleet
