@@ -660,6 +660,10 @@ void TestWindow::exitDuringRunAsksAfterCurrentProject()
     if (!closes) {
         QVERIFY(w.listModified());
         QCOMPARE(w.projectModel()->count(), 2);
+        // Staying on, the marks show what the run built.
+        QCOMPARE(w.projectModel()->entryAt(0).subItem(StatusMark), QString());
+        QCOMPARE(w.projectModel()->entryAt(1).subItem(StatusMark), QStringLiteral("要"));
+        QVERIFY(!w.compiling());
     }
 }
 

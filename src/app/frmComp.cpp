@@ -375,9 +375,13 @@ void frmComp::Exit()
         m_run->stopAfterCurrent();
         return;
     }
-    m_closeWhenRunEnds = false;
-    if (!QuerySaveCompileList())
+    const bool afterRun = std::exchange(m_closeWhenRunEnds, false);
+    if (!QuerySaveCompileList()) {
+        // The run that wound down for the exit left its marks stale.
+        if (afterRun)
+            RefreshAllProjects();
         return;
+    }
     m_programClose = true;
     close();
 }

@@ -193,6 +193,11 @@ void frmComp::onRunFinished(bool stopped)
         // The user asked to quit: no closing message, the window goes.
         release();
         Exit();
+        if (!m_programClose) {
+            // The user kept the window after all.
+            UpdateCommandState();
+            LayoutWindow();
+        }
         emit compileRunFinished();
         return;
     }
