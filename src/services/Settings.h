@@ -27,7 +27,7 @@ enum class Setting {
     Wine, // the program that runs a Windows compiler elsewhere: a name on PATH or a path
 };
 
-struct SettingSpec {
+struct SettingDef {
     Setting id;
     QString key;
     QMetaType::Type type; // Int, Double, Bool, QString, QByteArray or QStringList
@@ -39,8 +39,8 @@ struct SettingSpec {
     double max = 0;
 };
 
-const QList<SettingSpec> &settingSpecs();
-const SettingSpec &settingSpec(Setting setting);
+const QList<SettingDef> &settingDefs();
+const SettingDef &settingDef(Setting setting);
 
 // The stored value in the setting's type, or the fallback (the table's, else
 // the one given) when nothing is stored or the stored value has the wrong
