@@ -264,6 +264,9 @@ void frmComp::Form_Load()
     m_prjPath = readSetting(*m_settings, Setting::PrjPath, cwd).toString();
     m_listPath = readSetting(*m_settings, Setting::ListPath, cwd).toString();
     m_wineProgram = readSetting(*m_settings, Setting::Wine).toString();
+    m_checkReferences = readSetting(*m_settings, Setting::CheckReferences).toBool();
+    if (m_menus)
+        m_menus->mnuV(10)->setChecked(m_checkReferences);
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
@@ -419,6 +422,7 @@ void frmComp::Form_Unload()
     writeSetting(*m_settings, Setting::PrjPath, m_prjPath);
     writeSetting(*m_settings, Setting::ListPath, m_listPath);
     writeSetting(*m_settings, Setting::Geometry, saveGeometry());
+    writeSetting(*m_settings, Setting::CheckReferences, m_checkReferences);
     m_recent->save();
     m_settings->sync();
 }

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/CommandState.h"
+#include "build/ProjectEvaluator.h"
 #include "list/ProjectEntry.h"
 #include "services/DialogService.h"
 #include "services/TextCodec.h"
@@ -201,6 +202,10 @@ private:
     QString m_notStartedReason; // why a compiler of this run could not start
     int m_runNumber = 0;
     bool m_compiling = false;
+    // View menu "参照も確認する": references count as the projects' files.
+    bool m_checkReferences = false;
+    EvaluationOptions m_evaluationOptions;
+    const EvaluationOptions &evaluationOptions();
     int m_runDepth = 0;
     bool m_exitRequested = false;
     bool m_programClose = false;
