@@ -279,6 +279,9 @@ private slots:
     void buildReportsFailuresAndCrashes();
     void compilerThatCannotStart();
     void parallelBuildKeepsProjectsTogether();
+    void timeLimitEndsAHungCompiler_data();
+    void timeLimitEndsAHungCompiler();
+    void everyProjectBuiltButOneFailedExitsOne();
     void interruptLetsRunningProjectFinish();
 };
 
@@ -748,7 +751,8 @@ void TestCli::configuredCodePage()
     const QString key = f.freshProject(QStringLiteral("App"));
     const QString name = QStringLiteral("業務アプリ");
     const QString list = native(
-        f.tree.writeBytes(QStringLiteral("sjis.bset"), vbfleet::codepage::encode(932, QString(key + u'=' + name + QStringLiteral("\r\n")))));
+        f.tree.writeBytes(QStringLiteral("sjis.bset"),
+                          vbfleet::codepage::encode(932, QString(key + u'=' + name + QStringLiteral("\r\n")))));
 
     const Run r = f.run({QStringLiteral("--status"), list});
     VERIFY_RAN(r);
@@ -853,8 +857,10 @@ void TestCli::buildSelection()
         expectedLog << logLinesOf(block);
     }
     QCOMPARE(f.logLines(), expectedLog);
-    QCOMPARE(out.count(QStringLiteral("compiled")), QString::number(compiled.size()));
-    QCOMPARE(out.count(QStringLiteral("failed to start")), QStringLiteral("0"));
+    QCOMPARE(out.count(QStringLiteral("built")), QString::number(compiled.size()));
+    QCOMPARE(out.count(QStringLiteral("failed")), QStringLiteral("0"));
+    QCOMPARE(out.count(QStringLiteral("not started")), QStringLiteral("0"));
+    QVERIFY(out.summary.contains(QStringLiteral("コンパイル終了しました")));
     QCOMPARE(out.stillMarked, QStringList());
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 
@@ -881,8 +887,9 @@ void TestCli::buildReportsFailuresAndCrashes()
     const BuildOutput out = parseBuild(r.out);
     QVERIFY2(out.wellFormed, qPrintable(r.out));
     QCOMPARE(out.keys(), (QStringList {good, bad, crash}));
-    for (const Block &block : out.blocks)
-        QCOMPARE(block.result, QStringLiteral("実行終了"));
+    QCOMPARE(out.block(good)->result, QStringLiteral("実行終了"));
+    QCOMPARE(out.block(bad)->result, QStringLiteral("エラー終了"));
+    QCOMPARE(out.block(crash)->result, QStringLiteral("エラー終了"));
 
     // Trimmed of spaces, not of tabs; blank and space-only lines dropped.
     const QStringList goodMessages = out.block(good)->messages;
@@ -900,9 +907,12 @@ void TestCli::buildReportsFailuresAndCrashes()
         expectedLog << logLinesOf(block);
     QCOMPARE(f.logLines(), expectedLog);
 
-    QCOMPARE(out.count(QStringLiteral("compiled")), QStringLiteral("3"));
-    QCOMPARE(out.count(QStringLiteral("failed to start")), QStringLiteral("0"));
+    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("1"));
+    QCOMPARE(out.count(QStringLiteral("failed")), QStringLiteral("2"));
+    QCOMPARE(out.count(QStringLiteral("not started")), QStringLiteral("0"));
     QCOMPARE(out.count(QStringLiteral("skipped")), QStringLiteral("0"));
+    // The same words as the window's final message.
+    QVERIFY(out.summary.contains(QStringLiteral("コンパイル終了しました（2件失敗）")));
     QCOMPARE(out.stillMarked, (QStringList {bad, crash}));
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 }
@@ -928,8 +938,9 @@ void TestCli::compilerThatCannotStart()
         QCOMPARE(block.messages, QStringList());
     }
     QVERIFY(!QFile::exists(f.logFile()));
-    QCOMPARE(out.count(QStringLiteral("compiled")), QStringLiteral("0"));
-    QCOMPARE(out.count(QStringLiteral("failed to start")), QStringLiteral("2"));
+    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("0"));
+    QCOMPARE(out.count(QStringLiteral("not started")), QStringLiteral("2"));
+    QVERIFY(out.summary.contains(QStringLiteral("コンパイル終了しました（2件失敗）")));
     QCOMPARE(out.stillMarked, (QStringList {a, b}));
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 }
@@ -992,6 +1003,66 @@ void TestCli::parallelBuildKeepsProjectsTogether()
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 }
 
+void TestCli::timeLimitEndsAHungCompiler_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("stored"); // "CompileTimeout"; -1 = none stored
+
+    QTest::newRow("--timeout") << QStringList {"--timeout", "1"} << -1;
+    QTest::newRow("stored setting") << QStringList {} << 1;
+    QTest::newRow("--timeout over the setting") << QStringList {"--timeout", "1"} << 0;
+}
+
+void TestCli::timeLimitEndsAHungCompiler()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, stored);
+
+    Fixture f;
+    f.useStandInCompiler();
+    if (stored >= 0)
+        f.storeSetting(QStringLiteral("CompileTimeout"), stored);
+    const QString hung = f.staleProject(QStringLiteral("Hung"), {QStringLiteral("'fakevb: sleep 60000")});
+    const QString next = f.staleProject(QStringLiteral("Next"));
+    const QString list = f.listOf(QStringLiteral("a.bset"), {hung, next});
+
+    const Run r = f.run(QStringList {QStringLiteral("--build"), list} + options);
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 1);
+    const BuildOutput out = parseBuild(r.out);
+    QVERIFY2(out.wellFormed, qPrintable(r.out));
+    QCOMPARE(out.keys(), (QStringList {hung, next}));
+    QCOMPARE(out.block(hung)->result, QStringLiteral("時間切れ"));
+    QCOMPARE(out.block(hung)->messages,
+             QStringList {QStringLiteral("1秒以内に終わらなかったため、コンパイラを終了しました")});
+    QCOMPARE(out.block(next)->result, QStringLiteral("実行終了"));
+    QCOMPARE(out.count(QStringLiteral("timed out")), QStringLiteral("1"));
+    QCOMPARE(out.stillMarked, QStringList {hung});
+    QCOMPARE(f.leftoverTempFiles(), QStringList());
+}
+
+void TestCli::everyProjectBuiltButOneFailedExitsOne()
+{
+    Fixture f;
+    f.useStandInCompiler();
+    // Fresh already, so the mark says nothing; the compile error must count.
+    const QString broken = f.freshProject(QStringLiteral("Broken"));
+    QFile project(broken);
+    QVERIFY(project.open(QIODevice::Append));
+    project.write("'fakevb: fail\r\n");
+    project.close();
+    ProjectTree::setTime(broken, ProjectTree::base());
+    const QString list = f.listOf(QStringLiteral("a.bset"), {broken});
+
+    const Run r = f.run({QStringLiteral("--build"), list, QStringLiteral("--all")});
+    VERIFY_RAN(r);
+    const BuildOutput out = parseBuild(r.out);
+    QVERIFY2(out.wellFormed, qPrintable(r.out));
+    QCOMPARE(out.stillMarked, QStringList());
+    QCOMPARE(out.block(broken)->result, QStringLiteral("エラー終了"));
+    QCOMPARE(r.exitCode, 1);
+}
+
 void TestCli::interruptLetsRunningProjectFinish()
 {
 #ifndef Q_OS_UNIX
@@ -1020,8 +1091,9 @@ void TestCli::interruptLetsRunningProjectFinish()
     QVERIFY2(out.wellFormed, qPrintable(r.out));
     QCOMPARE(out.keys(), (QStringList {first, slow}));
     QVERIFY(out.block(slow)->messages.value(0).endsWith(QStringLiteral("succeeded.")));
-    QCOMPARE(out.count(QStringLiteral("compiled")), QStringLiteral("2"));
+    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("2"));
     QCOMPARE(out.count(QStringLiteral("skipped")), QStringLiteral("1"));
+    QVERIFY(out.summary.contains(QStringLiteral("コンパイル中止しました")));
     QCOMPARE(out.stillMarked, QStringList {last});
 #endif
 }

@@ -608,6 +608,7 @@ void TestListCommands::relativeKeysResolveAgainstTheListsFolder()
     // The run compiles the files the keys name.
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
     QVERIFY(QFileInfo::exists(f.tree.path(QStringLiteral("B/bin/B.exe"))));
 
     // Saved back as written.
@@ -1276,6 +1277,7 @@ void TestListCommands::listIsHeldBackDuringARun()
         return mb::Ok;
     };
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     QVERIFY(ran);
     QVERIFY(duringRun);
