@@ -87,4 +87,13 @@ public:
     vbfleet::TempFileService tempFiles;
     vbfleet::AppContext context;
     std::unique_ptr<vbfleet::frmComp> window;
+
+private:
+    // The window makes project folders current. Windows cannot remove a
+    // folder that is current, so the test's own comes back before dir goes.
+    struct CurrentFolder
+    {
+        QString saved = QDir::currentPath();
+        ~CurrentFolder() { QDir::setCurrent(saved); }
+    } m_currentFolder;
 };

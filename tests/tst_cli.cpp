@@ -461,6 +461,8 @@ void TestCli::windowProgramAnswersTheSame()
         args.replaceInStrings(QStringLiteral("{list}"), list);
         runs.append(f.run(args));
         VERIFY_RAN(runs.last());
+        // The relative key names the project beside the list, in this run's folder.
+        runs.last().out.replace(f.path(QString()), QStringLiteral("{dir}"));
     }
     QCOMPARE(runs[1].exitCode, runs[0].exitCode);
     // Header rows carry the time of each turn; the rest must match.

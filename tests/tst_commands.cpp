@@ -10,6 +10,7 @@
 #include "list/ProjectListModel.h"
 #include "services/ui/SplitterLayout.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QListView>
@@ -24,6 +25,15 @@
 #include <functional>
 
 using namespace vbfleet;
+
+namespace {
+// What assistive technology is told the widget is called.
+QString accessibleNameOf(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face != nullptr ? face->text(QAccessible::Name) : QStringLiteral("<no interface>");
+}
+} // namespace
 
 namespace {
 const QStringList kSevenButtons
@@ -219,6 +229,7 @@ private slots:
     void statusPanelsHaveKeysAndDesignTexts_data();
     void statusPanelsHaveKeysAndDesignTexts();
     void controlsAreNamedAndAccessible();
+    void statusPanelsSpeakWhatTheyShow();
 
     // the command state
     void commandStateFollowsTheData_data();
@@ -456,11 +467,30 @@ void TestCommands::statusPanelsHaveKeysAndDesignTexts()
     StatusPanel *panel = statusBar->panel(key);
     QVERIFY(panel);
     QCOMPARE(panel->text(), text);
-    QVERIFY(!panel->accessibleName().isEmpty());
+    QCOMPARE(accessibleNameOf(panel), text);
     if (!key.isEmpty()) {
         QCOMPARE(panel->objectName(), key);
         QCOMPARE(w.panel(key), panel);
     }
+}
+
+void TestCommands::statusPanelsSpeakWhatTheyShow()
+{
+    WindowFixture f;
+    frmComp &w = loadTwoProjects(f);
+    w.UpdateCommandState();
+    StatusPanel *count = w.panel(QStringLiteral("Count"));
+    QVERIFY(count->text().contains(u'2'));
+    QCOMPARE(accessibleNameOf(count), count->text());
+    QCOMPARE(accessibleNameOf(w.panel(QStringLiteral("FileName"))), w.fileName());
+
+    // The name follows the text, and the bar lists the panel as its child.
+    w.NewCompileList();
+    w.UpdateCommandState();
+    QCOMPARE(accessibleNameOf(count), count->text());
+    QVERIFY(!count->text().contains(u'2'));
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(w.bottomStatusBar());
+    QVERIFY(bar->indexOfChild(QAccessible::queryAccessibleInterface(count)) >= 0);
 }
 
 void TestCommands::controlsAreNamedAndAccessible()
@@ -490,9 +520,16 @@ void TestCommands::controlsAreNamedAndAccessible()
     int panels = 0;
     for (StatusPanel *p : w.findChildren<StatusPanel *>()) {
         ++panels;
-        QVERIFY2(!p->accessibleName().isEmpty(), qPrintable(p->key()));
+        // A screen reader reads what the panel shows, not its key.
+        QCOMPARE(accessibleNameOf(p), p->text());
     }
     QCOMPARE(panels, 6);
+    for (StatusBar *bar : {w.bottomStatusBar(), w.compilerStatusBar()}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::StatusBar);
+        QVERIFY(!face->text(QAccessible::Name).isEmpty());
+    }
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(w.projectList()->iconView()),
                                     static_cast<QAbstractItemView *>(w.projectList()->detailsView())})
         QVERIFY(!view->accessibleName().isEmpty());

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace vbfleet;
 
@@ -36,6 +38,10 @@ class TinyDisk
 public:
     explicit TinyDisk(qint64 bytes)
     {
+#ifndef Q_OS_LINUX
+        Q_UNUSED(bytes);
+        m_problem = QStringLiteral("a small file system is a Linux tmpfs");
+#else
         if (::geteuid() != 0) {
             m_problem = QStringLiteral("mounting a small file system needs root");
             return;
@@ -52,11 +58,14 @@ public:
             return;
         }
         m_mounted = true;
+#endif
     }
     ~TinyDisk()
     {
+#ifdef Q_OS_LINUX
         if (m_mounted)
             ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+#endif
     }
     TinyDisk(const TinyDisk &) = delete;
     TinyDisk &operator=(const TinyDisk &) = delete;
@@ -264,8 +273,10 @@ void TestCompileListFile::writingIntoMissingFolderFails()
 
 void TestCompileListFile::writingOverReadOnlyFileFailsAndKeepsIt()
 {
+#ifdef Q_OS_UNIX
     if (::geteuid() == 0)
         QSKIP("root writes every file");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("list.bset"));
@@ -317,10 +328,15 @@ void TestCompileListFile::unreadableListSaysWhy()
     QString path = dir.filePath(QStringLiteral("list.bset"));
     if (kind == u"folder")
         QVERIFY(QDir().mkpath(path));
+#ifdef Q_OS_UNIX
     else if (kind == u"device")
         path = QStringLiteral("/dev/null");
     else if (kind == u"pipe")
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#else
+    else if (kind != u"missing")
+        QSKIP("no device or pipe files in a folder here");
+#endif
 
     QString error;
     QVERIFY(!readCompileList(path, &error).has_value());
@@ -329,6 +345,9 @@ void TestCompileListFile::unreadableListSaysWhy()
 
 void TestCompileListFile::unreadableForTheUserSaysWhy()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("file permissions are POSIX ones");
+#else
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
@@ -360,6 +379,7 @@ void TestCompileListFile::unreadableForTheUserSaysWhy()
     if (WEXITSTATUS(status) == 3)
         QSKIP("cannot give up root here");
     QCOMPARE(WEXITSTATUS(status), 0);
+#endif
 }
 
 void TestCompileListFile::listIsWrittenBackInItsEncoding_data()

@@ -187,6 +187,7 @@ private slots:
     void undecodableFilesAreReportedOnceAndNotSaved();
     void relativeListPathIsMadeAbsolute_data();
     void relativeListPathIsMadeAbsolute();
+    void relativeKeysResolveAgainstTheListsFolder();
     void commandLineNamesOneList_data();
     void commandLineNamesOneList();
     void openDialogLoadsTheChosenList();
@@ -391,6 +392,9 @@ void TestListCommands::missingListIsReportedAndChangesNothing()
 
 void TestListCommands::listTheUserMayNotReadIsReportedAndChangesNothing()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("file permissions are POSIX ones");
+#else
     ListFixture f;
     const QString a = f.tree.project(QStringLiteral("A"));
     const QString start = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=A")});
@@ -431,6 +435,7 @@ void TestListCommands::listTheUserMayNotReadIsReportedAndChangesNothing()
     f.dialogs.fileAnswers = {std::nullopt};
     w.SaveCompileList();
     QCOMPARE(f.dialogs.fileDialogs.last().state.fileName, start);
+#endif
 }
 
 void TestListCommands::listIsSavedInTheEncodingItWasRead_data()
@@ -570,6 +575,45 @@ void TestListCommands::relativeListPathIsMadeAbsolute()
     QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.prompts().join(u'\n')));
     QCOMPARE(w.fileName(), list);
     QCOMPARE(entriesOf(w), QStringList{a + QStringLiteral("=A")});
+}
+
+void TestListCommands::relativeKeysResolveAgainstTheListsFolder()
+{
+    ListFixture f;
+    f.tree.project(QStringLiteral("A"));
+    f.tree.project(QStringLiteral("B"));
+    // As written on Windows beside the projects: after A is evaluated its
+    // folder is current, where "..\src\B" names nothing.
+    const QByteArray content = "..\\src\\A\\A.vbp=A\r\n..\\src\\B\\B.vbp=B\r\n../src/A/A.vbp=again\r\n";
+    const QString list = f.lists.writeBytes(QStringLiteral("rel.bset"), content);
+    frmComp &w = f.load();
+    w.LoadCompileList(list);
+
+    QCOMPARE(entriesOf(w), (QStringList{QStringLiteral("..\\src\\A\\A.vbp=A"), QStringLiteral("..\\src\\B\\B.vbp=B"),
+                                       QStringLiteral("../src/A/A.vbp=again")}));
+    const auto checkFound = [&] {
+        for (int row = 0; row < w.projectModel()->count(); ++row) {
+            const ProjectEntry &entry = w.projectModel()->entryAt(row);
+            QVERIFY2(entry.icon == EntryIcon::NeedsCompile, qPrintable(entry.key));
+        }
+        QCOMPARE(w.projectModel()->entryAt(1).subItem(Folder), f.tree.path(QStringLiteral("B")));
+    };
+    checkFound();
+    // Still from the list's folder once the current directory has moved on.
+    QVERIFY(QDir::setCurrent(f.path(QStringLiteral("src/B"))));
+    w.RefreshAllProjects();
+    checkFound();
+
+    // The run compiles the files the keys name.
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    w.CompileProjects(CompileMode::All);
+    QVERIFY(QFileInfo::exists(f.tree.path(QStringLiteral("B/bin/B.exe"))));
+
+    // Saved back as written.
+    const QString back = f.path(QStringLiteral("lists/back.bset"));
+    f.dialogs.fileAnswers = {back};
+    w.SaveCompileList();
+    QCOMPARE(contentOf(back), content);
 }
 
 void TestListCommands::commandLineNamesOneList_data()

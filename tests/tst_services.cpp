@@ -20,7 +20,9 @@
 #include <QTest>
 #include <QUuid>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace vbfleet;
 
@@ -38,7 +40,11 @@ QStringList messagesOf(const QString &outputFile)
 
 bool runningAsRoot()
 {
+#ifdef Q_OS_UNIX
     return ::geteuid() == 0;
+#else
+    return false;
+#endif
 }
 
 QString uniqueName()
@@ -261,21 +267,29 @@ void TestServices::temporaryNamesAreFreshAndWithoutSpaces()
 void TestServices::temporaryFolderWithSpacesIsAvoided()
 {
 #ifdef Q_OS_WIN
-    QSKIP("the temporary folder comes from the profile here");
+    const char *const variable = "TMP";
 #else
+    const char *const variable = "TMPDIR";
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString spaced = dir.filePath(QStringLiteral("my temp"));
     QVERIFY(QDir().mkpath(spaced));
-    const QByteArray saved = qgetenv("TMPDIR");
-    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", saved); });
-    qputenv("TMPDIR", QFile::encodeName(spaced));
-    QCOMPARE(QDir::tempPath(), spaced);
+    const QByteArray saved = qgetenv(variable);
+    const auto restore = qScopeGuard([&] { qputenv(variable, saved); });
+    qputenv(variable, QFile::encodeName(QDir::toNativeSeparators(spaced)));
+    QCOMPARE(QDir::tempPath().compare(spaced, Qt::CaseInsensitive), 0);
 
     TempFileService service;
     const QString name = service.temporaryFileName(QStringLiteral("cmp"));
     QVERIFY2(!name.contains(u' '), qPrintable(name));
     QVERIFY(name.endsWith(QStringLiteral(".cmp")));
+#ifdef Q_OS_WIN
+    // The short form names the same folder, so the compiler's file lands there.
+    QFile file(name);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(name));
+    file.close();
+    QVERIFY(QFileInfo::exists(QDir(spaced).filePath(QFileInfo(name).fileName())));
 #endif
 }
 

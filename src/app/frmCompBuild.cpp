@@ -91,7 +91,7 @@ void frmComp::CompileProjects(CompileMode mode)
         else if (mode == CompileMode::Needed)
             qualifies = !m_projects->entryAt(row).subItem(StatusMark).isEmpty();
         if (qualifies)
-            CompileOneProject(m_projects->entryAt(row).key);
+            CompileOneProject(m_projects->entryAt(row).projectFile());
     }
 
     if (m_exitRequested) {

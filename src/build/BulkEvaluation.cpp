@@ -1,6 +1,7 @@
 #include "build/BulkEvaluation.h"
 
 #include "build/ProjectEvaluator.h"
+#include "build/ProjectFile.h"
 #include "list/ProjectListModel.h"
 #include "services/FileSystemCache.h"
 
@@ -28,8 +29,8 @@ void evaluateEntry(ProjectListModel &list, int row, FileSystemCache *cache)
     if (row < 0 || row >= list.count())
         return;
     const ProjectEntry &entry = list.entryAt(row);
-    const ProjectStatus status = cache ? evaluateProject(*cache, entry.key, entry.subItem(ExecutableTime))
-                                       : evaluateProject(entry.key, entry.subItem(ExecutableTime));
+    const ProjectStatus status = cache ? evaluateProject(*cache, entry.projectFile(), entry.subItem(ExecutableTime))
+                                       : evaluateProject(entry.projectFile(), entry.subItem(ExecutableTime));
     applyStatus(list, row, status);
     if (status.outcome == ProjectStatus::Outcome::Evaluated)
         QDir::setCurrent(status.folder);
@@ -53,7 +54,7 @@ void evaluateEntries(ProjectListModel &list, int first, int last)
 bool keysAreAbsolute(const ProjectListModel &list, int first, int last)
 {
     for (int row = first; row <= last; ++row) {
-        if (!QDir::isAbsolutePath(list.entryAt(row).key))
+        if (!QDir::isAbsolutePath(list.entryAt(row).projectFile()))
             return false;
     }
     return true;
@@ -72,7 +73,7 @@ QString evaluateRows(ProjectListModel &list, int first, int last)
     const auto work = [&] {
         for (int i = next++; i < count; i = next++) {
             const ProjectEntry &entry = list.entryAt(first + i);
-            statuses[size_t(i)] = evaluateProject(cache, entry.key, entry.subItem(ExecutableTime));
+            statuses[size_t(i)] = evaluateProject(cache, entry.projectFile(), entry.subItem(ExecutableTime));
         }
     };
     const int threads = std::clamp(count / 64, 1, QThread::idealThreadCount());
@@ -92,8 +93,16 @@ QString evaluateRows(ProjectListModel &list, int first, int last)
     return lastFolder;
 }
 
+QString projectFileOfKey(const QString &key, const QString &listFolder)
+{
+    const bool driveOrShare = (key.size() >= 2 && key[1] == u':' && key[0].isLetter()) || key.startsWith(u"\\\\");
+    if (listFolder.isEmpty() || key.isEmpty() || QDir::isAbsolutePath(key) || driveOrShare)
+        return QString();
+    return QDir::toNativeSeparators(QDir::cleanPath(resolveAgainst(listFolder, hostPath(key))));
+}
+
 bool loadEntries(ProjectListModel &list, const QList<CompileListLine> &lines,
-                 const std::function<void(qsizetype, qsizetype)> &progress)
+                 const std::function<void(qsizetype, qsizetype)> &progress, const QString &listFolder)
 {
     const auto report = [&](qsizetype done) {
         if (progress)
@@ -103,15 +112,16 @@ bool loadEntries(ProjectListModel &list, const QList<CompileListLine> &lines,
         const int row = list.find(line.key);
         if (row >= 0)
             return row;
-        const int appended = list.append(line.key, line.text);
+        const int appended = list.append(line.key, line.text, projectFileOfKey(line.key, listFolder));
         if (appended < 0)
             full = true;
         return appended;
     };
 
     bool full = false;
-    const bool allAbsolute = std::all_of(lines.begin(), lines.end(),
-                                         [](const CompileListLine &line) { return QDir::isAbsolutePath(line.key); });
+    const bool allAbsolute = std::all_of(lines.begin(), lines.end(), [&](const CompileListLine &line) {
+        return QDir::isAbsolutePath(line.key) || !projectFileOfKey(line.key, listFolder).isEmpty();
+    });
     if (allAbsolute) {
         // A repeated absolute key would only give the same result again: the
         // entries come in first, then are evaluated in blocks on all cores.

@@ -37,7 +37,15 @@ QString evaluateRows(ProjectListModel &list, int first, int last);
 // line of a key makes the entry, a later line with that key evaluates it
 // again. progress(done, total) is called now and then. Returns false when
 // the list filled up and lines were left out.
+// A relative key names a project file from listFolder, the folder of the
+// list file, as lists are written beside the projects they name; the key
+// itself stays as written, so it is saved back the same.
 bool loadEntries(ProjectListModel &list, const QList<CompileListLine> &lines,
-                 const std::function<void(qsizetype done, qsizetype total)> &progress = {});
+                 const std::function<void(qsizetype done, qsizetype total)> &progress = {},
+                 const QString &listFolder = QString());
+
+// The project file that a relative key of a list in listFolder names; empty
+// when the key is a path of its own (absolute, or with a drive or share).
+QString projectFileOfKey(const QString &key, const QString &listFolder);
 
 } // namespace vbfleet

@@ -236,7 +236,7 @@ bool loadList(const QString &path, ProjectListModel &list)
         return false;
     }
     undecoded::take();
-    if (!loadEntries(list, parseCompileList(content->text)))
+    if (!loadEntries(list, parseCompileList(content->text), {}, QFileInfo(path).absolutePath()))
         printError(msg::listFull(ProjectListModel::kMaxEntries));
     // Said once, after the load: the list first, then the projects it named.
     QList<UndecodedFile> undecodedFiles = undecoded::take();
@@ -480,7 +480,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
     for (int row = 0; row < list.count(); ++row) {
         const ProjectEntry &entry = list.entryAt(row);
         if (options.all || !entry.subItem(StatusMark).isEmpty())
-            keys.append(entry.key);
+            keys.append(entry.projectFile());
     }
     const QSet<QString> chosen(keys.cbegin(), keys.cend());
 
@@ -506,7 +506,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
         if (entry.subItem(StatusMark).isEmpty())
             continue;
         summary += entry.subItem(StatusMark) + u'\t' + entry.key + u'\n';
-        if (chosen.contains(entry.key))
+        if (chosen.contains(entry.projectFile()))
             workLeft = true;
     }
     print(stdout, summary);

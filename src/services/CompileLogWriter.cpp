@@ -5,17 +5,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace vbfleet {
 
 namespace {
+// Tried rather than read from the permission bits: on Windows those tell
+// only the read-only attribute, not whether the folder (Program Files, say)
+// lets this user write.
 bool writable(const QString &path)
 {
     const QFileInfo file(path);
-    if (file.exists())
-        return file.isFile() && file.isWritable();
-    const QFileInfo folder(file.absolutePath());
-    return folder.isDir() && folder.isWritable();
+    if (file.exists()) {
+        QFile existing(path);
+        return file.isFile() && existing.open(QIODevice::WriteOnly | QIODevice::Append);
+    }
+    QTemporaryFile probe(QDir(file.absolutePath()).filePath(QStringLiteral("compile.log.XXXXXX")));
+    return probe.open();
 }
 } // namespace
 

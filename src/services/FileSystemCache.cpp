@@ -38,7 +38,6 @@ QString joined(const QString &folder, const QString &name)
 
 } // namespace
 
-#ifndef Q_OS_WIN
 namespace {
 // Unicode simple case folding over the bytes of a name; names of plain ASCII
 // (nearly all of them) fold without decoding.
@@ -53,7 +52,10 @@ QByteArray folded(const QByteArray &raw)
     }
     return out;
 }
+} // namespace
 
+#ifndef Q_OS_WIN
+namespace {
 // Whether another name could match this one without regard to case: not
 // when it holds only ASCII digits and punctuation.
 bool hasCaseVariants(const QString &name)

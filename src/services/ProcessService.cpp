@@ -3,6 +3,9 @@
 #include <QEventLoop>
 #include <QProcess>
 
+#include <memory>
+#include <string>
+
 namespace vbfleet {
 
 void prepareProcess(QProcess &process, const CommandLine &command)
@@ -13,9 +16,11 @@ void prepareProcess(QProcess &process, const CommandLine &command)
         process.setProcessEnvironment(command.environment);
 #ifdef Q_OS_WIN
     if (!command.windowsCommandLine.isEmpty()) {
-        const QString line = command.windowsCommandLine;
+        // CreateProcess may write into the line, and it reads it after the
+        // modifier has returned: the buffer lives as long as the modifier.
+        auto line = std::make_shared<std::wstring>(command.windowsCommandLine.toStdWString());
         process.setCreateProcessArgumentsModifier(
-            [line](QProcess::CreateProcessArguments *args) { args->arguments = line; });
+            [line](QProcess::CreateProcessArguments *args) { args->arguments = line->data(); });
     }
 #endif
     process.setStandardInputFile(QProcess::nullDevice());
