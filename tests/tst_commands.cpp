@@ -405,11 +405,17 @@ void TestCommands::menuItemsHaveCaptionsAndShortcuts()
     const QString name = group + u'_' + QString::number(index);
     QCOMPARE(a->objectName(), name);
     QCOMPARE(w.findChild<QAction *>(name), a);
-    // The item stands at its index in its own menu.
+    // The item stands at its index in its own menu; the File menu's
+    // "同時コンパイル数" stands beside "VBのパス" outside the group.
     QMenu *menu = w.menu(menuOfGroup(group));
     QVERIFY(menu);
-    QVERIFY(index < menu->actions().size());
-    QCOMPARE(menu->actions().at(index), a);
+    QList<QAction *> items = menu->actions();
+    if (QMenu *jobs = w.menu(QStringLiteral("mnuJobs")); jobs && group == u"mnuF") {
+        QCOMPARE(items.indexOf(jobs->menuAction()), 6);
+        items.removeOne(jobs->menuAction());
+    }
+    QVERIFY(index < items.size());
+    QCOMPARE(items.at(index), a);
 
     if (caption == u"-") {
         QVERIFY(a->isSeparator());

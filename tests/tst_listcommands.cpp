@@ -1,6 +1,7 @@
 // The window's compile list commands: loading and saving lists, the save
 // question, and adding, removing and sorting projects, on real files.
 #include "ProjectTree.h"
+#include "TinyDisk.h"
 #include "WindowFixture.h"
 
 #include "app/ProjectListView.h"
@@ -607,6 +608,7 @@ void TestListCommands::relativeKeysResolveAgainstTheListsFolder()
     // The run compiles the files the keys name.
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
     QVERIFY(QFileInfo::exists(f.tree.path(QStringLiteral("B/bin/B.exe"))));
 
     // Saved back as written.
@@ -765,18 +767,27 @@ void TestListCommands::emptyListSavesAsEmptyFile()
 
 void TestListCommands::failedSaveKeepsTheDocument_data()
 {
-    QTest::addColumn<bool>("readOnlyFile");
-    QTest::newRow("folder that does not exist") << false;
-    QTest::newRow("read-only existing file") << true;
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder that does not exist") << "missing folder";
+    QTest::newRow("read-only existing file") << "read-only";
+    QTest::newRow("existing file on a full disk") << "full disk";
 }
 
 void TestListCommands::failedSaveKeepsTheDocument()
 {
-    QFETCH(bool, readOnlyFile);
+    QFETCH(QString, kind);
+    const bool readOnlyFile = kind == u"read-only";
+    const bool fullDisk = kind == u"full disk";
 #ifdef Q_OS_UNIX
     if (readOnlyFile && geteuid() == 0)
         QSKIP("root may write to read-only files");
 #endif
+    std::unique_ptr<TinyDisk> disk;
+    if (fullDisk) {
+        disk = std::make_unique<TinyDisk>(64 * 1024);
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->reason()));
+    }
     ListFixture f;
     const QString a = f.tree.project(QStringLiteral("A"));
     const QString b = f.tree.project(QStringLiteral("B"));
@@ -785,6 +796,12 @@ void TestListCommands::failedSaveKeepsTheDocument()
     if (readOnlyFile) {
         target = ProjectTree(f.path(QStringLiteral("locked"))).write(QStringLiteral("ro.bset"), {QStringLiteral("old=content")});
         QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    } else if (fullDisk) {
+        target = disk->filePath(QStringLiteral("list.bset"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("/p/old.vbp=old\r\n") > 0);
+        old.close();
+        QVERIFY(disk->fill() > 0);
     }
     const QByteArray oldContent = contentOf(target);
     frmComp &w = f.load();
@@ -802,7 +819,7 @@ void TestListCommands::failedSaveKeepsTheDocument()
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
     QVERIFY(f.everythingOwnedByWindow());
     QCOMPARE(contentOf(target), oldContent);
-    QCOMPARE(QFileInfo::exists(target), readOnlyFile);
+    QCOMPARE(QFileInfo::exists(target), readOnlyFile || fullDisk);
     QCOMPARE(entriesOf(w), entries);
     QCOMPARE(w.fileName(), start);
     QCOMPARE(w.listPath(), f.path(QStringLiteral("lists")));
@@ -1260,6 +1277,7 @@ void TestListCommands::listIsHeldBackDuringARun()
         return mb::Ok;
     };
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     QVERIFY(ran);
     QVERIFY(duringRun);

@@ -308,7 +308,8 @@ void TestWine::failingProjectIsReported()
     QCOMPARE(run.exitCode, 1);
     const QStringList out = run.out.split(u'\n');
     QCOMPARE(out[0].section(u'\t', 0, 0), key);
-    QCOMPARE(out[0].section(u'\t', 2, 2), QStringLiteral("実行終了"));
+    // The compiler ran, but built nothing.
+    QCOMPARE(out[0].section(u'\t', 2, 2), QStringLiteral("エラー終了"));
     QCOMPARE(out[1], QStringLiteral("\t\tCompile error in File 'frmMain.frm', Line 12 : Variable not defined"));
     QVERIFY(!QFileInfo::exists(m_tree->path(QStringLiteral("broken/bin/broken.exe"))));
 }

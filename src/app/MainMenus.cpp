@@ -39,6 +39,11 @@ MainMenus::MainMenus(QMainWindow *window)
               {QString(), {}},
               {sep, {}},
               {QStringLiteral("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+    // Beside "VBのパス", outside the item group, so that the items keep their indexes.
+    m_jobsMenu = new QMenu(QStringLiteral("同時コンパイル数"), window);
+    m_jobsMenu->setObjectName(QStringLiteral("mnuJobs"));
+    menu(MenuGroup::File)->insertMenu(mnuF(6), m_jobsMenu);
+
     addGroup(MenuGroup::Edit, barMenu(QStringLiteral("編集(&E)"), "mnuEdit"), QStringLiteral("mnuE"),
              {{QStringLiteral("追加(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A)},
               {QStringLiteral("削除(&D)"), QKeySequence(Qt::Key_Delete)},
@@ -136,6 +141,18 @@ QAction *MainMenus::item(const QString &group, int index) const
             return item(MenuGroup(g), index);
     }
     return nullptr;
+}
+
+void MainMenus::setJobChoices(const QList<int> &choices, int current)
+{
+    m_jobsMenu->clear();
+    for (int jobs : choices) {
+        QAction *choice = m_jobsMenu->addAction(QString::number(jobs));
+        choice->setObjectName(QStringLiteral("mnuJobs_") + QString::number(jobs));
+        choice->setCheckable(true);
+        choice->setChecked(jobs == current);
+        connect(choice, &QAction::triggered, this, [this, jobs] { emit jobsChosen(jobs); });
+    }
 }
 
 void MainMenus::popUp(MenuGroup group, const QPoint &globalPos, const std::vector<int> &hiddenItems)
