@@ -202,26 +202,22 @@ int parseOptions(const QStringList &arguments, Options &options)
         if (options.compiler.isEmpty())
             return refuse(QStringLiteral("--compiler needs a path"));
     }
-    if (parser.isSet(jobs)) {
-        const SettingSpec &spec = settingSpec(Setting::Jobs);
-        const std::optional<int> n = wholeNumber(parser.value(jobs), int(spec.min), int(spec.max));
-        if (!n)
-            return refuse(QStringLiteral("--jobs needs a whole number from %1 to %2, not '%3'")
-                              .arg(spec.min)
-                              .arg(spec.max)
-                              .arg(parser.value(jobs)));
-        options.jobs = *n;
-    }
-    if (parser.isSet(timeout)) {
-        const SettingSpec &spec = settingSpec(Setting::CompileTimeout);
-        const std::optional<int> n = wholeNumber(parser.value(timeout), int(spec.min), int(spec.max));
-        if (!n)
-            return refuse(QStringLiteral("--timeout needs a number of seconds from %1 to %2, not '%3'")
-                              .arg(spec.min)
-                              .arg(spec.max)
-                              .arg(parser.value(timeout)));
-        options.timeout = *n;
-    }
+    // A number option takes the range of the setting it stands in for.
+    const auto number = [&](const QCommandLineOption &option, Setting setting, int &value) {
+        const SettingSpec &spec = settingSpec(setting);
+        const std::optional<int> n = wholeNumber(parser.value(option), int(spec.min), int(spec.max));
+        if (n)
+            value = *n;
+        return n.has_value();
+    };
+    if (parser.isSet(jobs) && !number(jobs, Setting::Jobs, options.jobs))
+        return refuse(QStringLiteral("--jobs needs a whole number from 1 to %1, not '%2'")
+                          .arg(settingSpec(Setting::Jobs).max)
+                          .arg(parser.value(jobs)));
+    if (parser.isSet(timeout) && !number(timeout, Setting::CompileTimeout, options.timeout))
+        return refuse(QStringLiteral("--timeout needs a number of seconds from 0 to %1, not '%2'")
+                          .arg(settingSpec(Setting::CompileTimeout).max)
+                          .arg(parser.value(timeout)));
     return kGoOn;
 }
 
