@@ -1,5 +1,5 @@
 // How long the window takes to capture a compiler's output of 100000
-// message lines through CompileOneProject, with the stand-in compiler as the
+// message lines through a compile run, with the stand-in compiler as the
 // configured compiler, and whether the log list slows down as it grows: the
 // time of each block of 10000 message rows is printed, the first and the
 // last side by side.
@@ -39,7 +39,7 @@ int main(int argc, char **argv)
         QThreadPool::globalInstance()->setMaxThreadCount(1);
 
     printMachine("bench_capture");
-    std::printf("# %d output lines (\"'fakevb: lines %d\") through frmComp::CompileOneProject%s%s\n", lines, lines,
+    std::printf("# %d output lines (\"'fakevb: lines %d\") through a compile run of the window%s%s\n", lines, lines,
                 noPaint ? ", log list updates off" : "", oneThread ? ", global thread pool of 1" : "");
     std::fflush(stdout);
 
@@ -66,18 +66,21 @@ int main(int argc, char **argv)
     std::vector<qint64> arrived;
     arrived.reserve(size_t(lines) + 8);
     QElapsedTimer clock;
-    QObject::connect(log, &QAbstractItemModel::rowsInserted, log,
-                     [&](const QModelIndex &, int, int last) {
-                         arrived.resize(size_t(last) + 1, -1);
-                         arrived[size_t(last)] = clock.nsecsElapsed();
-                     });
+    QObject::connect(log, &QAbstractItemModel::rowsInserted, log, [&](const QModelIndex &, int, int last) {
+        arrived.resize(size_t(last) + 1, -1);
+        arrived[size_t(last)] = clock.nsecsElapsed();
+    });
 
     const int headerRow = log->count();
     const double startMB = peakMB();
     if (noPaint)
         window.logList()->setUpdatesEnabled(false);
     clock.start();
-    window.CompileOneProject(project);
+    fixture.loadProjects({project});
+    fixture.dialogs.answers = {mb::Ok, mb::Ok};
+    window.CompileProjects(CompileMode::All);
+    if (!fixture.waitForRun(600000))
+        std::fprintf(stderr, "the run did not end\n");
     const double totalMs = msSince(clock);
     window.logList()->setUpdatesEnabled(true);
     const double peak = peakMB();

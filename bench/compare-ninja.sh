@@ -1,7 +1,9 @@
 #!/bin/sh
-# Times `vbfleet --status`, `ninja -n` and `make -n` on the same generated
-# trees, checks that all three name the same out-of-date projects as the
-# generator expects, and prints a table of the times.
+# Times `vbfleet --status`, `ninja -n`, `make -n` and the lower bound (a plain
+# program that reads each project once and stats each distinct value once) on
+# the same generated trees, on one core (taskset -c 0) and on all cores;
+# checks that all of them name the same out-of-date projects as the generator
+# expects, and prints a table of the times and ratios.
 #
 #     bench/compare-ninja.sh [N ...]        default: 1000 10000 32767
 #
@@ -12,12 +14,15 @@
 #     SOURCES  named sources per project (default: 20)
 #     RUNS     timed runs per command (default: 5; one warm-up run before)
 #     REUSE=1  keep a tree that is already in WORK instead of writing it again
+#     CORES    "one", "all" or "one all" (default)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=${BUILD:-$here/../build-bench}
 vbfleet=$build/src/vbfleet
 gentree=$build/bench/vbfleet-gentree
+lowerbound=$build/bench/vbfleet-lowerbound
+cores=${CORES:-one all}
 work=${WORK:-/tmp/vbfleet-compare}
 sources=${SOURCES:-20}
 runs=${RUNS:-5}
@@ -39,7 +44,8 @@ need() { # command, Debian package
 need ninja ninja-build || { echo "ninja is missing (Debian package ninja-build)" >&2; exit 2; }
 need make make || { echo "make is missing" >&2; exit 2; }
 need hyperfine hyperfine || echo "hyperfine is missing: timing with a plain loop" >&2
-for f in "$vbfleet" "$gentree"; do
+command -v taskset >/dev/null 2>&1 || { echo "taskset is missing (Debian package util-linux)" >&2; exit 2; }
+for f in "$vbfleet" "$gentree" "$lowerbound"; do
     [ -x "$f" ] || { echo "$f is missing: build with cmake --build $build" >&2; exit 2; }
 done
 mkdir -p "$work"
@@ -85,6 +91,8 @@ names_expected() { sed 's|.*/||; s|\.vbp$||' "$1/expected.txt" | sort; }
 names_vbfleet() { awk -F '\t' 'NF >= 3 && $3 != "" { print $1 }' "$1" | sed 's|.*/||; s|\.vbp$||' | sort; }
 names_ninja() { sed -n 's|^\[[0-9]*/[0-9]*\] bin/\(.*\)\.exe$|\1|p' "$1" | sort; }
 names_make() { sed -n 's|^touch bin/\(.*\)\.exe$|\1|p' "$1" | sort; }
+names_lower() { sed 's|.*/||; s|\.vbp$||' "$1" | sort; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 
 rows=$work/rows.txt
 : > "$rows"
@@ -119,23 +127,35 @@ for n in $sizes; do
         if [ "$has_status" = 1 ]; then note="; vbfleet --status gave no status lines (exit $status)"
         else note="; vbfleet has no --status mode"; fi
     else
-        vb_ms=$(median_ms "$vbfleet" --status "$tree/tree.bset")
+        vb_ms=timed
         cmp -s "$work/vbfleet.names" "$work/expected.names" ||
             diff="$diff vbfleet:$(wc -l < "$work/vbfleet.names")"
         [ "$status" = 1 ] || [ "$expected" = 0 ] || note="; vbfleet exit status $status, not 1"
     fi
     cmp -s "$work/ninja.names" "$work/expected.names" || diff="$diff ninja:$(wc -l < "$work/ninja.names")"
     cmp -s "$work/make.names" "$work/expected.names" || diff="$diff make:$(wc -l < "$work/make.names")"
+    "$lowerbound" "$tree/tree.bset" > "$work/lower.out" 2>&1 || true
+    names_lower "$work/lower.out" > "$work/lower.names"
+    cmp -s "$work/lower.names" "$work/expected.names" || diff="$diff lower bound:$(wc -l < "$work/lower.names")"
     if [ -z "$diff" ]; then agree="same $expected$note"; else agree="DIFFER$diff, expected $expected$note"; fi
 
-    ninja_ms=$(median_ms ninja -C "$tree" -n)
-    make_ms=$(median_ms make -C "$tree" -n)
-    ratio=$(awk -v a="$vb_ms" -v b="$ninja_ms" 'BEGIN { if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b }')
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$n" "$sources" "$vb_ms" "$ninja_ms" "$make_ms" "$ratio" "$agree" >> "$rows"
+    for c in $cores; do
+        case "$c" in
+        one) pin="taskset -c 0" ;;
+        *) pin="" ;;
+        esac
+        if [ "$vb_ms" = "-" ]; then vb="-"; else vb=$(median_ms $pin "$vbfleet" --status "$tree/tree.bset"); fi
+        lb=$(median_ms $pin "$lowerbound" "$tree/tree.bset")
+        nj=$(median_ms $pin ninja -C "$tree" -n)
+        mk=$(median_ms $pin make -C "$tree" -n)
+        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$n" "$sources" "$c" "$vb" "$nj" "$mk" "$lb" \
+            "$(ratio "$vb" "$nj")" "$(ratio "$vb" "$lb")" "$agree" >> "$rows"
+    done
 done
 
-echo "# median of $runs runs after one warm-up, ms; $(nproc) processors; $(uname -sr)"
-printf '%7s %4s %12s %10s %10s %14s  %s\n' projects src "vbfleet" "ninja -n" "make -n" "vbfleet/ninja" "out of date"
-while IFS="$(printf '\t')" read -r n m vb nj mk ratio agree; do
-    printf '%7s %4s %12s %10s %10s %14s  %s\n' "$n" "$m" "$vb" "$nj" "$mk" "$ratio" "$agree"
+echo "# median of $runs runs after one warm-up, ms; one = taskset -c 0, all = $(nproc) processors; $(uname -sr)"
+printf '%7s %4s %5s %10s %10s %10s %11s %13s %13s  %s\n' projects src cores "vbfleet" "ninja -n" "make -n" \
+    "lower bound" "vbfleet/ninja" "vbfleet/lower" "out of date"
+while IFS="$(printf '\t')" read -r n m c vb nj mk lb r1 r2 agree; do
+    printf '%7s %4s %5s %10s %10s %10s %11s %13s %13s  %s\n' "$n" "$m" "$c" "$vb" "$nj" "$mk" "$lb" "$r1" "$r2" "$agree"
 done < "$rows"

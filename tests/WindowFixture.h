@@ -5,12 +5,12 @@
 
 #include "app/AppContext.h"
 #include "app/frmComp.h"
-#include "services/ProcessService.h"
 #include "services/SettingsStore.h"
 #include "services/TempFileService.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,8 +19,7 @@
 // A real main window over a temporary folder: its settings file, its
 // program folder (where "compile.log" goes) and room for project trees.
 // The stand-in compiler is the configured compiler unless a test says otherwise.
-class WindowFixture
-{
+class WindowFixture {
 public:
     WindowFixture()
         : tempFiles(dir.filePath(QStringLiteral("tmp")))
@@ -28,7 +27,6 @@ public:
         QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
         QDir().mkpath(dir.filePath(QStringLiteral("program")));
         context.dialogs = &dialogs;
-        context.processes = &processes;
         context.tempFiles = &tempFiles;
         context.settingsFile = dir.filePath(QStringLiteral("settings.ini"));
         context.programFolder = dir.filePath(QStringLiteral("program"));
@@ -62,6 +60,16 @@ public:
         window.reset();
     }
 
+    // Waits until the run in progress, if any, has ended; false when it
+    // has not ended within the limit (a guard, not a measurement).
+    bool waitForRun(int ms = 120000)
+    {
+        if (!window->compileRun())
+            return true;
+        QSignalSpy ended(window.get(), &vbfleet::frmComp::compileRunFinished);
+        return ended.wait(ms);
+    }
+
     QString path(const QString &relative) const { return dir.filePath(relative); }
 
     // Writes a compile list of these projects (each named after its file)
@@ -83,7 +91,6 @@ public:
 
     QTemporaryDir dir;
     ScriptedDialogService dialogs;
-    vbfleet::ProcessService processes;
     vbfleet::TempFileService tempFiles;
     vbfleet::AppContext context;
     std::unique_ptr<vbfleet::frmComp> window;

@@ -272,6 +272,9 @@ private slots:
     void statusFollowsTheListFile();
     void jsonMatchesTable();
     void statusTellsWhy();
+    void statusWithReferences();
+    void orderPutsReferencedProjectsFirst();
+    void orderReportsACycle();
     void configuredCodePage();
     void listThatCannotBeReadOrDecodedIsReported_data();
     void listThatCannotBeReadOrDecodedIsReported();
@@ -281,6 +284,9 @@ private slots:
     void buildReportsFailuresAndCrashes();
     void compilerThatCannotStart();
     void parallelBuildKeepsProjectsTogether();
+    void timeLimitEndsAHungCompiler_data();
+    void timeLimitEndsAHungCompiler();
+    void everyProjectBuiltButOneFailedExitsOne();
     void interruptLetsRunningProjectFinish();
 };
 
@@ -377,6 +383,9 @@ void TestCli::usageErrors_data()
     QTest::newRow("build: all and needed") << QStringList {"--build", list, "--all", "--needed"} << true;
     QTest::newRow("build: json") << QStringList {"--build", list, "--json"} << true;
     QTest::newRow("build: why") << QStringList {"--build", list, "--why"} << true;
+    QTest::newRow("build: references") << QStringList {"--build", list, "--references"} << true;
+    QTest::newRow("order: json") << QStringList {"--order", list, "--json"} << true;
+    QTest::newRow("order and status") << QStringList {"--order", list, "--status"} << true;
 }
 
 void TestCli::usageErrors()
@@ -466,6 +475,8 @@ void TestCli::windowProgramAnswersTheSame()
         args.replaceInStrings(QStringLiteral("{list}"), list);
         runs.append(f.run(args));
         VERIFY_RAN(runs.last());
+        // The relative key names the project beside the list, in this run's folder.
+        runs.last().out.replace(f.path(QString()), QStringLiteral("{dir}"));
     }
     QCOMPARE(runs[1].exitCode, runs[0].exitCode);
     // Header rows carry the time of each turn; the rest must match.
@@ -661,6 +672,84 @@ void TestCli::statusTellsWhy()
                                         timeText(base + 90))}));
 }
 
+namespace {
+// A library, a control that uses it and an application that uses both, as
+// project files from Windows write them; listed users first.
+QStringList writeShop(Fixture &f, qint64 dllAt)
+{
+    const qint64 base = ProjectTree::base();
+    const QString reference = QStringLiteral("Reference=*\\G{11111111-0000-0000-0000-000000000001}#1.0#0#..\\BIN\\Comun.dll#Comun");
+    f.tree.write(QStringLiteral("App/App.vbp"),
+                 {QStringLiteral("Type=Exe"), reference,
+                  QStringLiteral("Object={22222222-0000-0000-0000-000000000002}#1.0#0; Rejilla.ocx"),
+                  QStringLiteral("ExeName32=\"App.exe\""), QStringLiteral("Path32=\"..\\bin\"")},
+                 base);
+    f.tree.write(QStringLiteral("Rejilla/Rejilla.vbp"),
+                 {QStringLiteral("Type=Control"), reference, QStringLiteral("ExeName32=\"Rejilla.ocx\""),
+                  QStringLiteral("Path32=\"..\\bin\"")},
+                 base);
+    f.tree.write(QStringLiteral("Comun/Comun.vbp"),
+                 {QStringLiteral("Type=OleDll"), QStringLiteral("ExeName32=\"Comun.dll\""),
+                  QStringLiteral("Path32=\"..\\bin\"")},
+                 base);
+    f.tree.write(QStringLiteral("bin/App.exe"), {QStringLiteral("x")}, base + 10);
+    f.tree.write(QStringLiteral("bin/Rejilla.ocx"), {QStringLiteral("x")}, base + 10);
+    f.tree.write(QStringLiteral("bin/Comun.dll"), {QStringLiteral("x")}, base + dllAt);
+    return {f.key(QStringLiteral("App")), f.key(QStringLiteral("Rejilla")), f.key(QStringLiteral("Comun"))};
+}
+} // namespace
+
+void TestCli::statusWithReferences()
+{
+    Fixture f;
+    const QString list = f.listOf(QStringLiteral("a.bset"), writeShop(f, 20));
+
+    const Run plain = f.run({QStringLiteral("--status"), list});
+    VERIFY_RAN(plain);
+    QCOMPARE(plain.exitCode, 0);
+    const Run checked = f.run({QStringLiteral("--status"), QStringLiteral("--references"), QStringLiteral("--why"), list});
+    VERIFY_RAN(checked);
+    QCOMPARE(checked.exitCode, 1);
+    QStringList marks, why;
+    for (const QString &row : splitLines(checked.out)) {
+        marks << row.section(u'\t', 2, 2);
+        why << row.section(u'\t', 8, 8);
+    }
+    // The newer library marks both of its users, the library itself stays.
+    QCOMPARE(marks, (QStringList {"要", "要", ""}));
+    QCOMPARE(why[0], QStringLiteral("../BIN/Comun.dll (%1) が実行ファイルより新しい").arg(timeText(ProjectTree::base() + 20)));
+}
+
+void TestCli::orderPutsReferencedProjectsFirst()
+{
+    Fixture f;
+    const QStringList keys = writeShop(f, 5);
+    const Run r = f.run({QStringLiteral("--order"), f.listOf(QStringLiteral("a.bset"), keys)});
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(splitLines(r.out), (QStringList {keys[2], keys[1], keys[0]}));
+    QCOMPARE(r.err, QString());
+}
+
+void TestCli::orderReportsACycle()
+{
+    Fixture f;
+    const QStringList keys = writeShop(f, 5);
+    // The library now uses the application: a cycle of all three.
+    f.tree.write(QStringLiteral("Comun/Comun.vbp"),
+                 {QStringLiteral("Type=OleDll"),
+                  QStringLiteral("Reference=*\\G{33333333-0000-0000-0000-000000000003}#1.0#0#..\\bin\\App.exe#App"),
+                  QStringLiteral("ExeName32=\"Comun.dll\""), QStringLiteral("Path32=\"..\\bin\"")});
+    const QString free = f.freshProject(QStringLiteral("Suelto"));
+    const Run r = f.run({QStringLiteral("--order"), f.listOf(QStringLiteral("a.bset"), keys + QStringList {free})});
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.out, QString());
+    for (const QString &key : keys)
+        QVERIFY2(r.err.contains(key), qPrintable(r.err));
+    QVERIFY(!r.err.contains(free));
+}
+
 void TestCli::configuredCodePage()
 {
     Fixture f;
@@ -668,7 +757,8 @@ void TestCli::configuredCodePage()
     const QString key = f.freshProject(QStringLiteral("App"));
     const QString name = QStringLiteral("業務アプリ");
     const QString list = native(
-        f.tree.writeBytes(QStringLiteral("sjis.bset"), vbfleet::codepage::encode(932, QString(key + u'=' + name + QStringLiteral("\r\n")))));
+        f.tree.writeBytes(QStringLiteral("sjis.bset"),
+                          vbfleet::codepage::encode(932, QString(key + u'=' + name + QStringLiteral("\r\n")))));
 
     const Run r = f.run({QStringLiteral("--status"), list});
     VERIFY_RAN(r);
@@ -773,8 +863,10 @@ void TestCli::buildSelection()
         expectedLog << logLinesOf(block);
     }
     QCOMPARE(f.logLines(), expectedLog);
-    QCOMPARE(out.count(QStringLiteral("compiled")), QString::number(compiled.size()));
-    QCOMPARE(out.count(QStringLiteral("failed to start")), QStringLiteral("0"));
+    QCOMPARE(out.count(QStringLiteral("built")), QString::number(compiled.size()));
+    QCOMPARE(out.count(QStringLiteral("failed")), QStringLiteral("0"));
+    QCOMPARE(out.count(QStringLiteral("not started")), QStringLiteral("0"));
+    QVERIFY(out.summary.contains(QStringLiteral("コンパイル終了しました")));
     QCOMPARE(out.stillMarked, QStringList());
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 
@@ -801,8 +893,9 @@ void TestCli::buildReportsFailuresAndCrashes()
     const BuildOutput out = parseBuild(r.out);
     QVERIFY2(out.wellFormed, qPrintable(r.out));
     QCOMPARE(out.keys(), (QStringList {good, bad, crash}));
-    for (const Block &block : out.blocks)
-        QCOMPARE(block.result, QStringLiteral("実行終了"));
+    QCOMPARE(out.block(good)->result, QStringLiteral("実行終了"));
+    QCOMPARE(out.block(bad)->result, QStringLiteral("エラー終了"));
+    QCOMPARE(out.block(crash)->result, QStringLiteral("エラー終了"));
 
     // Trimmed of spaces, not of tabs; blank and space-only lines dropped.
     const QStringList goodMessages = out.block(good)->messages;
@@ -820,9 +913,12 @@ void TestCli::buildReportsFailuresAndCrashes()
         expectedLog << logLinesOf(block);
     QCOMPARE(f.logLines(), expectedLog);
 
-    QCOMPARE(out.count(QStringLiteral("compiled")), QStringLiteral("3"));
-    QCOMPARE(out.count(QStringLiteral("failed to start")), QStringLiteral("0"));
+    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("1"));
+    QCOMPARE(out.count(QStringLiteral("failed")), QStringLiteral("2"));
+    QCOMPARE(out.count(QStringLiteral("not started")), QStringLiteral("0"));
     QCOMPARE(out.count(QStringLiteral("skipped")), QStringLiteral("0"));
+    // The same words as the window's final message.
+    QVERIFY(out.summary.contains(QStringLiteral("コンパイル終了しました（2件失敗）")));
     QCOMPARE(out.stillMarked, (QStringList {bad, crash}));
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 }
@@ -848,8 +944,9 @@ void TestCli::compilerThatCannotStart()
         QCOMPARE(block.messages, QStringList());
     }
     QVERIFY(!QFile::exists(f.logFile()));
-    QCOMPARE(out.count(QStringLiteral("compiled")), QStringLiteral("0"));
-    QCOMPARE(out.count(QStringLiteral("failed to start")), QStringLiteral("2"));
+    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("0"));
+    QCOMPARE(out.count(QStringLiteral("not started")), QStringLiteral("2"));
+    QVERIFY(out.summary.contains(QStringLiteral("コンパイル終了しました（2件失敗）")));
     QCOMPARE(out.stillMarked, (QStringList {a, b}));
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 }
@@ -912,6 +1009,66 @@ void TestCli::parallelBuildKeepsProjectsTogether()
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 }
 
+void TestCli::timeLimitEndsAHungCompiler_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("stored"); // "CompileTimeout"; -1 = none stored
+
+    QTest::newRow("--timeout") << QStringList {"--timeout", "1"} << -1;
+    QTest::newRow("stored setting") << QStringList {} << 1;
+    QTest::newRow("--timeout over the setting") << QStringList {"--timeout", "1"} << 0;
+}
+
+void TestCli::timeLimitEndsAHungCompiler()
+{
+    QFETCH(QStringList, options);
+    QFETCH(int, stored);
+
+    Fixture f;
+    f.useStandInCompiler();
+    if (stored >= 0)
+        f.storeSetting(QStringLiteral("CompileTimeout"), stored);
+    const QString hung = f.staleProject(QStringLiteral("Hung"), {QStringLiteral("'fakevb: sleep 60000")});
+    const QString next = f.staleProject(QStringLiteral("Next"));
+    const QString list = f.listOf(QStringLiteral("a.bset"), {hung, next});
+
+    const Run r = f.run(QStringList {QStringLiteral("--build"), list} + options);
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 1);
+    const BuildOutput out = parseBuild(r.out);
+    QVERIFY2(out.wellFormed, qPrintable(r.out));
+    QCOMPARE(out.keys(), (QStringList {hung, next}));
+    QCOMPARE(out.block(hung)->result, QStringLiteral("時間切れ"));
+    QCOMPARE(out.block(hung)->messages,
+             QStringList {QStringLiteral("1秒以内に終わらなかったため、コンパイラを終了しました")});
+    QCOMPARE(out.block(next)->result, QStringLiteral("実行終了"));
+    QCOMPARE(out.count(QStringLiteral("timed out")), QStringLiteral("1"));
+    QCOMPARE(out.stillMarked, QStringList {hung});
+    QCOMPARE(f.leftoverTempFiles(), QStringList());
+}
+
+void TestCli::everyProjectBuiltButOneFailedExitsOne()
+{
+    Fixture f;
+    f.useStandInCompiler();
+    // Fresh already, so the mark says nothing; the compile error must count.
+    const QString broken = f.freshProject(QStringLiteral("Broken"));
+    QFile project(broken);
+    QVERIFY(project.open(QIODevice::Append));
+    project.write("'fakevb: fail\r\n");
+    project.close();
+    ProjectTree::setTime(broken, ProjectTree::base());
+    const QString list = f.listOf(QStringLiteral("a.bset"), {broken});
+
+    const Run r = f.run({QStringLiteral("--build"), list, QStringLiteral("--all")});
+    VERIFY_RAN(r);
+    const BuildOutput out = parseBuild(r.out);
+    QVERIFY2(out.wellFormed, qPrintable(r.out));
+    QCOMPARE(out.stillMarked, QStringList());
+    QCOMPARE(out.block(broken)->result, QStringLiteral("エラー終了"));
+    QCOMPARE(r.exitCode, 1);
+}
+
 void TestCli::interruptLetsRunningProjectFinish()
 {
 #ifndef Q_OS_UNIX
@@ -940,8 +1097,9 @@ void TestCli::interruptLetsRunningProjectFinish()
     QVERIFY2(out.wellFormed, qPrintable(r.out));
     QCOMPARE(out.keys(), (QStringList {first, slow}));
     QVERIFY(out.block(slow)->messages.value(0).endsWith(QStringLiteral("succeeded.")));
-    QCOMPARE(out.count(QStringLiteral("compiled")), QStringLiteral("2"));
+    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("2"));
     QCOMPARE(out.count(QStringLiteral("skipped")), QStringLiteral("1"));
+    QVERIFY(out.summary.contains(QStringLiteral("コンパイル中止しました")));
     QCOMPARE(out.stillMarked, QStringList {last});
 #endif
 }

@@ -10,6 +10,7 @@
 #include "list/ProjectListModel.h"
 #include "services/ui/SplitterLayout.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QListView>
@@ -24,6 +25,15 @@
 #include <functional>
 
 using namespace vbfleet;
+
+namespace {
+// What assistive technology is told the widget is called.
+QString accessibleNameOf(QWidget *widget)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(widget);
+    return face != nullptr ? face->text(QAccessible::Name) : QStringLiteral("<no interface>");
+}
+} // namespace
 
 namespace {
 const QStringList kSevenButtons
@@ -219,6 +229,7 @@ private slots:
     void statusPanelsHaveKeysAndDesignTexts_data();
     void statusPanelsHaveKeysAndDesignTexts();
     void controlsAreNamedAndAccessible();
+    void statusPanelsSpeakWhatTheyShow();
 
     // the command state
     void commandStateFollowsTheData_data();
@@ -263,6 +274,7 @@ private slots:
     void minimisedCaptionShowsTheInfoText_data();
     void minimisedCaptionShowsTheInfoText();
 
+    void referencesItemChangesTheRuleAndIsKept();
     void markTellsWhyInATooltip_data();
     void markTellsWhyInATooltip();
 };
@@ -368,6 +380,8 @@ void TestCommands::menuItemsHaveCaptionsAndShortcuts_data()
         {"mnuV", 6, "詳細(&D)", ""},
         {"mnuV", 7, "-", ""},
         {"mnuV", 8, "最新情報に更新(&R)", "F5"},
+        {"mnuV", 9, "-", ""},
+        {"mnuV", 10, "参照も確認する", ""},
         {"mnuH", 0, "バージョン情報(&A)", ""},
         {"mnuP", 0, "追加", ""},
         {"mnuP", 1, "削除", ""},
@@ -394,11 +408,17 @@ void TestCommands::menuItemsHaveCaptionsAndShortcuts()
     const QString name = group + u'_' + QString::number(index);
     QCOMPARE(a->objectName(), name);
     QCOMPARE(w.findChild<QAction *>(name), a);
-    // The item stands at its index in its own menu.
+    // The item stands at its index in its own menu; the File menu's
+    // "同時コンパイル数" stands beside "VBのパス" outside the group.
     QMenu *menu = w.menu(menuOfGroup(group));
     QVERIFY(menu);
-    QVERIFY(index < menu->actions().size());
-    QCOMPARE(menu->actions().at(index), a);
+    QList<QAction *> items = menu->actions();
+    if (QMenu *jobs = w.menu(QStringLiteral("mnuJobs")); jobs && group == u"mnuF") {
+        QCOMPARE(items.indexOf(jobs->menuAction()), 6);
+        items.removeOne(jobs->menuAction());
+    }
+    QVERIFY(index < items.size());
+    QCOMPARE(items.at(index), a);
 
     if (caption == u"-") {
         QVERIFY(a->isSeparator());
@@ -411,7 +431,7 @@ void TestCommands::menuItemsHaveCaptionsAndShortcuts()
     if (group == u"mnuF")
         QVERIFY(w.menuItem(group, 14) == nullptr);
     if (group == u"mnuV")
-        QVERIFY(w.menuItem(group, 9) == nullptr);
+        QVERIFY(w.menuItem(group, 11) == nullptr);
     if (group == u"mnuH")
         QVERIFY(w.menuItem(group, 1) == nullptr);
     if (group == u"mnuE" || group == u"mnuC" || group == u"mnuP")
@@ -456,11 +476,30 @@ void TestCommands::statusPanelsHaveKeysAndDesignTexts()
     StatusPanel *panel = statusBar->panel(key);
     QVERIFY(panel);
     QCOMPARE(panel->text(), text);
-    QVERIFY(!panel->accessibleName().isEmpty());
+    QCOMPARE(accessibleNameOf(panel), text);
     if (!key.isEmpty()) {
         QCOMPARE(panel->objectName(), key);
         QCOMPARE(w.panel(key), panel);
     }
+}
+
+void TestCommands::statusPanelsSpeakWhatTheyShow()
+{
+    WindowFixture f;
+    frmComp &w = loadTwoProjects(f);
+    w.UpdateCommandState();
+    StatusPanel *count = w.panel(QStringLiteral("Count"));
+    QVERIFY(count->text().contains(u'2'));
+    QCOMPARE(accessibleNameOf(count), count->text());
+    QCOMPARE(accessibleNameOf(w.panel(QStringLiteral("FileName"))), w.fileName());
+
+    // The name follows the text, and the bar lists the panel as its child.
+    w.NewCompileList();
+    w.UpdateCommandState();
+    QCOMPARE(accessibleNameOf(count), count->text());
+    QVERIFY(!count->text().contains(u'2'));
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(w.bottomStatusBar());
+    QVERIFY(bar->indexOfChild(QAccessible::queryAccessibleInterface(count)) >= 0);
 }
 
 void TestCommands::controlsAreNamedAndAccessible()
@@ -490,9 +529,16 @@ void TestCommands::controlsAreNamedAndAccessible()
     int panels = 0;
     for (StatusPanel *p : w.findChildren<StatusPanel *>()) {
         ++panels;
-        QVERIFY2(!p->accessibleName().isEmpty(), qPrintable(p->key()));
+        // A screen reader reads what the panel shows, not its key.
+        QCOMPARE(accessibleNameOf(p), p->text());
     }
     QCOMPARE(panels, 6);
+    for (StatusBar *bar : {w.bottomStatusBar(), w.compilerStatusBar()}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::StatusBar);
+        QVERIFY(!face->text(QAccessible::Name).isEmpty());
+    }
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(w.projectList()->iconView()),
                                     static_cast<QAbstractItemView *>(w.projectList()->detailsView())})
         QVERIFY(!view->accessibleName().isEmpty());
@@ -910,7 +956,7 @@ void TestCommands::rightPressShowsTheListsContextMenus()
     QVERIFY(!w.projectList()->isSelected(1));
     // The hidden items are back for the menu bar.
     QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuEdit")).items.size(), 4);
-    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 9);
+    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 11);
 }
 
 void TestCommands::clearLogAsksAndEmptiesToOneBlankRow_data()
@@ -1071,7 +1117,7 @@ void TestCommands::viewMenuMarksTheBarsAndTheMode()
         expected.append(QStringLiteral("ステータスバー(&S)"));
     expected.append(kViewModeItems[int(mode)]);
     QCOMPARE(seen.checked, expected);
-    QCOMPARE(seen.items.size(), 9);
+    QCOMPARE(seen.items.size(), 11);
 
     // The items reverse the marks and the bars with them.
     item(w, QStringLiteral("mnuV_0"))->trigger();
@@ -1132,7 +1178,7 @@ void TestCommands::viewDropDownOffersOnlyTheModesUnderTheButton()
     QVERIFY(seen.shown);
     QCOMPARE(w.viewMode(), ViewMode::Details);
 
-    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 9);
+    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 11);
 }
 
 void TestCommands::dropDownOfAnotherButtonDoesNothing_data()
@@ -1151,7 +1197,7 @@ void TestCommands::dropDownOfAnotherButtonDoesNothing()
     frmComp &w = f.load();
     const SeenMenu seen = whileMenuRuns([&] { w.tlbComp_ButtonDropDown(key); });
     QVERIFY(!seen.shown);
-    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 9);
+    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 11);
 }
 
 void TestCommands::hiddenBarsGiveTheListsTheirRoom_data()
@@ -1242,6 +1288,44 @@ void TestCommands::minimisedCaptionShowsTheInfoText()
 
 QTEST_MAIN(TestCommands)
 // ---------------------------------------------------------------- why marked
+
+void TestCommands::referencesItemChangesTheRuleAndIsKept()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const qint64 base = ProjectTree::base();
+    const QString app = tree.write(
+        QStringLiteral("App/App.vbp"),
+        {QStringLiteral("Type=Exe"),
+         QStringLiteral("Reference=*\\G{11111111-0000-0000-0000-000000000001}#1.0#0#..\\bin\\Comun.dll#Comun"),
+         QStringLiteral("ExeName32=\"App.exe\""), QStringLiteral("Path32=\"..\\bin\"")},
+        base);
+    tree.write(QStringLiteral("bin/App.exe"), {QStringLiteral("x")}, base + 10);
+    tree.write(QStringLiteral("bin/Comun.dll"), {QStringLiteral("x")}, base + 20);
+    const auto marked = [](frmComp &w) { return !w.projectModel()->entryAt(0).subItem(StatusMark).isEmpty(); };
+
+    frmComp &w = f.load();
+    f.loadProjects({app});
+    auto *item = w.findChild<QAction *>(QStringLiteral("mnuV_10"));
+    QVERIFY(item != nullptr);
+    QCOMPARE(item->text(), QStringLiteral("参照も確認する"));
+    QVERIFY(!item->isChecked());
+    QVERIFY(!marked(w));
+
+    item->trigger();
+    QVERIFY(item->isChecked());
+    QVERIFY(marked(w));
+
+    // Kept for the next start, where a loaded list is judged by it at once.
+    f.exitWindow();
+    frmComp &again = f.load();
+    f.loadProjects({app});
+    QVERIFY(marked(again));
+    QVERIFY(again.findChild<QAction *>(QStringLiteral("mnuV_10"))->isChecked());
+    again.findChild<QAction *>(QStringLiteral("mnuV_10"))->trigger();
+    QVERIFY(!marked(again));
+}
 
 void TestCommands::markTellsWhyInATooltip_data()
 {

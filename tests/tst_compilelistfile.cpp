@@ -1,4 +1,5 @@
 #include "ProjectTree.h"
+#include "TinyDisk.h"
 #include "list/CompileListFile.h"
 #include "services/TextCodec.h"
 
@@ -9,10 +10,6 @@
 #include <QTest>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
-#include <cstring>
-
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,66 +27,6 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
-
-// A tmpfs of a few pages, mounted on a folder of this test process's own
-// and unmounted when done.
-class TinyDisk
-{
-public:
-    explicit TinyDisk(qint64 bytes)
-    {
-#ifndef Q_OS_LINUX
-        Q_UNUSED(bytes);
-        m_problem = QStringLiteral("a small file system is a Linux tmpfs");
-#else
-        if (::geteuid() != 0) {
-            m_problem = QStringLiteral("mounting a small file system needs root");
-            return;
-        }
-        if (!m_dir.isValid()) {
-            m_problem = QStringLiteral("no temporary folder");
-            return;
-        }
-        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
-        if (::mount("vbfleet-test", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
-                    options.constData())
-            != 0) {
-            m_problem = QStringLiteral("cannot mount a tmpfs here: ") + QString::fromLocal8Bit(std::strerror(errno));
-            return;
-        }
-        m_mounted = true;
-#endif
-    }
-    ~TinyDisk()
-    {
-#ifdef Q_OS_LINUX
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-#endif
-    }
-    TinyDisk(const TinyDisk &) = delete;
-    TinyDisk &operator=(const TinyDisk &) = delete;
-
-    const QString &problem() const { return m_problem; }
-    QString filePath(const QString &name) const { return m_dir.filePath(name); }
-
-    // Writes a filler file until the disk takes no more.
-    bool fill() const
-    {
-        QFile filler(filePath(QStringLiteral("filler")));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const QByteArray block(512, 'x');
-        while (filler.write(block) == block.size()) {
-        }
-        return true;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-    QString m_problem;
-};
 
 } // namespace
 
@@ -471,13 +408,13 @@ void TestCompileListFile::fullDiskKeepsOldListByteForByte()
 {
     QFETCH(int, entries);
     TinyDisk disk(64 * 1024);
-    if (!disk.problem().isEmpty())
-        QSKIP(qPrintable(disk.problem()));
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
 
     const QString path = disk.filePath(QStringLiteral("list.bset"));
     const QByteArray old = "C:\\Src\\Tool\\Tool.vbp=Tool.vbp\r\nC:\\Src\\Lib\\Lib.vbp=Lib.vbp\r\n";
     writeBytes(path, old);
-    QVERIFY(disk.fill());
+    QVERIFY(disk.fill() > 0);
 
     Lines lines;
     for (int i = 0; i < entries; ++i)
@@ -486,7 +423,7 @@ void TestCompileListFile::fullDiskKeepsOldListByteForByte()
     QVERIFY(!written.isOk());
     QVERIFY(!written.message().isEmpty());
     QCOMPARE(contentOf(path), old);
-    QCOMPARE(QDir(disk.filePath(QString())).entryList(QDir::Files | QDir::Hidden),
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"filler", "list.bset"}));
 
     // With room again the same save goes through.

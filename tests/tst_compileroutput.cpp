@@ -1,6 +1,6 @@
 // Reading what a compiler wrote: floods, endless lines, and things at the
 // output path that are no file.
-#include "build/CompileJob.h"
+#include "build/CompileRun.h"
 #include "build/CompilerCommand.h"
 #include "build/CompilerOutput.h"
 #include "services/TempFileService.h"
@@ -300,16 +300,19 @@ void TestCompilerOutput::compilerThatLeavesNoFileAtItsOutput()
     QVERIFY(dir.isValid());
     const QString compiler = writeFile(dir.filePath(QStringLiteral("vb6")), "#!/bin/sh\n" + script.toUtf8() + "\n");
     QVERIFY(QFile::setPermissions(compiler, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const QString output = TempFileService(dir.path()).temporaryFileName(QStringLiteral("cmp"));
+    const QString tmp = dir.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(tmp));
+    TempFileService tempFiles(tmp);
 
-    CompileJob job(compilerCommand(compiler, dir.filePath(QStringLiteral("a.vbp")), output), output);
-    QSignalSpy finished(&job, &CompileJob::finished);
-    job.start();
+    CompileRun run({dir.filePath(QStringLiteral("a.vbp"))}, compiler, 1, 0, tempFiles);
+    QStringList lines;
+    connect(&run, &CompileRun::messageLine, &run, [&](int, const QString &line) { lines << line; });
+    QSignalSpy finished(&run, &CompileRun::finished);
+    run.start();
     QVERIFY(finished.wait(10000));
-    QCOMPARE(finished[0][0].toBool(), true);
-    QCOMPARE(job.messages(), messages);
-    QVERIFY(!QFileInfo::exists(output));
-    QVERIFY(!QFileInfo(output).isSymLink());
+    QCOMPARE(lines, messages);
+    // Whatever the compiler left at its output path, a link or a folder too, is gone.
+    QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden), QStringList());
 #endif
 }
 

@@ -99,6 +99,8 @@ private slots:
     void cp932TreeWithMixedCaseEvaluatesAsOnWindows();
     void passLooksUpEachPathOnce();
     void touchedSharedModuleMarksEveryUser();
+    void referencesAreInputsWhenAsked_data();
+    void referencesAreInputsWhenAsked();
 };
 
 void TestEvaluation::cleanup()
@@ -724,6 +726,77 @@ void TestEvaluation::touchedSharedModuleMarksEveryUser()
     evaluateRows(list, 0, list.count() - 1);
     for (int row = 0; row < list.count(); ++row)
         QCOMPARE(list.entryAt(row).subItem(StatusMark), kNeedsCompileMark);
+}
+
+// A control and a library of the shop's own, and an application that uses
+// both: the library through its path, the control through the list.
+void TestEvaluation::referencesAreInputsWhenAsked_data()
+{
+    QTest::addColumn<bool>("check");
+    QTest::addColumn<qint64>("dllAt"); // the executables are built at 10
+    QTest::addColumn<qint64>("ocxAt");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<QString>("reasonPath"); // below the root
+
+    QTest::newRow("off: newer DLL ignored") << false << qint64(20) << qint64(5) << false << "";
+    QTest::newRow("off: newer control ignored") << false << qint64(5) << qint64(20) << false << "";
+    QTest::newRow("on: both older") << true << qint64(5) << qint64(10) << false << "";
+    QTest::newRow("on: newer DLL") << true << qint64(20) << qint64(5) << true << "bin/Comun.dll";
+    QTest::newRow("on: newer control of the list") << true << qint64(5) << qint64(20) << true << "bin/Rejilla.ocx";
+}
+
+void TestEvaluation::referencesAreInputsWhenAsked()
+{
+    QFETCH(bool, check);
+    QFETCH(qint64, dllAt);
+    QFETCH(qint64, ocxAt);
+    QFETCH(bool, marked);
+    QFETCH(QString, reasonPath);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const qint64 t = ProjectTree::base();
+    const QString app = tree.write(
+        QStringLiteral("App/App.vbp"),
+        {QStringLiteral("Type=Exe"),
+         QStringLiteral("Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#..\\..\\Windows\\System32\\stdole2.tlb#OLE Automation"),
+         QStringLiteral("Reference=*\\G{11111111-0000-0000-0000-000000000001}#1.0#0#..\\BIN\\comun.dll#Comun"),
+         QStringLiteral("Object={22222222-0000-0000-0000-000000000002}#1.0#0; Rejilla.ocx"),
+         QStringLiteral("Form=frmMain.frm"), QStringLiteral("ExeName32=\"App.exe\""), QStringLiteral("Path32=\"..\\bin\"")},
+        t - 60);
+    tree.write(QStringLiteral("App/frmMain.frm"), {QStringLiteral("x")}, t - 60);
+    const QString control = tree.write(QStringLiteral("Controles/Rejilla.vbp"),
+                                       {QStringLiteral("Type=Control"), QStringLiteral("ExeName32=\"Rejilla.ocx\""),
+                                        QStringLiteral("Path32=\"..\\bin\"")},
+                                       t - 60);
+    tree.write(QStringLiteral("bin/App.exe"), {QStringLiteral("x")}, t + 10);
+    tree.write(QStringLiteral("bin/Comun.dll"), {QStringLiteral("x")}, t + dllAt);
+    tree.write(QStringLiteral("bin/Rejilla.ocx"), {QStringLiteral("x")}, t + ocxAt);
+
+    EvaluationOptions options;
+    options.checkReferences = check;
+    // All at once and one by one give the same.
+    for (bool oneByOne : {false, true}) {
+        ProjectListModel list;
+        list.append(app, QStringLiteral("App.vbp"));
+        list.append(control, QStringLiteral("Rejilla.vbp"));
+        if (oneByOne) {
+            evaluateEntry(list, 1, nullptr, &options);
+            evaluateEntry(list, 0, nullptr, &options);
+        } else {
+            evaluateRows(list, 0, 1, &options);
+        }
+        const ProjectEntry &entry = list.entryAt(0);
+        QCOMPARE(entry.subItem(StatusMark), marked ? kNeedsCompileMark : QString());
+        QCOMPARE(entry.icon, marked ? EntryIcon::NeedsCompile : EntryIcon::Present);
+        if (marked) {
+            QCOMPARE(entry.reason.kind, StatusReason::Kind::SourceNewer);
+            QCOMPARE(entry.reason.path, tree.path(reasonPath));
+            QCOMPARE(entry.reason.time, t + 20);
+        }
+        QVERIFY(list.entryAt(1).subItem(StatusMark).isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEvaluation)

@@ -1,6 +1,7 @@
 // The window's compile list commands: loading and saving lists, the save
 // question, and adding, removing and sorting projects, on real files.
 #include "ProjectTree.h"
+#include "TinyDisk.h"
 #include "WindowFixture.h"
 
 #include "app/ProjectListView.h"
@@ -187,6 +188,7 @@ private slots:
     void undecodableFilesAreReportedOnceAndNotSaved();
     void relativeListPathIsMadeAbsolute_data();
     void relativeListPathIsMadeAbsolute();
+    void relativeKeysResolveAgainstTheListsFolder();
     void commandLineNamesOneList_data();
     void commandLineNamesOneList();
     void openDialogLoadsTheChosenList();
@@ -576,6 +578,46 @@ void TestListCommands::relativeListPathIsMadeAbsolute()
     QCOMPARE(entriesOf(w), QStringList{a + QStringLiteral("=A")});
 }
 
+void TestListCommands::relativeKeysResolveAgainstTheListsFolder()
+{
+    ListFixture f;
+    f.tree.project(QStringLiteral("A"));
+    f.tree.project(QStringLiteral("B"));
+    // As written on Windows beside the projects: after A is evaluated its
+    // folder is current, where "..\src\B" names nothing.
+    const QByteArray content = "..\\src\\A\\A.vbp=A\r\n..\\src\\B\\B.vbp=B\r\n../src/A/A.vbp=again\r\n";
+    const QString list = f.lists.writeBytes(QStringLiteral("rel.bset"), content);
+    frmComp &w = f.load();
+    w.LoadCompileList(list);
+
+    QCOMPARE(entriesOf(w), (QStringList{QStringLiteral("..\\src\\A\\A.vbp=A"), QStringLiteral("..\\src\\B\\B.vbp=B"),
+                                       QStringLiteral("../src/A/A.vbp=again")}));
+    const auto checkFound = [&] {
+        for (int row = 0; row < w.projectModel()->count(); ++row) {
+            const ProjectEntry &entry = w.projectModel()->entryAt(row);
+            QVERIFY2(entry.icon == EntryIcon::NeedsCompile, qPrintable(entry.key));
+        }
+        QCOMPARE(w.projectModel()->entryAt(1).subItem(Folder), f.tree.path(QStringLiteral("B")));
+    };
+    checkFound();
+    // Still from the list's folder once the current directory has moved on.
+    QVERIFY(QDir::setCurrent(f.path(QStringLiteral("src/B"))));
+    w.RefreshAllProjects();
+    checkFound();
+
+    // The run compiles the files the keys name.
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
+    QVERIFY(QFileInfo::exists(f.tree.path(QStringLiteral("B/bin/B.exe"))));
+
+    // Saved back as written.
+    const QString back = f.path(QStringLiteral("lists/back.bset"));
+    f.dialogs.fileAnswers = {back};
+    w.SaveCompileList();
+    QCOMPARE(contentOf(back), content);
+}
+
 void TestListCommands::commandLineNamesOneList_data()
 {
     // %1 stands for the list's path, which holds a space as shell paths do.
@@ -725,18 +767,27 @@ void TestListCommands::emptyListSavesAsEmptyFile()
 
 void TestListCommands::failedSaveKeepsTheDocument_data()
 {
-    QTest::addColumn<bool>("readOnlyFile");
-    QTest::newRow("folder that does not exist") << false;
-    QTest::newRow("read-only existing file") << true;
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("folder that does not exist") << "missing folder";
+    QTest::newRow("read-only existing file") << "read-only";
+    QTest::newRow("existing file on a full disk") << "full disk";
 }
 
 void TestListCommands::failedSaveKeepsTheDocument()
 {
-    QFETCH(bool, readOnlyFile);
+    QFETCH(QString, kind);
+    const bool readOnlyFile = kind == u"read-only";
+    const bool fullDisk = kind == u"full disk";
 #ifdef Q_OS_UNIX
     if (readOnlyFile && geteuid() == 0)
         QSKIP("root may write to read-only files");
 #endif
+    std::unique_ptr<TinyDisk> disk;
+    if (fullDisk) {
+        disk = std::make_unique<TinyDisk>(64 * 1024);
+        if (!disk->isMounted())
+            QSKIP(qPrintable(disk->reason()));
+    }
     ListFixture f;
     const QString a = f.tree.project(QStringLiteral("A"));
     const QString b = f.tree.project(QStringLiteral("B"));
@@ -745,6 +796,12 @@ void TestListCommands::failedSaveKeepsTheDocument()
     if (readOnlyFile) {
         target = ProjectTree(f.path(QStringLiteral("locked"))).write(QStringLiteral("ro.bset"), {QStringLiteral("old=content")});
         QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    } else if (fullDisk) {
+        target = disk->filePath(QStringLiteral("list.bset"));
+        QFile old(target);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("/p/old.vbp=old\r\n") > 0);
+        old.close();
+        QVERIFY(disk->fill() > 0);
     }
     const QByteArray oldContent = contentOf(target);
     frmComp &w = f.load();
@@ -762,7 +819,7 @@ void TestListCommands::failedSaveKeepsTheDocument()
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
     QVERIFY(f.everythingOwnedByWindow());
     QCOMPARE(contentOf(target), oldContent);
-    QCOMPARE(QFileInfo::exists(target), readOnlyFile);
+    QCOMPARE(QFileInfo::exists(target), readOnlyFile || fullDisk);
     QCOMPARE(entriesOf(w), entries);
     QCOMPARE(w.fileName(), start);
     QCOMPARE(w.listPath(), f.path(QStringLiteral("lists")));
@@ -1220,6 +1277,7 @@ void TestListCommands::listIsHeldBackDuringARun()
         return mb::Ok;
     };
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     QVERIFY(ran);
     QVERIFY(duringRun);

@@ -2,7 +2,6 @@
 #include "build/CompilerOutput.h"
 #include "services/CompileLogWriter.h"
 #include "services/PathService.h"
-#include "services/ProcessService.h"
 #include "services/Settings.h"
 #include "services/SettingsStore.h"
 #include "services/SingleInstance.h"
@@ -30,16 +29,6 @@
 using namespace vbfleet;
 
 namespace {
-
-QStringList messagesOf(const QString &outputFile)
-{
-    CompilerOutputReader reader(contentOf(outputFile));
-    QStringList lines;
-    QString line;
-    while (reader.next(line))
-        lines << line;
-    return lines;
-}
 
 bool runningAsRoot()
 {
@@ -98,11 +87,6 @@ private slots:
     void runKeyEndsInRunNumber();
     void compilerOutputSplitsAndTrimsSpacesOnly_data();
     void compilerOutputSplitsAndTrimsSpacesOnly();
-
-    void runAndWaitRunsTheCompiler_data();
-    void runAndWaitRunsTheCompiler();
-    void runAndWaitOfMissingProgramIsZero();
-    void pathWithSpacesAndQuoteIsOneArgument();
 
     void secondInstanceActivatesFirst();
     void activationBeforeReadyIsDeliveredAtReady();
@@ -425,82 +409,6 @@ void TestServices::compilerOutputSplitsAndTrimsSpacesOnly()
         read << line;
     QCOMPARE(read, lines);
     QVERIFY(!reader.next(line));
-}
-
-void TestServices::runAndWaitRunsTheCompiler_data()
-{
-    QTest::addColumn<QStringList>("directives");
-    QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<bool>("builds");
-
-    QTest::newRow("builds") << QStringList {} << QStringList {} << true;
-    QTest::newRow("numbered lines") << QStringList {"'fakevb: lines 3"}
-                                    << QStringList {"Message 1 of 3", "Message 2 of 3", "\tMessage 3 of 3"} << true;
-    QTest::newRow("failing build still ran")
-        << QStringList {"'fakevb: fail"}
-        << QStringList {"Compile error in File 'frmMain.frm', Line 12 : Variable not defined"} << false;
-    QTest::newRow("nonzero exit code") << QStringList {"'fakevb: exitcode 7"} << QStringList {} << true;
-    QTest::newRow("crash") << QStringList {"'fakevb: say before the crash", "'fakevb: crash"}
-                           << QStringList {"before the crash"} << false;
-}
-
-void TestServices::runAndWaitRunsTheCompiler()
-{
-    QFETCH(QStringList, directives);
-    QFETCH(QStringList, messages);
-    QFETCH(bool, builds);
-
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    ProjectTree tree(dir.path());
-    const QString project = tree.project(QStringLiteral("App"), ProjectTree::base(), directives);
-    const QString exe = tree.path(QStringLiteral("App/bin/App.exe"));
-    const QString output = TempFileService(dir.path()).temporaryFileName(QStringLiteral("cmp"));
-
-    ProcessService process;
-    QVERIFY(process.runAndWait(compilerCommand(QStringLiteral(FAKEVB_PATH), project, output)) != 0);
-
-    QVERIFY(QFileInfo(output).isFile());
-    const QStringList read = messagesOf(output);
-    QCOMPARE(read.mid(0, messages.size()), messages);
-    if (!directives.contains(QStringLiteral("'fakevb: crash")))
-        QVERIFY(read.last().endsWith(builds ? QStringLiteral("succeeded.") : QStringLiteral("failed.")));
-    QCOMPARE(QFileInfo(exe).isFile(), builds);
-}
-
-void TestServices::runAndWaitOfMissingProgramIsZero()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString output = dir.filePath(QStringLiteral("x.cmp"));
-    ProcessService process;
-
-    QCOMPARE(process.runAndWait(
-                 compilerCommand(dir.filePath(QStringLiteral("no-such-vb6")), QStringLiteral("/p/a.vbp"), output)),
-             0);
-    QCOMPARE(process.runAndWait(compilerCommand(QString(), QStringLiteral("/p/a.vbp"), output)), 0);
-    // A folder is no program.
-    QCOMPARE(process.runAndWait(compilerCommand(dir.path(), QStringLiteral("/p/a.vbp"), output)), 0);
-    QVERIFY(!QFileInfo::exists(output));
-}
-
-void TestServices::pathWithSpacesAndQuoteIsOneArgument()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    ProjectTree tree(dir.path());
-    // No ExeName32: the stand-in then names the project it was given.
-#ifdef Q_OS_WIN
-    // Windows allows no double quote in a file name.
-    const QString project = tree.write(QStringLiteral("my projects/it's a.vbp"), {QStringLiteral("Type=Exe")});
-#else
-    const QString project = tree.write(QStringLiteral("my projects/it's \"q\" a.vbp"), {QStringLiteral("Type=Exe")});
-#endif
-    const QString output = TempFileService(dir.path()).temporaryFileName(QStringLiteral("cmp"));
-
-    ProcessService process;
-    QVERIFY(process.runAndWait(compilerCommand(QStringLiteral(FAKEVB_PATH), project, output)) != 0);
-    QCOMPARE(messagesOf(output), QStringList {QStringLiteral("No executable name in project '%1'.").arg(project)});
 }
 
 void TestServices::secondInstanceActivatesFirst()

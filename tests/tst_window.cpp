@@ -10,8 +10,11 @@
 
 #include <QApplication>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -89,7 +92,11 @@ private slots:
     void stopQuestionAnsweredNoLetsTheRunGoOn();
     void exitDuringRunAsksAfterCurrentProject_data();
     void exitDuringRunAsksAfterCurrentProject();
-    void secondRunInsideARunStopsTheFirst();
+    void compileCommandDuringARunIsHeldBack();
+    void resultsShowInTheLog_data();
+    void resultsShowInTheLog();
+    void parallelJobsKeepEachProjectsRowsTogether();
+    void jobsChoiceIsOfferedAndStored();
 };
 
 void TestWindow::firstStartUsesDefaultsAndAsksForCompiler()
@@ -379,7 +386,9 @@ void TestWindow::twoRunsOfOneProjectGetTheirOwnKeys()
     f.dialogs.answers = {mb::Ok, mb::Ok, mb::Ok, mb::Ok};
 
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     QCOMPARE(w.runNumber(), 2);
     QCOMPARE(headerKeys(*w.logModel()), (QStringList {app + QStringLiteral(":1"), app + QStringLiteral(":2")}));
@@ -408,6 +417,7 @@ void TestWindow::messagesAreTrimmedNumberedAndLogged()
     f.loadProjects({app});
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     const QStringList messages = rowsOf(*w.logModel(), LogRow::Kind::Message);
     QCOMPARE(messages.mid(0, 4),
@@ -442,13 +452,17 @@ void TestWindow::compilerThatCannotStartIsReportedPerProject()
     f.dialogs.answers = {mb::Ok, mb::Ok};
     // Reached through the entry's context menu, which stays enabled.
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {a, b}));
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header),
              (QStringList {QStringLiteral("実行失敗"), QStringLiteral("実行失敗")}));
+    QVERIFY(w.logModel()->rowAt(1).failed);
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QVERIFY(f.logFileText().isEmpty());
-    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
+    // Not one was built: the end says so, with the exclamation icon.
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました（2件失敗）"));
+    QCOMPARE(f.dialogs.messages.last().flags, 4144);
     QVERIFY(QDir(f.path(QStringLiteral("tmp"))).isEmpty());
 }
 
@@ -462,6 +476,7 @@ void TestWindow::compilerWithoutOutputFileEndsQuietly()
     f.loadProjects({app});
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {QStringLiteral("実行終了")});
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
@@ -494,6 +509,7 @@ void TestWindow::windowsCompilerWithoutWineSaysWhy()
     f.loadProjects({app});
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {QStringLiteral("実行失敗")});
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QVERIFY(f.logFileText().isEmpty());
@@ -513,6 +529,7 @@ void TestWindow::cancelledConfirmationChangesNothing()
     w.panel(QStringLiteral("Info"))->setText(QStringLiteral("before"));
     f.dialogs.answers = {mb::Cancel};
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     QCOMPARE(w.runNumber(), 0);
     QCOMPARE(w.logModel()->count(), 1);
@@ -547,6 +564,7 @@ void TestWindow::neededModeCompilesOnlyMarkedProjects()
     connect(w.logModel(), &QAbstractItemModel::rowsInserted, this,
             [&] { infoTexts.append(w.panel(QStringLiteral("Info"))->text()); });
     w.CompileProjects(CompileMode::Needed);
+    QVERIFY(f.waitForRun());
 
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList {stale});
     QVERIFY(infoTexts.contains(stale + QStringLiteral("をコンパイル中・・・")));
@@ -572,6 +590,7 @@ void TestWindow::stopDuringProjectFinishesItAndSkipsTheRest()
     // The user presses the close box while the second project compiles.
     whenHeaderAppears(w.logModel(), projects[1] + QStringLiteral(":1"), [&] { w.close(); });
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
     QVERIFY(w.isVisible());
@@ -600,6 +619,7 @@ void TestWindow::stopQuestionAnsweredNoLetsTheRunGoOn()
     };
     whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.close(); });
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
     QVERIFY(w.isVisible());
@@ -637,19 +657,24 @@ void TestWindow::exitDuringRunAsksAfterCurrentProject()
     };
     whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.mnuF_Click(13); });
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
     // The project in hand is finished, the rest is left; then the question.
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList{a});
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList {a});
     QVERIFY(f.dialogs.prompts().contains(QStringLiteral("コンパイルリストを保存しますか？")));
     QVERIFY(!compilingWhenAsked);
     QCOMPARE(w.isVisible(), !closes);
     if (!closes) {
         QVERIFY(w.listModified());
         QCOMPARE(w.projectModel()->count(), 2);
+        // Staying on, the marks show what the run built.
+        QCOMPARE(w.projectModel()->entryAt(0).subItem(StatusMark), QString());
+        QCOMPARE(w.projectModel()->entryAt(1).subItem(StatusMark), QStringLiteral("要"));
+        QVERIFY(!w.compiling());
     }
 }
 
-void TestWindow::secondRunInsideARunStopsTheFirst()
+void TestWindow::compileCommandDuringARunIsHeldBack()
 {
     WindowFixture f;
     f.useStandInCompiler();
@@ -659,14 +684,180 @@ void TestWindow::secondRunInsideARunStopsTheFirst()
     frmComp &w = f.load();
     f.loadProjects({a, b});
     f.dialogs.onMessage = [](const ScriptedDialogService::Message &) -> std::optional<int> { return mb::Ok; };
-    whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.mnuC_Click(3); });
+    bool buttonsOff = false;
+    whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] {
+        // The toolbar's buttons stay off however the state is recomputed.
+        w.UpdateCommandState();
+        buttonsOff = !w.toolButton(QStringLiteral("AllComp"))->isEnabled()
+            && !w.toolButton(QStringLiteral("Open"))->isEnabled();
+        w.mnuC_Click(3);
+    });
     w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
 
-    // Run 2 compiled both; run 1 then stopped before its second project.
-    QCOMPARE(headerKeys(*w.logModel()),
-             (QStringList {a + QStringLiteral(":1"), a + QStringLiteral(":2"), b + QStringLiteral(":2")}));
-    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
+    QVERIFY(buttonsOff);
+    // No second confirmation, no second run: the first one went on to its end.
+    QCOMPARE(f.dialogs.prompts(), (QStringList {kAllConfirm, QStringLiteral("コンパイル終了しました")}));
+    QCOMPARE(headerKeys(*w.logModel()), (QStringList {a + QStringLiteral(":1"), b + QStringLiteral(":1")}));
+    QVERIFY(!w.lastHint().isEmpty());
+    QCOMPARE(w.runNumber(), 1);
     QVERIFY(!w.compiling());
+    QVERIFY(w.toolButton(QStringLiteral("AllComp"))->isEnabled());
+}
+
+void TestWindow::resultsShowInTheLog_data()
+{
+    QTest::addColumn<QStringList>("directives");
+    QTest::addColumn<int>("timeout"); // the stored "CompileTimeout"
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("lastMessage");
+
+    QTest::newRow("built") << QStringList {"'fakevb: lines 1"} << 0 << "実行終了"
+                           << "succeeded.";
+    QTest::newRow("compile error") << QStringList {"'fakevb: fail"} << 0 << "エラー終了"
+                                   << "failed.";
+    QTest::newRow("ran, exit code not 0") << QStringList {"'fakevb: exitcode 3"} << 0 << "エラー終了"
+                                          << "succeeded.";
+    QTest::newRow("never ends") << QStringList {"'fakevb: sleep 60000"} << 1 << "時間切れ"
+                                << "1秒以内に終わらなかったため、コンパイラを終了しました";
+}
+
+void TestWindow::resultsShowInTheLog()
+{
+    QFETCH(QStringList, directives);
+    QFETCH(int, timeout);
+    QFETCH(QString, result);
+    QFETCH(QString, lastMessage);
+
+    WindowFixture f;
+    f.useStandInCompiler();
+    f.storeSetting(QStringLiteral("CompileTimeout"), timeout);
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(), directives);
+    // The run goes on after the project, whatever became of it.
+    const QString next = tree.project(QStringLiteral("Next"));
+    frmComp &w = f.load();
+    f.loadProjects({app, next});
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
+
+    const LogModel &log = *w.logModel();
+    const int header = log.find(app + QStringLiteral(":1"));
+    QVERIFY(header >= 0);
+    QCOMPARE(log.rowAt(header).comment, result);
+    QCOMPARE(log.rowAt(log.find(next + QStringLiteral(":1"))).comment, QStringLiteral("実行終了"));
+    const bool built = result == u"実行終了";
+    // A project that was not built is drawn in red, its header and its messages.
+    int row = header;
+    for (; row < log.count() && (row == header || log.rowAt(row).kind == LogRow::Kind::Message); ++row)
+        QCOMPARE(log.rowAt(row).failed, !built);
+    QVERIFY(log.rowAt(row - 1).comment.endsWith(lastMessage));
+    QVERIFY(row - header >= 2);
+    QVERIFY(!log.rowAt(row).failed);
+
+    const QString info
+        = built ? QStringLiteral("コンパイル終了しました") : QStringLiteral("コンパイル終了しました（1件失敗）");
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), info);
+    QCOMPARE(f.dialogs.messages.last().prompt, info);
+    QCOMPARE(f.dialogs.messages.last().flags, built ? 4160 : 4144);
+    // compile.log has a line for each message row, the time limit's included.
+    QVERIFY(f.logFileText().contains(app + u',' + log.rowAt(row - 1).comment + QStringLiteral("\r\n")));
+    QVERIFY(QDir(f.path(QStringLiteral("tmp"))).isEmpty());
+}
+
+void TestWindow::parallelJobsKeepEachProjectsRowsTogether()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    f.storeSetting(QStringLiteral("Jobs"), 4);
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    QStringList projects;
+    for (int i = 0; i < 8; ++i) {
+        // Different lengths, so that they end out of order.
+        projects << tree.project(QStringLiteral("P%1").arg(i), ProjectTree::base(),
+                                 {QStringLiteral("'fakevb: sleep %1").arg((7 - i) % 4 * 80),
+                                  QStringLiteral("'fakevb: lines %1").arg(2 + i % 3)});
+    }
+    frmComp &w = f.load();
+    QCOMPARE(w.jobs(), 4);
+    f.loadProjects(projects);
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    QStringList finishOrder;
+    QStringList infoTexts;
+    connect(w.logModel(), &QAbstractItemModel::rowsInserted, this, [&](const QModelIndex &, int first) {
+        if (w.logModel()->rowAt(first).kind == LogRow::Kind::Header)
+            finishOrder << w.logModel()->rowAt(first).name;
+        infoTexts << w.panel(QStringLiteral("Info"))->text();
+    });
+    w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
+
+    // Each header is followed by its own messages, numbered from 1.
+    const LogModel &log = *w.logModel();
+    QString key;
+    int n = 0;
+    for (int row = 1; row < log.count(); ++row) {
+        const LogRow &r = log.rowAt(row);
+        if (r.kind == LogRow::Kind::Header) {
+            key = r.key;
+            n = 0;
+            QCOMPARE(r.comment, QStringLiteral("実行終了"));
+        } else {
+            QCOMPARE(r.key, key + u':' + QString::number(++n));
+        }
+    }
+    QStringList sorted = finishOrder;
+    sorted.sort();
+    QStringList expected = projects;
+    expected.sort();
+    QCOMPARE(sorted, expected);
+    QVERIFY2(finishOrder != projects, "the projects should have ended out of list order");
+    // The "Info" panel counts and names the projects in hand.
+    QVERIFY(std::any_of(infoTexts.begin(), infoTexts.end(), [](const QString &text) {
+        return QRegularExpression(QStringLiteral("^\\d / 8 P\\d\\.vbp(, P\\d\\.vbp)*をコンパイル中・・・$"))
+            .match(text)
+            .hasMatch();
+    }));
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
+    // compile.log: each project's lines in one piece.
+    QStringList seen;
+    QString current;
+    for (const QString &line : f.logFileText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        const QString project = line.section(u',', 0, 0);
+        if (project != current) {
+            QVERIFY2(!seen.contains(project), qPrintable(project));
+            seen << project;
+            current = project;
+        }
+    }
+    QCOMPARE(seen, finishOrder);
+}
+
+void TestWindow::jobsChoiceIsOfferedAndStored()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    frmComp &w = f.load();
+    QCOMPARE(w.jobs(), 1);
+    QMenu *jobs = w.menu(QStringLiteral("mnuJobs"));
+    QVERIFY(jobs);
+    QCOMPARE(jobs->title(), QStringLiteral("同時コンパイル数"));
+    QStringList choices;
+    for (QAction *choice : jobs->actions()) {
+        choices << choice->text();
+        QCOMPARE(choice->isChecked(), choice->text() == u"1");
+    }
+    QVERIFY(choices.contains(QStringLiteral("2")));
+    QVERIFY(choices.contains(QStringLiteral("4")));
+    QVERIFY(choices.contains(QString::number(QThread::idealThreadCount())));
+
+    w.findChild<QAction *>(QStringLiteral("mnuJobs_2"))->trigger();
+    QCOMPARE(w.jobs(), 2);
+    QVERIFY(w.findChild<QAction *>(QStringLiteral("mnuJobs_2"))->isChecked());
+    f.exitWindow();
+    f.load();
+    QCOMPARE(f.window->jobs(), 2);
 }
 
 QTEST_MAIN(TestWindow)

@@ -101,7 +101,9 @@ private slots:
     void commandLineSplitsByWindowsRules();
 
     void projectInFolderWithSpacesBuilds();
+    void failingProjectIsReported_data();
     void failingProjectIsReported();
+    void parallelCompilersShareThePrefix();
     void notStartedSaysWhy_data();
     void notStartedSaysWhy();
 
@@ -110,7 +112,8 @@ private:
     QString compilerInPrefix() const;
     void storeSetting(const QString &key, const QVariant &value);
     QString listOf(const QStringList &keys);
-    Run build(const QString &list, const QProcessEnvironment &extra = QProcessEnvironment());
+    Run build(const QString &list, const QProcessEnvironment &extra = QProcessEnvironment(),
+              const QStringList &options = {});
     QStringList logLines() const;
 
     QString m_skipReason;
@@ -198,7 +201,7 @@ QString TestWine::listOf(const QStringList &keys)
     return m_tree->write(QStringLiteral("list.bset"), lines);
 }
 
-Run TestWine::build(const QString &list, const QProcessEnvironment &extra)
+Run TestWine::build(const QString &list, const QProcessEnvironment &extra, const QStringList &options)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VBFLEET_SETTINGS"), m_dir->filePath(QStringLiteral("settings.ini")));
@@ -212,7 +215,8 @@ Run TestWine::build(const QString &list, const QProcessEnvironment &extra)
 
     QProcess process;
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(VBFLEET_CLI_PATH), {QStringLiteral("--build"), list, QStringLiteral("--all")});
+    process.start(QStringLiteral(VBFLEET_CLI_PATH),
+                  QStringList {QStringLiteral("--build"), list, QStringLiteral("--all")} + options);
     Run run;
     // A guard against a hung program, not a measurement.
     run.finished = process.waitForFinished(240000);
@@ -293,21 +297,69 @@ void TestWine::projectInFolderWithSpacesBuilds()
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("tmp"))).entryList(QDir::Files), QStringList());
 }
 
+void TestWine::failingProjectIsReported_data()
+{
+    QTest::addColumn<QString>("directive");
+    QTest::addColumn<QString>("firstMessage"); // "<exe>" = the executable in Windows form
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("compile error") << "'fakevb: fail"
+                                   << "Compile error in File 'frmMain.frm', Line 12 : Variable not defined" << false;
+    // Wine hands the Windows program's exit code on; the executable alone is no success.
+    QTest::newRow("exit code") << "'fakevb: exitcode 3"
+                               << "Build of '<exe>' succeeded." << true;
+}
+
 void TestWine::failingProjectIsReported()
 {
+    QFETCH(QString, directive);
+    QFETCH(QString, firstMessage);
+    QFETCH(bool, written);
     requireWine();
     storeSetting(QStringLiteral("VBPath"), compilerInPrefix());
-    m_tree->project(QStringLiteral("broken"), ProjectTree::base(), {QStringLiteral("'fakevb: fail")});
+    m_tree->project(QStringLiteral("broken"), ProjectTree::base(), {directive});
     const QString key = m_tree->path(QStringLiteral("broken/broken.vbp"));
     const Run run = build(listOf({key}));
 
     QVERIFY2(run.finished, "vbfleet did not end");
     QCOMPARE(run.exitCode, 1);
     const QStringList out = run.out.split(u'\n');
+    QVERIFY2(out.size() > 1, qPrintable(run.out));
     QCOMPARE(out[0].section(u'\t', 0, 0), key);
-    QCOMPARE(out[0].section(u'\t', 2, 2), QStringLiteral("実行終了"));
-    QCOMPARE(out[1], QStringLiteral("\t\tCompile error in File 'frmMain.frm', Line 12 : Variable not defined"));
-    QVERIFY(!QFileInfo::exists(m_tree->path(QStringLiteral("broken/bin/broken.exe"))));
+    QCOMPARE(out[0].section(u'\t', 2, 2), QStringLiteral("エラー終了"));
+    const QString exe = m_tree->path(QStringLiteral("broken/bin/broken.exe"));
+    QCOMPARE(out[1], QStringLiteral("\t\t") + firstMessage.replace(QStringLiteral("<exe>"), windowsForm(exe)));
+    QCOMPARE(QFileInfo::exists(exe), written);
+}
+
+void TestWine::parallelCompilersShareThePrefix()
+{
+    requireWine();
+    storeSetting(QStringLiteral("VBPath"), compilerInPrefix());
+    QStringList keys;
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QStringLiteral("P%1").arg(i);
+        m_tree->project(name, ProjectTree::base(), {QStringLiteral("'fakevb: lines 3")});
+        keys << m_tree->path(name + u'/' + name + QStringLiteral(".vbp"));
+    }
+    const Run run = build(listOf(keys), QProcessEnvironment(), {QStringLiteral("--jobs"), QStringLiteral("4")});
+
+    QVERIFY2(run.finished, "vbfleet did not end");
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    QStringList finished;
+    for (const QString &line : run.out.split(u'\n')) {
+        if (!line.isEmpty() && !line.startsWith(u'\t') && line.count(u'\t') == 2) {
+            QCOMPARE(line.section(u'\t', 2, 2), QStringLiteral("実行終了"));
+            finished << line.section(u'\t', 0, 0);
+        }
+    }
+    finished.sort();
+    QCOMPARE(finished, keys);
+    // Three messages and the closing line of each, none lost or mixed up.
+    QCOMPARE(logLines().size(), 6 * 4);
+    for (const QString &key : keys)
+        QVERIFY(QFileInfo::exists(QFileInfo(key).absolutePath() + QStringLiteral("/bin/") + QFileInfo(key).baseName()
+                                  + QStringLiteral(".exe")));
 }
 
 void TestWine::notStartedSaysWhy_data()

@@ -5,14 +5,12 @@
 namespace vbfleet {
 
 class DialogService;
-class ProcessService;
 class TempFileService;
 
 // What the main window gets from the process: the services it talks to and
 // the facts of the program. Tests build one with fakes and temporary folders.
 struct AppContext {
     DialogService *dialogs = nullptr;
-    ProcessService *processes = nullptr;
     TempFileService *tempFiles = nullptr;
 
     QString settingsFile; // empty = the user's native settings

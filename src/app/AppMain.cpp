@@ -4,7 +4,6 @@
 #include "app/frmComp.h"
 #include "cli/CommandLineMode.h"
 #include "services/Messages.h"
-#include "services/ProcessService.h"
 #include "services/SingleInstance.h"
 #include "services/TempFileService.h"
 #include "services/ui/QtDialogService.h"
@@ -57,10 +56,8 @@ int AppMain(int argc, char **argv)
         QApplication::installTranslator(&qtTranslations);
 
     QtDialogService dialogs;
-    ProcessService processes;
     TempFileService tempFiles;
     context.dialogs = &dialogs;
-    context.processes = &processes;
     context.tempFiles = &tempFiles;
     context.programFolder = QApplication::applicationDirPath();
     context.logFallbackFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -39,6 +39,11 @@ MainMenus::MainMenus(QMainWindow *window)
               {QString(), {}},
               {sep, {}},
               {QStringLiteral("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+    // Beside "VBのパス", outside the item group, so that the items keep their indexes.
+    m_jobsMenu = new QMenu(QStringLiteral("同時コンパイル数"), window);
+    m_jobsMenu->setObjectName(QStringLiteral("mnuJobs"));
+    menu(MenuGroup::File)->insertMenu(mnuF(6), m_jobsMenu);
+
     addGroup(MenuGroup::Edit, barMenu(QStringLiteral("編集(&E)"), "mnuEdit"), QStringLiteral("mnuE"),
              {{QStringLiteral("追加(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A)},
               {QStringLiteral("削除(&D)"), QKeySequence(Qt::Key_Delete)},
@@ -58,8 +63,10 @@ MainMenus::MainMenus(QMainWindow *window)
               {QStringLiteral("一覧(&L)"), {}},
               {QStringLiteral("詳細(&D)"), {}},
               {sep, {}},
-              {QStringLiteral("最新情報に更新(&R)"), QKeySequence(Qt::Key_F5)}});
-    for (int i : {0, 1, 3, 4, 5, 6})
+              {QStringLiteral("最新情報に更新(&R)"), QKeySequence(Qt::Key_F5)},
+              {sep, {}},
+              {QStringLiteral("参照も確認する"), {}}});
+    for (int i : {0, 1, 3, 4, 5, 6, 10})
         mnuV(i)->setCheckable(true);
     addGroup(MenuGroup::Help, barMenu(QStringLiteral("ヘルプ(&H)"), "mnuHelp"), QStringLiteral("mnuH"),
              {{QStringLiteral("バージョン情報(&A)"), {}}});
@@ -136,6 +143,18 @@ QAction *MainMenus::item(const QString &group, int index) const
             return item(MenuGroup(g), index);
     }
     return nullptr;
+}
+
+void MainMenus::setJobChoices(const QList<int> &choices, int current)
+{
+    m_jobsMenu->clear();
+    for (int jobs : choices) {
+        QAction *choice = m_jobsMenu->addAction(QString::number(jobs));
+        choice->setObjectName(QStringLiteral("mnuJobs_") + QString::number(jobs));
+        choice->setCheckable(true);
+        choice->setChecked(jobs == current);
+        connect(choice, &QAction::triggered, this, [this, jobs] { emit jobsChosen(jobs); });
+    }
 }
 
 void MainMenus::popUp(MenuGroup group, const QPoint &globalPos, const std::vector<int> &hiddenItems)

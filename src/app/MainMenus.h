@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +39,10 @@ public:
     QAction *mnuC(int index) const { return item(MenuGroup::Compile, index); }
     QAction *mnuV(int index) const { return item(MenuGroup::View, index); }
 
+    // The File menu's "同時コンパイル数" choices; the current one is checked.
+    void setJobChoices(const QList<int> &choices, int current);
+    QMenu *jobsMenu() const { return m_jobsMenu; }
+
     // Shows a menu at a screen position with some of its items hidden, and
     // returns once it has closed and the chosen item's command has run.
     void popUp(MenuGroup group, const QPoint &globalPos, const std::vector<int> &hiddenItems = {});
@@ -47,6 +52,7 @@ signals:
     // items: the receiver sets the items' enabled state now.
     void preparing(MenuGroup group);
     void triggered(MenuGroup group, int index);
+    void jobsChosen(int jobs);
 
 private:
     void addGroup(MenuGroup group, QMenu *menu, const QString &name,
@@ -56,6 +62,7 @@ private:
     QMainWindow *m_window;
     std::array<QMenu *, 6> m_menus {};
     std::array<std::vector<QAction *>, 6> m_items;
+    QMenu *m_jobsMenu = nullptr;
 };
 
 } // namespace vbfleet

@@ -1,5 +1,7 @@
 #include "app/StatusBar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPainter>
@@ -7,6 +9,18 @@
 #include <QToolTip>
 
 namespace vbfleet {
+
+namespace {
+// Assistive technology should meet our bar as a status bar, as it does the
+// toolkit's own, and not as an anonymous pane.
+QAccessibleInterface *accessibleStatusBar(const QString &className, QObject *object)
+{
+    if (object != nullptr && object->isWidgetType()
+        && className == QLatin1String(StatusBar::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StatusBar);
+    return nullptr;
+}
+} // namespace
 
 StatusPanel::StatusPanel(const QString &key, QWidget *parent)
     : QLabel(parent)
@@ -67,14 +81,20 @@ StatusBar::StatusBar(QWidget *parent)
 {
     m_layout->setContentsMargins(2, 2, 2, 2);
     m_layout->setSpacing(2);
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleStatusBar);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 StatusPanel *StatusBar::addPanel(const QString &key, const QString &text, int widthPx, int minWidthPx, bool stretch,
                                  StatusPanel::Bevel bevel, Qt::Alignment alignment)
 {
     auto *panel = new StatusPanel(key, this);
-    panel->setObjectName(key.isEmpty() ? QString() : key);
-    panel->setAccessibleName(key.isEmpty() ? text : key);
+    // The key names the panel for the program; a screen reader reads what
+    // the panel shows, which is its text while no accessible name is set.
+    panel->setObjectName(key);
     panel->setText(text);
     panel->setBevel(bevel);
     panel->setAlignment(alignment);

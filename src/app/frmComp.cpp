@@ -26,6 +26,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -73,7 +74,16 @@ frmComp::frmComp(const AppContext &context, QWidget *parent)
     resize(width, px(kClientHeight) + menuBar()->sizeHint().height());
 }
 
-frmComp::~frmComp() = default;
+frmComp::~frmComp()
+{
+    if (m_run) {
+        // The compilers in hand are ended with the run; nothing of it may
+        // reach a window that is going away.
+        m_run->disconnect(this);
+        delete m_run;
+        QApplication::restoreOverrideCursor();
+    }
+}
 
 int frmComp::px(double twips) const
 {
@@ -165,6 +175,7 @@ void frmComp::createMenus()
             break;
         }
     });
+    connect(m_menus, &MainMenus::jobsChosen, this, &frmComp::setJobs);
     connect(m_menus, &MainMenus::triggered, this, [this](MenuGroup group, int index) {
         switch (group) {
         case MenuGroup::File:
@@ -263,7 +274,12 @@ void frmComp::Form_Load()
     const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
     m_prjPath = readSetting(*m_settings, Setting::PrjPath, cwd).toString();
     m_listPath = readSetting(*m_settings, Setting::ListPath, cwd).toString();
+    setJobs(readSetting(*m_settings, Setting::Jobs).toInt());
+    m_compileTimeout = readSetting(*m_settings, Setting::CompileTimeout).toInt();
     m_wineProgram = readSetting(*m_settings, Setting::Wine).toString();
+    m_checkReferences = readSetting(*m_settings, Setting::CheckReferences).toBool();
+    if (m_menus)
+        m_menus->mnuV(10)->setChecked(m_checkReferences);
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
@@ -327,6 +343,15 @@ void frmComp::Form_Load()
     m_lsvlog->append(LogRow {});
 }
 
+void frmComp::setJobs(int jobs)
+{
+    m_jobs = jobs;
+    QList<int> choices = {1, 2, 4, QThread::idealThreadCount(), jobs};
+    std::sort(choices.begin(), choices.end());
+    choices.erase(std::unique(choices.begin(), choices.end()), choices.end());
+    m_menus->setJobChoices(choices, jobs);
+}
+
 void frmComp::ChooseCompilerPath()
 {
     m_dlgComp.flags = fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist;
@@ -345,16 +370,21 @@ void frmComp::ChooseCompilerPath()
 
 void frmComp::Exit()
 {
-    if (m_runDepth > 0) {
-        // Finish the project in hand, then ask and close once the run has
+    if (m_run) {
+        // Finish the projects in hand, then ask and close once the run has
         // wound down (it calls Exit again).
-        m_exitRequested = true;
+        m_closeWhenRunEnds = true;
         m_compiling = false;
+        m_run->stopAfterCurrent();
         return;
     }
-    m_exitRequested = false;
-    if (!QuerySaveCompileList())
+    const bool afterRun = std::exchange(m_closeWhenRunEnds, false);
+    if (!QuerySaveCompileList()) {
+        // The run that wound down for the exit left its marks stale.
+        if (afterRun)
+            RefreshAllProjects();
         return;
+    }
     m_programClose = true;
     close();
 }
@@ -387,12 +417,14 @@ void frmComp::closeEvent(QCloseEvent *event)
         return;
     }
     if (m_compiling) {
-        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes)
+        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes && m_compiling) {
             m_compiling = false;
+            m_run->stopAfterCurrent();
+        }
         event->ignore();
         return;
     }
-    if (m_runDepth > 0) {
+    if (m_run) {
         // A stopped run is still winding down; it must not lose its window.
         showHint(QStringLiteral("コンパイルの終了を待っています"));
         event->ignore();
@@ -408,9 +440,8 @@ void frmComp::closeEvent(QCloseEvent *event)
 
 void frmComp::Form_Unload()
 {
-    if (m_unloaded || !m_settings)
+    if (!m_settings)
         return;
-    m_unloaded = true;
     writeSetting(*m_settings, Setting::View, int(viewMode()));
     writeSetting(*m_settings, Setting::VPos, float(m_splitter->barTop()));
     writeSetting(*m_settings, Setting::ToolBar, !m_clbComp->isHidden());
@@ -419,6 +450,8 @@ void frmComp::Form_Unload()
     writeSetting(*m_settings, Setting::PrjPath, m_prjPath);
     writeSetting(*m_settings, Setting::ListPath, m_listPath);
     writeSetting(*m_settings, Setting::Geometry, saveGeometry());
+    writeSetting(*m_settings, Setting::Jobs, m_jobs);
+    writeSetting(*m_settings, Setting::CheckReferences, m_checkReferences);
     m_recent->save();
     m_settings->sync();
 }

@@ -2,10 +2,13 @@
 
 #include "app/AppContext.h"
 #include "app/CommandState.h"
+#include "build/CompileRun.h"
+#include "build/ProjectEvaluator.h"
 #include "list/ProjectEntry.h"
 #include "services/DialogService.h"
 #include "services/TextCodec.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMimeData>
 
@@ -34,8 +37,6 @@ class SplitterLayout;
 class StatusBar;
 class StatusPanel;
 struct LogRow;
-
-enum class CompileMode { Selected = 0, Needed = 1, All = 2 };
 
 // The main window. It owns every control and all state; where a control can
 // hold a value, the control holds it (the compiler path is the "VBPath"
@@ -99,13 +100,18 @@ public:
     // --- the build
     void EvaluateProject(int row);
     void RefreshAllProjects();
+    // Starts a run after the confirmation and returns at once; the run goes
+    // on from the event loop and compileRunFinished() tells its end.
     void CompileProjects(CompileMode mode);
-    void CompileOneProject(const QString &projectPath);
 
     // --- state, for the other rooms and for tests
     bool listModified() const;
     void setListModified(bool modified);
     bool compiling() const { return m_compiling; }
+    // The run in progress, or nullptr; still set while it winds down after
+    // a stop and while its final message is up.
+    CompileRun *compileRun() const { return m_run; }
+    int jobs() const { return m_jobs; }
     int runNumber() const { return m_runNumber; }
     QString compilerPath() const;
     bool compilerUsable() const;
@@ -133,6 +139,9 @@ public:
     int px(double twips) const;
     double twips(int px) const;
 
+signals:
+    void compileRunFinished();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -150,6 +159,27 @@ private:
     void onProjectRightButton(const QPoint &pos);
     void onLogRightButton(const QPoint &pos);
     void applyCommandState(const CommandState &state);
+    void setJobs(int jobs);
+
+    // the window's side of a compile run
+    // The window's side of a run: each project's rows in the log.
+    struct RunTurn {
+        QString key; // the run key
+        QString project;
+        QString startTime;
+        QStringList messages;
+    };
+    struct RunLog {
+        std::vector<RunTurn> turns;
+        QElapsedTimer sinceSelect;
+    };
+    void onProjectStarted(int index, const QString &projectPath, const QString &startTime);
+    void onMessageLine(int index, const QString &line);
+    void onProjectFinished(int index, CompileResult result);
+    void onRunFinished(bool stopped);
+    void showRunProgress();
+    LogRow headerRow(const RunTurn &turn) const;
+    LogRow messageRow(const RunTurn &turn, int n) const;
 
     // Changing the list while a run walks it would make the run compile
     // other projects than it shows; such commands wait, with a hint.
@@ -201,10 +231,16 @@ private:
     QString m_notStartedReason; // why a compiler of this run could not start
     int m_runNumber = 0;
     bool m_compiling = false;
-    int m_runDepth = 0;
-    bool m_exitRequested = false;
+    CompileRun *m_run = nullptr;
+    std::unique_ptr<RunLog> m_runLog;
+    int m_jobs = 1;
+    int m_compileTimeout = 0;
+    bool m_closeWhenRunEnds = false;
+    // View menu "参照も確認する": references count as the projects' files.
+    bool m_checkReferences = false;
+    EvaluationOptions m_evaluationOptions;
+    const EvaluationOptions &evaluationOptions();
     bool m_programClose = false;
-    bool m_unloaded = false;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     QString m_lastHint;
 };

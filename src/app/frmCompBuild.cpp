@@ -5,8 +5,8 @@
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "build/BulkEvaluation.h"
+#include "build/CompileRun.h"
 #include "build/CompilerCommand.h"
-#include "build/CompilerOutput.h"
 #include "build/LogModel.h"
 #include "build/ProjectEvaluator.h"
 #include "build/TimeText.h"
@@ -14,14 +14,13 @@
 #include "list/ProjectListModel.h"
 #include "services/CompileLogWriter.h"
 #include "services/Messages.h"
-#include "services/ProcessService.h"
 #include "services/TempFileService.h"
 #include "services/ui/SplitterLayout.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -29,19 +28,20 @@
 
 namespace vbfleet {
 
-namespace {
-// How long the log is filled between two passes through the event loop.
-constexpr qint64 kEventSliceMs = 15;
-} // namespace
+const EvaluationOptions &frmComp::evaluationOptions()
+{
+    m_evaluationOptions.checkReferences = m_checkReferences;
+    return m_evaluationOptions;
+}
 
 void frmComp::EvaluateProject(int row)
 {
-    evaluateEntry(*m_projects, row);
+    evaluateEntry(*m_projects, row, nullptr, &evaluationOptions());
 }
 
 void frmComp::RefreshAllProjects()
 {
-    evaluateEntries(*m_projects, 0, m_projects->count() - 1);
+    evaluateEntries(*m_projects, 0, m_projects->count() - 1, &evaluationOptions());
 
     const double listTop = twips(m_lsvProject->y());
     const double statusTop = twips(m_stbComp->y());
@@ -51,127 +51,180 @@ void frmComp::RefreshAllProjects()
 
 void frmComp::CompileProjects(CompileMode mode)
 {
+    if (heldBackByRun())
+        return;
     for (int i : {1, 2, 3, 4, 5, 6, 7})
         m_buttons[size_t(i)]->setEnabled(false);
 
-    QString confirmation;
-    switch (mode) {
-    case CompileMode::Selected:
-        confirmation = msg::kConfirmSelected;
-        break;
-    case CompileMode::Needed:
-        confirmation = msg::kConfirmNeeded;
-        break;
-    case CompileMode::All:
-        confirmation = msg::kConfirmAll;
-        break;
-    }
+    const QString confirmation = mode == CompileMode::Selected ? msg::kConfirmSelected
+        : mode == CompileMode::Needed                          ? msg::kConfirmNeeded
+                                                               : msg::kConfirmAll;
     if (message(confirmation, mb::OkCancel | mb::Information) == mb::Cancel)
         return;
 
     ++m_runNumber;
-    ++m_runDepth;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_compiling = true;
 
-    const int count = m_projects->count();
-    for (int row = 0; row < count && row < m_projects->count(); ++row) {
-        const QString key = m_projects->entryAt(row).key;
-        m_pnlInfo->setText(key + msg::kCompiling);
-        if (isMinimized())
-            setWindowTitle(m_pnlInfo->text());
-        QApplication::processEvents();
-        if (!m_compiling)
-            break;
-        if (row >= m_projects->count())
-            break;
-        bool qualifies = true;
-        if (mode == CompileMode::Selected)
-            qualifies = m_lsvProject->isSelected(row);
-        else if (mode == CompileMode::Needed)
-            qualifies = !m_projects->entryAt(row).subItem(StatusMark).isEmpty();
-        if (qualifies)
-            CompileOneProject(m_projects->entryAt(row).key);
-    }
+    const QStringList projects = projectsToCompile(*m_projects, mode, m_lsvProject->selectedRows());
+    m_runLog = std::make_unique<RunLog>();
+    m_runLog->turns.resize(size_t(projects.size()));
+    m_runLog->sinceSelect.start();
+    m_run = new CompileRun(projects, compilerPath(), m_jobs, m_compileTimeout, *m_ctx.tempFiles, this);
+    const WineCompiler wine(m_wineProgram);
+    m_run->setCommandAdapter([wine](CommandLine &command) { return wine.apply(command); });
+    m_notStartedReason.clear();
+    connect(m_run, &CompileRun::cannotStart, this, [this](int, const QString &reason) {
+        m_notStartedReason = reason;
+        m_pnlInfo->setText(reason);
+    });
+    connect(m_run, &CompileRun::projectStarted, this, &frmComp::onProjectStarted);
+    connect(m_run, &CompileRun::messageLine, this, &frmComp::onMessageLine);
+    connect(m_run, &CompileRun::projectFinished, this, &frmComp::onProjectFinished);
+    connect(m_run, &CompileRun::finished, this, &frmComp::onRunFinished);
+    m_run->start();
+}
 
-    if (m_exitRequested) {
-        // The user asked to quit: no closing message, the window goes.
+void frmComp::showRunProgress()
+{
+    const QStringList inHand = m_run->projectsInHand();
+    if (m_jobs == 1) {
+        if (!inHand.isEmpty())
+            m_pnlInfo->setText(inHand.first() + msg::kCompiling);
+    } else {
+        QStringList names;
+        for (const QString &project : inHand)
+            names.append(QFileInfo(project).fileName());
+        m_pnlInfo->setText(QStringLiteral("%1 / %2 ").arg(m_run->finishedCount()).arg(m_run->count())
+                           + names.join(QStringLiteral(", ")) + msg::kCompiling);
+    }
+    if (isMinimized())
+        setWindowTitle(m_pnlInfo->text());
+}
+
+void frmComp::onProjectStarted(int index, const QString &projectPath, const QString &startTime)
+{
+    RunTurn &turn = m_runLog->turns[size_t(index)];
+    turn.key = runKey(projectPath, m_runNumber);
+    turn.project = projectPath;
+    turn.startTime = startTime;
+    showRunProgress();
+    // With one job the rows appear as the project goes; with more, each
+    // project's rows come together once it has finished.
+    if (m_jobs == 1)
+        m_lsvlog->selectRow(m_lsvlog->append(headerRow(turn)));
+}
+
+LogRow frmComp::headerRow(const RunTurn &turn) const
+{
+    LogRow header;
+    header.kind = LogRow::Kind::Header;
+    header.key = turn.key;
+    header.name = turn.project;
+    header.date = turn.startTime;
+    return header;
+}
+
+void frmComp::onMessageLine(int index, const QString &line)
+{
+    RunTurn &turn = m_runLog->turns[size_t(index)];
+    turn.messages.append(line);
+    if (m_jobs > 1)
+        return;
+    const int row = m_lsvlog->append(messageRow(turn, int(turn.messages.size())));
+    // Selecting scrolls the list, which lays it out again: once a slice.
+    if (m_runLog->sinceSelect.elapsed() >= 15) {
+        m_lsvlog->selectRow(row);
+        m_runLog->sinceSelect.restart();
+    }
+}
+
+LogRow frmComp::messageRow(const RunTurn &turn, int n) const
+{
+    LogRow row;
+    row.kind = LogRow::Kind::Message;
+    row.key = turn.key + u':' + QString::number(n);
+    row.comment = turn.messages[n - 1];
+    return row;
+}
+
+void frmComp::onProjectFinished(int index, CompileResult result)
+{
+    RunTurn &turn = m_runLog->turns[size_t(index)];
+    if (m_jobs > 1) {
+        m_lsvlog->append(headerRow(turn));
+        for (int n = 1; n <= turn.messages.size(); ++n)
+            m_lsvlog->append(messageRow(turn, n));
+    }
+    const bool built = result == CompileResult::Built;
+    // The log may have been cleared meanwhile; rows no longer there are skipped.
+    const int header = m_log->find(turn.key);
+    m_log->setComment(header, resultText(result));
+    int last = header;
+    if (!built)
+        m_log->setFailed(header);
+    for (int n = 1; n <= turn.messages.size(); ++n) {
+        const int row = m_log->find(turn.key + u':' + QString::number(n));
+        if (row < 0)
+            continue;
+        last = row;
+        if (!built)
+            m_log->setFailed(row);
+    }
+    m_lsvlog->selectRow(last);
+
+    QStringList lines;
+    for (const QString &message : std::as_const(turn.messages))
+        lines.append(compileLogLine(turn.project, message));
+    if (!lines.isEmpty())
+        m_logWriter->writeLines(lines);
+    turn.messages.clear();
+    showRunProgress();
+}
+
+void frmComp::onRunFinished(bool stopped)
+{
+    // m_run stays set until the end: commands that arrive while the final
+    // message is up are still held back.
+    m_runLog.reset();
+    const bool complete = m_compiling && !stopped;
+    const int failed = m_run->failedCount();
+    m_compiling = false;
+    const auto release = [this] {
+        std::exchange(m_run, nullptr)->deleteLater();
         QApplication::restoreOverrideCursor();
-        m_compiling = false;
-        if (--m_runDepth == 0)
-            Exit();
+    };
+
+    if (m_closeWhenRunEnds) {
+        // The user asked to quit: no closing message, the window goes.
+        release();
+        Exit();
+        if (!m_programClose) {
+            // The user kept the window after all.
+            UpdateCommandState();
+            LayoutWindow();
+        }
+        emit compileRunFinished();
         return;
     }
 
-    const bool complete = m_compiling;
+    const bool allBuilt = complete && failed == 0;
     // The reason stays in the final text: the rows only say "not started".
     const QString reason = std::exchange(m_notStartedReason, QString());
-    m_pnlInfo->setText((complete ? msg::kRunComplete : msg::kRunStopped)
+    m_pnlInfo->setText((!complete      ? msg::kRunStopped
+                            : allBuilt ? msg::kRunComplete
+                                       : msg::runCompleteWithFailures(failed))
                        + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
     if (isMinimized())
         setWindowTitle(m_pnlInfo->text());
-    message(m_pnlInfo->text(), mb::SystemModal | (complete ? mb::Information : mb::Exclamation));
+    message(m_pnlInfo->text(), mb::SystemModal | (allBuilt ? mb::Information : mb::Exclamation));
     if (isMinimized())
         showNormal();
     RefreshAllProjects();
-    QApplication::restoreOverrideCursor();
-    m_compiling = false;
-    --m_runDepth;
-}
-
-void frmComp::CompileOneProject(const QString &projectPath)
-{
-    const QString key = runKey(projectPath, m_runNumber);
-    LogRow header;
-    header.kind = LogRow::Kind::Header;
-    header.key = key;
-    header.name = projectPath;
-    header.date = nowTimeText();
-    m_lsvlog->selectRow(m_lsvlog->append(header));
-    QString lastKey = key;
-
-    const QString outputFile = m_ctx.tempFiles->temporaryFileName(QStringLiteral("cmp"));
-    CommandLine command = compilerCommand(compilerPath(), projectPath, outputFile);
-    const Result launch = WineCompiler(m_wineProgram).apply(command);
-    const int started = launch ? m_ctx.processes->runAndWait(command) : 0;
-
-    if (started == 0) {
-        m_log->setComment(m_log->find(key), msg::kNotStarted);
-        if (!launch) {
-            m_notStartedReason = launch.message();
-            m_pnlInfo->setText(launch.message());
-        }
-    } else {
-        m_log->setComment(m_log->find(key), msg::kBuilt);
-        CompilerOutputReader reader = CompilerOutputReader::fromFile(outputFile);
-        int n = 1;
-        QString line;
-        QElapsedTimer slice;
-        for (bool first = true;; first = false) {
-            // Every pass through the event loop lays the whole log list out
-            // again, so events are handled once per slice of lines rather than
-            // after each one; the newest row is selected and shown then.
-            if (first || slice.elapsed() >= kEventSliceMs) {
-                m_lsvlog->selectRow(m_log->find(lastKey));
-                QApplication::processEvents();
-                slice.start();
-            }
-            if (!reader.next(line))
-                break;
-            LogRow row;
-            row.kind = LogRow::Kind::Message;
-            row.key = key + u':' + QString::number(n);
-            row.comment = line;
-            m_lsvlog->append(row);
-            m_logWriter->writeLine(compileLogLine(projectPath, line));
-            lastKey = row.key;
-            ++n;
-        }
-    }
-
-    // The log may have been cleared meanwhile; then there is nothing to select.
-    m_lsvlog->selectRow(m_log->find(lastKey));
-    TempFileService::remove(outputFile);
+    release();
+    UpdateCommandState();
+    LayoutWindow();
+    emit compileRunFinished();
 }
 
 } // namespace vbfleet

@@ -47,6 +47,12 @@ void frmComp::UpdateCommandState()
     if (m_buttons[0] == nullptr)
         return;
     applyCommandState(computeCommandState(commandInputs()));
+    // A run holds back the commands that would change the list or start
+    // another run; their buttons stay off until it has ended.
+    if (m_run) {
+        for (int i : {Open, Save, Add, Delete, SelComp, AutoComp, AllComp})
+            m_buttons[size_t(i)]->setEnabled(false);
+    }
 }
 
 void frmComp::PrepareFileMenu()
@@ -214,14 +220,14 @@ void frmComp::onProjectRightButton(const QPoint &pos)
     const QPoint globalPos = m_lsvProject->mapToGlobal(pos);
     const int row = m_lsvProject->rowAt(pos);
     if (row < 0)
-        m_menus->popUp(MenuGroup::View, globalPos, {0, 1, 2});
+        m_menus->popUp(MenuGroup::View, globalPos, {0, 1, 2, 9, 10});
     else if (m_lsvProject->isSelected(row))
         m_menus->popUp(MenuGroup::Popup, globalPos);
 }
 
 bool frmComp::heldBackByRun()
 {
-    if (!m_compiling && m_runDepth == 0)
+    if (!m_run)
         return false;
     showHint(QStringLiteral("コンパイル中はプロジェクトの一覧を変更できません"));
     return true;

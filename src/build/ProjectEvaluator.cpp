@@ -2,6 +2,7 @@
 
 #include "build/CompilerOutput.h"
 #include "build/ProjectFile.h"
+#include "build/ProjectReferences.h"
 #include "build/TimeText.h"
 #include "services/FileSystemCache.h"
 #include "services/Messages.h"
@@ -163,7 +164,35 @@ ProjectStatus evaluateProject(const QString &projectPath, const QString &previou
     return evaluateProject(cache, projectPath, previousExeTime);
 }
 
-ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath, const QString &previousExeTime)
+namespace {
+// The files that Reference= lines name, newer than the executable; the
+// others, and the files of Object= lines, are left for the list to match.
+std::optional<StatusReason> newerReference(FileSystemCache &cache, QStringView content, const QString &folder,
+                                           qint64 time, QStringList &unresolved)
+{
+    std::optional<StatusReason> newer;
+    forEachLine(content, [&](QStringView line) {
+        const ReferencedFile ref = referencedFile(line);
+        if (ref.kind != ReferencedFile::Kind::Output)
+            return true;
+        const QString named = hostPath(ref.path);
+        const FileSystemCache::File file = cache.file(resolveAgainst(folder, named));
+        if (!file.found) {
+            unresolved << ref.path;
+            return true;
+        }
+        if (file.time > time) {
+            newer = sourceReason(named, file, time);
+            return false;
+        }
+        return true;
+    });
+    return newer;
+}
+} // namespace
+
+ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath, const QString &previousExeTime,
+                              const EvaluationOptions &options)
 {
     ProjectStatus status;
     const FileSystemCache::File project = cache.file(projectPath);
@@ -205,6 +234,12 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
                                       project.path, project.time};
     } else if (std::optional<StatusReason> newer = firstNewerSource(cache, *content, diskFolder, exe.time)) {
         status.reason = *newer;
+    } else if (options.checkReferences) {
+        if (std::optional<StatusReason> ref
+            = newerReference(cache, *content, diskFolder, exe.time, status.referencedNames)) {
+            status.reason = *ref;
+            status.referencedNames.clear();
+        }
     }
     if (status.reason.kind != StatusReason::Kind::None) {
         status.mark = kNeedsCompileMark;

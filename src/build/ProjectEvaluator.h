@@ -4,6 +4,7 @@
 #include "list/StatusReason.h"
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -11,6 +12,12 @@
 namespace vbfleet {
 
 class FileSystemCache;
+
+struct EvaluationOptions {
+    // The files that Reference= lines name are inputs too, and so are the
+    // executables of list projects that Reference= and Object= lines name.
+    bool checkReferences = false;
+};
 
 // What one evaluation found out about a project; the window applies it to
 // the entry. Nothing here depends on the process's current directory.
@@ -29,6 +36,10 @@ struct ProjectStatus {
     QString exePath; // column 5
     QString exeTime; // column 6: the executable's time, or the earlier text when it was not found
     StatusReason reason; // why it is marked; for a newer file, the first one the scan met
+    // With checkReferences, on an entry the rule left unmarked: the files its
+    // Object= lines and its unresolved Reference= lines name, for the list
+    // to match against its projects' executables.
+    QStringList referencedNames;
 
     bool needsCompile() const { return !mark.isEmpty(); }
     // Writes the fields that this outcome sets into the entry.
@@ -39,7 +50,8 @@ struct ProjectStatus {
 // column 6 before this evaluation, kept when the executable is not found.
 // Paths resolve through cache, which the projects of one pass share.
 ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath,
-                              const QString &previousExeTime = QString());
+                              const QString &previousExeTime = QString(),
+                              const EvaluationOptions &options = EvaluationOptions());
 ProjectStatus evaluateProject(const QString &projectPath, const QString &previousExeTime = QString());
 
 // The first file named by a line of the project that was written later (to

@@ -2,10 +2,12 @@
 // window. Only Qt Core is used, so it runs where no display is available.
 #include "cli/CommandLineMode.h"
 
+#include "build/BuildOrder.h"
 #include "build/BulkEvaluation.h"
-#include "build/CompileJob.h"
+#include "build/CompileRun.h"
 #include "build/CompilerCommand.h"
 #include "build/ProjectEvaluator.h"
+#include "build/ProjectReferences.h"
 #include "build/TimeText.h"
 #include "build/WineCompiler.h"
 #include "cli/Console.h"
@@ -50,11 +52,12 @@ constexpr int kGoOn = -1;
 // ---------------------------------------------------------------- options
 
 struct Options {
-    enum class Mode { Status, Build };
+    enum class Mode { Status, Build, Order };
     Mode mode = Mode::Status;
     QString list;
     bool json = false;
     bool why = false;
+    bool references = false;
     bool all = false;
     QString compiler; // from --compiler; empty = the stored "VBPath"
     int jobs = 0; // 0 = the stored "Jobs"
@@ -68,7 +71,8 @@ QStringList splitGluedModes(const QStringList &arguments)
     QStringList result;
     for (const QString &a : arguments) {
         bool split = false;
-        for (const QString &mode : {QStringLiteral("--status="), QStringLiteral("--build=")}) {
+        for (const QString &mode :
+             {QStringLiteral("--status="), QStringLiteral("--build="), QStringLiteral("--order=")}) {
             if (a.startsWith(mode)) {
                 result << mode.chopped(1) << a.mid(mode.size());
                 split = true;
@@ -109,6 +113,10 @@ int parseOptions(const QStringList &arguments, Options &options)
     const QCommandLineOption why(QStringLiteral("why"),
                                  QStringLiteral("With --status: add why each marked entry needs compiling; of "
                                                 "the files newer than its executable the newest is named."));
+    const QCommandLineOption references(QStringLiteral("references"),
+                                        QStringLiteral("With --status: the files that Reference= lines name, and "
+                                                       "the executables of list projects that Reference= and "
+                                                       "Object= lines name, count as the project's files too."));
     const QCommandLineOption build(QStringLiteral("build"),
                                    QStringLiteral("Compile the entries of LIST. Exit 0 when every compiled project "
                                                   "was built and none of them needs compiling afterwards, 1 "
@@ -128,7 +136,12 @@ int parseOptions(const QStringList &arguments, Options &options)
                                                     "(0 = no limit; default: the window's setting, at first "
                                                     "1800)."),
                                      QStringLiteral("SECONDS"));
-    parser.addOptions({status, json, why, build, all, needed, compiler, jobs, timeout});
+    const QCommandLineOption order(QStringLiteral("order"),
+                                   QStringLiteral("Print the entries of LIST in an order in which every project "
+                                                  "comes after the projects whose executables, DLLs or OCXs it "
+                                                  "references. Exit 0, or 2 with the members of a reference "
+                                                  "cycle on stderr."));
+    parser.addOptions({status, json, why, references, build, order, all, needed, compiler, jobs, timeout});
     parser.addPositionalArgument(QStringLiteral("LIST"), QStringLiteral("The compile list (.bset)."));
 
     const auto refuse = [](const QString &text) {
@@ -146,8 +159,8 @@ int parseOptions(const QStringList &arguments, Options &options)
         print(stdout, QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n');
         return kClean;
     }
-    if (parser.isSet(status) == parser.isSet(build))
-        return refuse(QStringLiteral("give either --status LIST or --build LIST"));
+    if (int(parser.isSet(status)) + int(parser.isSet(build)) + int(parser.isSet(order)) != 1)
+        return refuse(QStringLiteral("give one of --status LIST, --build LIST and --order LIST"));
     const QStringList lists = parser.positionalArguments();
     if (lists.isEmpty())
         return refuse(QStringLiteral("no LIST given"));
@@ -163,11 +176,21 @@ int parseOptions(const QStringList &arguments, Options &options)
         }
         options.json = parser.isSet(json);
         options.why = parser.isSet(why);
+        options.references = parser.isSet(references);
+        return kGoOn;
+    }
+
+    if (parser.isSet(order)) {
+        options.mode = Options::Mode::Order;
+        for (const QCommandLineOption *other : {&json, &why, &references, &all, &needed, &compiler, &jobs, &timeout}) {
+            if (parser.isSet(*other))
+                return refuse(QStringLiteral("--%1 does not go with --order").arg(other->names().first()));
+        }
         return kGoOn;
     }
 
     options.mode = Options::Mode::Build;
-    for (const QCommandLineOption *statusOnly : {&json, &why}) {
+    for (const QCommandLineOption *statusOnly : {&json, &why, &references}) {
         if (parser.isSet(*statusOnly))
             return refuse(QStringLiteral("--%1 goes with --status only").arg(statusOnly->names().first()));
     }
@@ -179,26 +202,22 @@ int parseOptions(const QStringList &arguments, Options &options)
         if (options.compiler.isEmpty())
             return refuse(QStringLiteral("--compiler needs a path"));
     }
-    if (parser.isSet(jobs)) {
-        const SettingSpec &spec = settingSpec(Setting::Jobs);
-        const std::optional<int> n = wholeNumber(parser.value(jobs), int(spec.min), int(spec.max));
-        if (!n)
-            return refuse(QStringLiteral("--jobs needs a whole number from %1 to %2, not '%3'")
-                              .arg(spec.min)
-                              .arg(spec.max)
-                              .arg(parser.value(jobs)));
-        options.jobs = *n;
-    }
-    if (parser.isSet(timeout)) {
-        const SettingSpec &spec = settingSpec(Setting::CompileTimeout);
-        const std::optional<int> n = wholeNumber(parser.value(timeout), int(spec.min), int(spec.max));
-        if (!n)
-            return refuse(QStringLiteral("--timeout needs a number of seconds from %1 to %2, not '%3'")
-                              .arg(spec.min)
-                              .arg(spec.max)
-                              .arg(parser.value(timeout)));
-        options.timeout = *n;
-    }
+    // A number option takes the range of the setting it stands in for.
+    const auto number = [&](const QCommandLineOption &option, Setting setting, int &value) {
+        const SettingDef &def = settingDef(setting);
+        const std::optional<int> n = wholeNumber(parser.value(option), int(def.min), int(def.max));
+        if (n)
+            value = *n;
+        return n.has_value();
+    };
+    if (parser.isSet(jobs) && !number(jobs, Setting::Jobs, options.jobs))
+        return refuse(QStringLiteral("--jobs needs a whole number from 1 to %1, not '%2'")
+                          .arg(settingDef(Setting::Jobs).max)
+                          .arg(parser.value(jobs)));
+    if (parser.isSet(timeout) && !number(timeout, Setting::CompileTimeout, options.timeout))
+        return refuse(QStringLiteral("--timeout needs a number of seconds from 0 to %1, not '%2'")
+                          .arg(settingDef(Setting::CompileTimeout).max)
+                          .arg(parser.value(timeout)));
     return kGoOn;
 }
 
@@ -222,7 +241,7 @@ QString iconName(EntryIcon icon)
 // Reads the list as the window loads one: the first line of a key makes the
 // entry, later lines with that key evaluate it again. False, with the reason
 // on stderr, when there is no list to read.
-bool loadList(const QString &path, ProjectListModel &list)
+bool loadList(const QString &path, ProjectListModel &list, const EvaluationOptions &options = EvaluationOptions())
 {
     // A folder or a device is there but is no list: that is said with the reason.
     if (!QFileInfo::exists(path)) {
@@ -236,7 +255,7 @@ bool loadList(const QString &path, ProjectListModel &list)
         return false;
     }
     undecoded::take();
-    if (!loadEntries(list, parseCompileList(content->text)))
+    if (!loadEntries(list, parseCompileList(content->text), {}, QFileInfo(path).absolutePath(), &options))
         printError(msg::listFull(ProjectListModel::kMaxEntries));
     // Said once, after the load: the list first, then the projects it named.
     QList<UndecodedFile> undecodedFiles = undecoded::take();
@@ -272,7 +291,9 @@ QJsonValue reasonJson(const StatusReason &reason)
 int runStatus(const Options &options)
 {
     ProjectListModel list;
-    if (!loadList(options.list, list))
+    EvaluationOptions evaluation;
+    evaluation.checkReferences = options.references;
+    if (!loadList(options.list, list, evaluation))
         return kUsage;
 
     if (options.json) {
@@ -313,121 +334,52 @@ int runStatus(const Options &options)
     return list.anyNeedsCompile() ? kNeedsCompile : kClean;
 }
 
+// ---------------------------------------------------------------- --order
+
+int runOrder(const Options &options)
+{
+    if (!QFileInfo::exists(options.list)) {
+        printError(msg::noSuchFile(options.list));
+        return kUsage;
+    }
+    QString reason;
+    const std::optional<DecodedText> content = readCompileList(options.list, &reason);
+    if (!content) {
+        printError(msg::cannotReadList(options.list, reason));
+        return kUsage;
+    }
+    // The entries as the window would hold them: the first line of a key.
+    QStringList keys;
+    QSet<QString> seen;
+    for (const CompileListLine &line : parseCompileList(content->text)) {
+        if (!seen.contains(line.key)) {
+            seen.insert(line.key);
+            keys << line.key;
+        }
+    }
+    // A relative key names a project beside the list, as when it is loaded.
+    QStringList files;
+    const QString listFolder = QFileInfo(options.list).absolutePath();
+    for (const QString &key : keys) {
+        const QString file = projectFileOfKey(key, listFolder);
+        files << (file.isEmpty() ? key : file);
+    }
+    const BuildOrder order = buildOrder(projectDependencies(files));
+    if (order.hasCycle()) {
+        QString text = QStringLiteral("参照が循環しています:\n");
+        for (int i : order.cycle)
+            text += u'\t' + keys[i] + u'\n';
+        print(stderr, text);
+        return kUsage;
+    }
+    QString text;
+    for (int i : order.order)
+        text += keys[i] + u'\n';
+    print(stdout, text);
+    return kClean;
+}
+
 // ---------------------------------------------------------------- --build
-
-// Runs the compiler over the chosen projects, up to `jobs` at once. Each
-// project's header and messages are printed, and logged, together once its
-// compiler has ended, so that parallel runs never interleave.
-class BuildRun {
-public:
-    BuildRun(QString compiler, QStringList keys, int jobs, CompileLogWriter &log, WineCompiler wine)
-        : m_compiler(std::move(compiler))
-        , m_keys(std::move(keys))
-        , m_jobs(jobs)
-        , m_log(log)
-        , m_progress(isTerminal(stderr))
-        , m_wine(std::move(wine))
-    {
-    }
-
-    // Returns once every project has had its turn or, after stop(), once
-    // the compilers in hand have ended.
-    void exec()
-    {
-        startMore();
-        if (!m_running.isEmpty())
-            m_loop.exec();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    void stop() { m_stopping = true; }
-    void abortRunning()
-    {
-        for (CompileJob *job : std::as_const(m_running))
-            job->abort();
-    }
-
-    int compiled() const { return m_compiled; }
-    int failedToStart() const { return m_failedToStart; }
-    int skipped() const { return int(m_keys.size()) - m_compiled - m_failedToStart; }
-
-private:
-    void startMore()
-    {
-        while (!m_stopping && m_running.size() < m_jobs && m_next < m_keys.size())
-            startTurn(m_next++);
-        if (m_running.isEmpty())
-            m_loop.quit();
-    }
-
-    void startTurn(qsizetype index)
-    {
-        const QString &key = m_keys[index];
-        const QString startTime = nowTimeText();
-        // Names are drawn at random: make sure two running compilers never share one.
-        QString output;
-        do {
-            output = m_tempFiles.temporaryFileName(QStringLiteral("cmp"));
-        } while (m_outputs.contains(output));
-        m_outputs.insert(output);
-
-        CommandLine command = compilerCommand(m_compiler, key, output);
-        if (const Result launch = m_wine.apply(command); !launch) {
-            // Once per reason: a missing Wine is the same for every project.
-            if (!m_reasons.contains(launch.message())) {
-                m_reasons.insert(launch.message());
-                printError(launch.message());
-            }
-            command = CommandLine();
-        }
-        auto *job = new CompileJob(command, output);
-        m_running.append(job);
-        QObject::connect(job, &CompileJob::finished, job,
-                         [this, job, key, startTime](bool started) { finishTurn(job, key, startTime, started); });
-        if (m_progress)
-            print(stderr, QStringLiteral("[%1/%2] ").arg(index + 1).arg(m_keys.size()) + key + msg::kCompiling + u'\n');
-        job->start();
-    }
-
-    void finishTurn(CompileJob *job, const QString &key, const QString &startTime, bool started)
-    {
-        m_running.removeOne(job);
-        m_outputs.remove(job->outputFile());
-        ++(started ? m_compiled : m_failedToStart);
-
-        QString block = key + u'\t' + startTime + u'\t' + (started ? msg::kBuilt : msg::kNotStarted) + u'\n';
-        QStringList logLines;
-        for (const QString &message : job->messages()) {
-            block += QStringLiteral("\t\t") + message + u'\n';
-            logLines.append(compileLogLine(key, message));
-        }
-        print(stdout, block);
-        // One write per project keeps its lines together in the log.
-        if (!logLines.isEmpty() && !m_log.writeLines(logLines) && !m_logFailed) {
-            m_logFailed = true;
-            printError(QStringLiteral("compile.log に書き込めません(") + m_log.path() + u')');
-        }
-        job->deleteLater();
-        startMore();
-    }
-
-    const QString m_compiler;
-    const QStringList m_keys;
-    const int m_jobs;
-    CompileLogWriter &m_log;
-    const bool m_progress;
-    const WineCompiler m_wine;
-    QSet<QString> m_reasons;
-    TempFileService m_tempFiles;
-    QSet<QString> m_outputs;
-    QList<CompileJob *> m_running;
-    QEventLoop m_loop;
-    qsizetype m_next = 0;
-    bool m_stopping = false;
-    bool m_logFailed = false;
-    int m_compiled = 0;
-    int m_failedToStart = 0;
-};
 
 QString logFolder()
 {
@@ -440,21 +392,29 @@ QString logFolder()
     return QCoreApplication::applicationDirPath();
 }
 
+// The run's final text, as the window shows it.
+QString summaryText(const CompileRun &run, bool stopped)
+{
+    if (stopped)
+        return msg::kRunStopped;
+    return run.failedCount() == 0 ? msg::kRunComplete : msg::runCompleteWithFailures(run.failedCount());
+}
+
 int runBuild(const Options &options, const SettingsStore &settings)
 {
     // From the start, so that a Ctrl+C while the list is read still counts.
     InterruptWatcher interrupts;
-    BuildRun *run = nullptr;
+    CompileRun *run = nullptr;
     interrupts.setHandler([&run](int count) {
         if (count == 1) {
             printError(
                 QStringLiteral("中断します: 実行中のコンパイルの終了を待っています (Ctrl+C をもう一度押すと強制終了)"));
             if (run)
-                run->stop();
+                run->stopAfterCurrent();
         } else if (count == 2) {
             printError(QStringLiteral("実行中のコンパイラを終了します"));
             if (run)
-                run->abortRunning();
+                run->stopNow();
         }
     });
 
@@ -476,37 +436,91 @@ int runBuild(const Options &options, const SettingsStore &settings)
     if (!loadList(options.list, list))
         return kUsage;
 
-    QStringList keys;
-    for (int row = 0; row < list.count(); ++row) {
-        const ProjectEntry &entry = list.entryAt(row);
-        if (options.all || !entry.subItem(StatusMark).isEmpty())
-            keys.append(entry.key);
-    }
+    const QStringList keys = projectsToCompile(list, options.all ? CompileMode::All : CompileMode::Needed, {});
     const QSet<QString> chosen(keys.cbegin(), keys.cend());
-
     const int jobs = options.jobs > 0 ? options.jobs : readSetting(settings, Setting::Jobs).toInt();
-    BuildRun buildRun(compiler, keys, jobs, log, WineCompiler(readSetting(settings, Setting::Wine).toString()));
-    run = &buildRun;
+    const int timeout = options.timeout >= 0 ? options.timeout : readSetting(settings, Setting::CompileTimeout).toInt();
+
+    TempFileService tempFiles;
+    CompileRun compileRun(keys, compiler, jobs, timeout, tempFiles);
+    const WineCompiler wine(readSetting(settings, Setting::Wine).toString());
+    compileRun.setCommandAdapter([wine](CommandLine &command) { return wine.apply(command); });
+    // Once per reason: a missing Wine is the same for every project.
+    QSet<QString> reasons;
+    QObject::connect(&compileRun, &CompileRun::cannotStart, &compileRun, [&](int, const QString &reason) {
+        if (!reasons.contains(reason)) {
+            reasons.insert(reason);
+            printError(reason);
+        }
+    });
+    // Each project's header and messages are printed, and logged, together
+    // once it has finished, so that parallel projects never interleave.
+    struct Turn {
+        QString startTime;
+        QStringList messages;
+    };
+    std::vector<Turn> turns(size_t(keys.size()));
+    const bool progress = isTerminal(stderr);
+    bool logFailed = false;
+    QObject::connect(&compileRun, &CompileRun::projectStarted, &compileRun,
+                     [&](int index, const QString &project, const QString &startTime) {
+                         turns[size_t(index)].startTime = startTime;
+                         if (progress)
+                             print(stderr,
+                                   QStringLiteral("[%1/%2] ").arg(index + 1).arg(keys.size()) + project
+                                       + msg::kCompiling + u'\n');
+                     });
+    QObject::connect(&compileRun, &CompileRun::messageLine, &compileRun,
+                     [&](int index, const QString &line) { turns[size_t(index)].messages.append(line); });
+    QObject::connect(&compileRun, &CompileRun::projectFinished, &compileRun, [&](int index, CompileResult result) {
+        const QString &key = keys[index];
+        Turn &turn = turns[size_t(index)];
+        QString block = key + u'\t' + turn.startTime + u'\t' + resultText(result) + u'\n';
+        QStringList logLines;
+        for (const QString &message : std::as_const(turn.messages)) {
+            block += QStringLiteral("\t\t") + message + u'\n';
+            logLines.append(compileLogLine(key, message));
+        }
+        turn.messages.clear();
+        print(stdout, block);
+        // One write per project keeps its lines together in the log.
+        if (!logLines.isEmpty() && !log.writeLines(logLines) && !logFailed) {
+            logFailed = true;
+            printError(QStringLiteral("compile.log に書き込めません(") + log.path() + u')');
+        }
+    });
+    QEventLoop loop;
+    bool stopped = false;
+    QObject::connect(&compileRun, &CompileRun::finished, &loop, [&](bool wasStopped) {
+        stopped = wasStopped;
+        loop.quit();
+    });
+
+    run = &compileRun;
     // A press during the reading is delivered now, before anything starts.
     QCoreApplication::processEvents();
     if (interrupts.count() > 0)
-        buildRun.stop();
-    buildRun.exec();
+        compileRun.stopAfterCurrent();
+    compileRun.start();
+    loop.exec();
     run = nullptr;
 
     evaluateEntries(list, 0, list.count() - 1);
 
-    bool workLeft = false;
-    QString summary = QStringLiteral("\ncompiled\t%1\nfailed to start\t%2\nskipped\t%3\n")
-                          .arg(buildRun.compiled())
-                          .arg(buildRun.failedToStart())
-                          .arg(buildRun.skipped());
+    bool workLeft = compileRun.failedCount() > 0;
+    QString summary = QStringLiteral("\nbuilt\t%1\nfailed\t%2\nnot started\t%3\ntimed out\t%4\nskipped\t%5\n%6\n")
+                          .arg(compileRun.resultCount(CompileResult::Built))
+                          .arg(compileRun.resultCount(CompileResult::Failed))
+                          .arg(compileRun.resultCount(CompileResult::NotStarted))
+                          .arg(compileRun.resultCount(CompileResult::TimedOut))
+                          .arg(compileRun.count() - compileRun.finishedCount())
+                          .arg(summaryText(compileRun, stopped));
     for (int row = 0; row < list.count(); ++row) {
         const ProjectEntry &entry = list.entryAt(row);
         if (entry.subItem(StatusMark).isEmpty())
             continue;
         summary += entry.subItem(StatusMark) + u'\t' + entry.key + u'\n';
-        if (chosen.contains(entry.key))
+        if (chosen.contains(entry.projectFile()))
             workLeft = true;
     }
     print(stdout, summary);
@@ -534,7 +548,15 @@ int runCommandLine(int argc, char **argv)
     if (!TextCodec::configure(codePage))
         printError(msg::unknownCodePage(codePage, TextCodec::name()));
 
-    return options.mode == Options::Mode::Status ? runStatus(options) : runBuild(options, settings);
+    switch (options.mode) {
+    case Options::Mode::Status:
+        return runStatus(options);
+    case Options::Mode::Order:
+        return runOrder(options);
+    case Options::Mode::Build:
+        break;
+    }
+    return runBuild(options, settings);
 }
 
 } // namespace vbfleet

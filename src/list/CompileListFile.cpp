@@ -162,7 +162,7 @@ QString undecodedFilesMessage(const QList<UndecodedFile> &files, bool listFile)
     QString text
         = QStringLiteral("%1 には文字コード %2 で読めない文字があります").arg(paths[0], files[0].encoding.name());
     if (paths.size() > 1)
-        text += QStringLiteral("（ほかに%1件のファイルも）").arg(paths.size() - 1);
+        text += QStringLiteral("（ほかに%1件のファイルにも）").arg(paths.size() - 1);
     text += QStringLiteral("。\n");
     if (listFile)
         text += QStringLiteral("読めなかった文字を含む名前は、そのままでは保存できません。\n");

@@ -95,7 +95,7 @@ int ProjectListModel::find(const QString &key) const
     return m_index.value(indexKey(key), -1);
 }
 
-int ProjectListModel::append(const QString &key, const QString &text)
+int ProjectListModel::append(const QString &key, const QString &text, const QString &file)
 {
     if (isFull())
         return -1;
@@ -104,6 +104,7 @@ int ProjectListModel::append(const QString &key, const QString &text)
     ProjectEntry entry;
     entry.key = key;
     entry.text = text;
+    entry.file = file;
     m_entries.push_back(std::move(entry));
     if (!m_indexDirty)
         m_index.insert(indexKey(key), row);

@@ -43,7 +43,7 @@ public:
     int find(const QString &key) const;
     // Appends an entry with no picture and empty sub items; returns its row,
     // or -1 when the list is full. The key must not be in the list yet.
-    int append(const QString &key, const QString &text);
+    int append(const QString &key, const QString &text, const QString &file = QString());
     // Appends entries in one insertion; keys must be new and distinct.
     void appendEntries(std::vector<ProjectEntry> entries);
     void removeAt(int row);

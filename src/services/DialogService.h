@@ -37,25 +37,22 @@ enum Flags : int {
 enum class FileDialogMode { Open = 0, Save = 1 };
 
 // The common file dialog's state: prepared by the caller, filled by a run.
-struct FileDialogState
-{
+struct FileDialogState {
     int flags = 0;
-    QString filter;      // "description | pattern", pairs separated by "|"
+    QString filter; // "description | pattern", pairs separated by "|"
     QString title;
     QString initialDir;
-    QString fileName;    // in: proposed name; out: the choice
-    QString fileTitle;   // out: the chosen file's name without folder
+    QString fileName; // in: proposed name; out: the choice
+    QString fileTitle; // out: the chosen file's name without folder
 };
 
-struct AppIdentity
-{
+struct AppIdentity {
     QString title;
     QString version;
     QString logPath; // where the compile log is written
 };
 
-class DialogService
-{
+class DialogService {
 public:
     virtual ~DialogService() = default;
 

@@ -7,6 +7,9 @@
 #include <QList>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #ifndef Q_OS_WIN
 #include <dirent.h>
@@ -26,8 +29,23 @@ template<typename V> auto &shardOf(std::array<V, 32> &shards, const QString &key
 #ifndef Q_OS_WIN
 bool needsCleaning(const QString &path)
 {
-    return path.contains(u"//") || path.contains(u"/./") || path.contains(u"/../") || path.endsWith(u"/.")
-        || path.endsWith(u"/..");
+    // "//", "/./", "/../", or a final "/." or "/..".
+    const QChar *p = path.constData();
+    const qsizetype size = path.size();
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        if (p[i] != u'/')
+            continue;
+        if (p[i + 1] == u'/')
+            return true;
+        if (p[i + 1] == u'.') {
+            qsizetype j = i + 2;
+            if (j < size && p[j] == u'.')
+                ++j;
+            if (j >= size || p[j] == u'/')
+                return true;
+        }
+    }
+    return false;
 }
 
 QString joined(const QString &folder, const QString &name)
@@ -61,40 +79,83 @@ namespace {
 bool hasCaseVariants(const QString &name)
 {
     for (QChar c : name) {
-        if (c.unicode() >= 0x80 || (c.unicode() | 0x20) - 'a' < 26u)
+        if (c.unicode() >= 0x80 || uint((c.unicode() | 0x20) - 'a') < 26u)
             return true;
     }
     return false;
 }
 } // namespace
-#endif
 
 struct FileSystemCache::Listing {
+    // One block of text for the whole folder: a refresh lists a folder per
+    // project, and thousands of small strings cost more than the listing.
     struct Name {
-        QByteArray name; // as the file system gives it
-        bool isFolder = false; // known from the listing; false may also mean "not known"
+        quint32 folded, foldedSize; // in text
+        quint32 name, nameSize; // as the file system gives it
+        bool isFolder; // known from the listing; false may also mean "not known"
     };
-    // Case-folded name → the entries that fold to it, in code-point order
-    // (which is the byte order of UTF-8).
-    QHash<QByteArray, QList<Name>> byFolded;
+    std::string text;
+    std::vector<Name> names; // by folded name, then by name: code-point order, as UTF-8 sorts
+
+    std::string_view foldedOf(const Name &n) const { return std::string_view(text).substr(n.folded, n.foldedSize); }
+    std::string_view nameOf(const Name &n) const { return std::string_view(text).substr(n.name, n.nameSize); }
+
+    void add(std::string_view name, bool isFolder)
+    {
+        const QByteArray f = folded(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
+        Name n {quint32(text.size()), quint32(f.size()), 0, quint32(name.size()), isFolder};
+        text.append(f.constData(), size_t(f.size()));
+        n.name = quint32(text.size());
+        text.append(name);
+        names.push_back(n);
+    }
+    void sort()
+    {
+        std::sort(names.begin(), names.end(), [this](const Name &a, const Name &b) {
+            const int c = foldedOf(a).compare(foldedOf(b));
+            return c != 0 ? c < 0 : nameOf(a) < nameOf(b);
+        });
+    }
 
     // The entry that name means: the exact spelling when there is one, else
     // the first in code-point order; nullptr when none matches.
-    const Name *find(const QString &name) const
+    const Name *find(const QString &name, bool *exact = nullptr) const
     {
         const QByteArray raw = QFile::encodeName(name);
-        const auto it = byFolded.constFind(folded(raw));
-        if (it == byFolded.cend())
-            return nullptr;
-        for (const Name &n : *it) {
-            if (n.name == raw)
-                return &n;
+        const QByteArray f = folded(raw);
+        const std::string_view key(f.constData(), size_t(f.size()));
+        auto it = std::lower_bound(names.begin(), names.end(), key,
+                                   [this](const Name &n, std::string_view k) { return foldedOf(n) < k; });
+        const Name *first = nullptr;
+        for (; it != names.end() && foldedOf(*it) == key; ++it) {
+            if (!first)
+                first = &*it;
+            if (nameOf(*it) == std::string_view(raw.constData(), size_t(raw.size()))) {
+                if (exact)
+                    *exact = true;
+                return &*it;
+            }
         }
-        return &it->first();
+        return first;
+    }
+    QString decodedName(const Name &n) const
+    {
+        const std::string_view v = nameOf(n);
+        return QFile::decodeName(QByteArray(v.data(), qsizetype(v.size())));
     }
 };
+#else
+struct FileSystemCache::Listing { };
+#endif
 
-FileSystemCache::FileSystemCache() = default;
+FileSystemCache::FileSystemCache(int expectedPaths)
+{
+    // Growing a table of a quarter million paths step by step shows up.
+    if (expectedPaths > 0) {
+        for (auto &shard : m_files)
+            shard.map.reserve(qsizetype(expectedPaths / int(m_files.size()) + 1));
+    }
+}
 FileSystemCache::~FileSystemCache() = default;
 
 #ifdef Q_OS_WIN
@@ -193,7 +254,7 @@ FileSystemCache::File FileSystemCache::lookUp(const QString &path)
         if (!known.path)
             return File();
         if (known.listing)
-            return fromListing(*known.listing, *known.path, name);
+            return fromListing(*known.listing, *known.path, name, *known.path == parent ? path : QString());
     }
 
     qint64 time = 0;
@@ -210,12 +271,14 @@ FileSystemCache::File FileSystemCache::lookUp(const QString &path)
     return entries ? fromListing(*entries, *dir.path, name) : File();
 }
 
-FileSystemCache::File FileSystemCache::fromListing(const Listing &entries, const QString &folder, const QString &name)
+FileSystemCache::File FileSystemCache::fromListing(const Listing &entries, const QString &folder, const QString &name,
+                                                   const QString &written)
 {
-    const Listing::Name *match = entries.find(name);
+    bool exact = false;
+    const Listing::Name *match = entries.find(name, &exact);
     if (!match)
         return File();
-    const QString candidate = joined(folder, QFile::decodeName(match->name));
+    const QString candidate = exact && !written.isEmpty() ? written : joined(folder, entries.decodedName(*match));
     qint64 time = 0;
     m_stats.fetch_add(1, std::memory_order_relaxed);
     if (!statFile(candidate, time))
@@ -267,7 +330,7 @@ FileSystemCache::Folder FileSystemCache::lookUpFolder(const QString &path)
     const Listing::Name *match = entries ? entries->find(name) : nullptr;
     if (!match)
         return Folder();
-    const QString candidate = joined(*dir.path, QFile::decodeName(match->name));
+    const QString candidate = joined(*dir.path, entries->decodedName(*match));
     if (match->isFolder)
         return Folder {candidate, nullptr};
     m_stats.fetch_add(1, std::memory_order_relaxed);
@@ -297,13 +360,9 @@ const FileSystemCache::Listing *FileSystemCache::listing(const QString &writtenF
                 const char *raw = entry->d_name;
                 if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
                     continue;
-                Listing::Name n {QByteArray(raw), entry->d_type == DT_DIR};
-                QList<Listing::Name> &same = entries->byFolded[folded(n.name)];
-                same.insert(
-                    std::upper_bound(same.begin(), same.end(), n,
-                                     [](const Listing::Name &a, const Listing::Name &b) { return a.name < b.name; }),
-                    n);
+                entries->add(raw, entry->d_type == DT_DIR);
             }
+            entries->sort();
             ::closedir(dir);
         }
         std::lock_guard lock(shard.mutex);

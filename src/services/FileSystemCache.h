@@ -33,7 +33,8 @@ public:
         QString path; // as the file system spells it; empty when not found
     };
 
-    FileSystemCache();
+    // expectedPaths: how many distinct paths the pass will likely ask for.
+    explicit FileSystemCache(int expectedPaths = 0);
     ~FileSystemCache();
     FileSystemCache(const FileSystemCache &) = delete;
     FileSystemCache &operator=(const FileSystemCache &) = delete;
@@ -69,7 +70,10 @@ private:
     };
 
     File lookUp(const QString &path);
-    File fromListing(const Listing &entries, const QString &folder, const QString &name);
+    // written: the whole path as asked for, used as it is when name is found
+    // exactly in folder; empty when folder is not the folder written.
+    File fromListing(const Listing &entries, const QString &folder, const QString &name,
+                     const QString &written = QString());
     Folder folder(const QString &path);
     bool knownFolder(const QString &path, Folder &out);
     Folder lookUpFolder(const QString &path);

@@ -63,6 +63,9 @@ inline QString listFull(int maxEntries)
         .arg(maxEntries);
 }
 
+// The message row of a project whose compiler was ended by a stop.
+inline const QString kCompilerEnded = QStringLiteral("中止のためコンパイラを終了しました");
+
 // The message row of a project whose compiler ran past the time limit.
 inline QString timedOut(int seconds)
 {

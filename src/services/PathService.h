@@ -4,8 +4,7 @@
 
 namespace vbfleet {
 
-class PathService
-{
+class PathService {
 public:
     // The folder that holds the file, without a trailing separator except at a root.
     static QString folderOf(const QString &filePath);

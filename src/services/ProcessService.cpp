@@ -1,6 +1,5 @@
 #include "services/ProcessService.h"
 
-#include <QEventLoop>
 #include <QProcess>
 
 #include <memory>
@@ -26,33 +25,6 @@ void prepareProcess(QProcess &process, const CommandLine &command)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-}
-
-int ProcessService::runAndWait(const CommandLine &command)
-{
-    if (command.program.isEmpty())
-        return 0;
-
-    QProcess process;
-    prepareProcess(process, command);
-
-    QEventLoop loop;
-    bool failedToStart = false;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) {
-            failedToStart = true;
-            loop.quit();
-        }
-    });
-    process.start();
-    if (!failedToStart && process.state() != QProcess::NotRunning)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (failedToStart)
-        return 0;
-    if (process.state() != QProcess::NotRunning)
-        process.waitForFinished(-1);
-    return 1;
 }
 
 } // namespace vbfleet

@@ -27,15 +27,4 @@ struct CommandLine {
 // standard streams to nothing: the compiler talks through its output file.
 void prepareProcess(QProcess &process, const CommandLine &command);
 
-class ProcessService {
-public:
-    virtual ~ProcessService() = default;
-
-    // Starts the command and returns once it has ended: nonzero when it was
-    // started and ran (whatever its exit code, also when it crashed), zero
-    // when it could not be started. The window keeps repainting meanwhile;
-    // user input waits until the call returns.
-    virtual int runAndWait(const CommandLine &command);
-};
-
 } // namespace vbfleet

@@ -7,8 +7,7 @@
 namespace vbfleet {
 
 // Outcome of a synchronous operation that can fail with a message for the user.
-class Result
-{
+class Result {
 public:
     static Result ok() { return Result(); }
     static Result failure(QString message) { return Result(std::move(message)); }
@@ -19,7 +18,11 @@ public:
 
 private:
     Result() = default;
-    explicit Result(QString message) : m_failed(true), m_message(std::move(message)) {}
+    explicit Result(QString message)
+        : m_failed(true)
+        , m_message(std::move(message))
+    {
+    }
 
     bool m_failed = false;
     QString m_message;

@@ -25,9 +25,10 @@ enum class Setting {
     Jobs, // compilers run at once
     CompileTimeout, // seconds one compiler may run; 0 = no limit
     Wine, // the program that runs a Windows compiler elsewhere: a name on PATH or a path
+    CheckReferences, // files named by Reference= and Object= lines count as the project's files
 };
 
-struct SettingSpec {
+struct SettingDef {
     Setting id;
     QString key;
     QMetaType::Type type; // Int, Double, Bool, QString, QByteArray or QStringList
@@ -39,8 +40,8 @@ struct SettingSpec {
     double max = 0;
 };
 
-const QList<SettingSpec> &settingSpecs();
-const SettingSpec &settingSpec(Setting setting);
+const QList<SettingDef> &settingDefs();
+const SettingDef &settingDef(Setting setting);
 
 // The stored value in the setting's type, or the fallback (the table's, else
 // the one given) when nothing is stored or the stored value has the wrong

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vbfleet {
+
+class CompilerOutputReader;
+class Result;
+struct CommandLine;
+class ProjectListModel;
+class TempFileService;
+
+enum class CompileMode { Selected = 0, Needed = 1, All = 2 };
+
+// How one project's turn ended.
+enum class CompileResult {
+    Built, // exit code 0, and the executable now exists and was written during the turn
+    Failed, // the compiler ran, but the executable was not written or the exit code was not 0
+    NotStarted, // the compiler could not be started
+    TimedOut, // the compiler ran past the time limit and was ended
+};
+
+// Column 3 of a header row for a result.
+QString resultText(CompileResult result);
+
+// The project files of the rows a run compiles, in list order: the selected
+// rows, the rows that carry the status mark, or all rows. selected holds row
+// numbers.
+QStringList projectsToCompile(const ProjectListModel &list, CompileMode mode, const QList<int> &selected);
+
+// Runs the compiler over a set of projects without blocking: up to `jobs`
+// compilers at once, each with its own output file, each under the time
+// limit. Reports by signals from the event loop; nothing in it waits in a
+// nested event loop. With more than one job a project is not started before
+// the projects of the same run that it references have finished; with one
+// job the projects go in the given order.
+//
+// For each project: projectStarted, then once its compiler has ended its
+// message lines one after another (never mixed with another project's), then
+// projectFinished. After the last project, or after a stop once the projects
+// in hand are done, finished.
+class CompileRun : public QObject {
+    Q_OBJECT
+
+public:
+    CompileRun(QStringList projects, QString compilerPath, int jobs, int timeoutSeconds, TempFileService &tempFiles,
+               QObject *parent = nullptr);
+    // Ends compilers that still run, at once, and removes their output files.
+    ~CompileRun() override;
+
+    // Starts the first projects; the signals follow from the event loop.
+    void start();
+    // Starts no further project; the ones in hand are finished normally.
+    void stopAfterCurrent();
+    // Starts no further project and ends the running compilers' process
+    // trees (asked to end first, killed after the grace period); their
+    // output files are removed unread. finished(true) follows once they have
+    // ended.
+    void stopNow();
+
+    // Rewrites each compiler command before it is started (to run it through
+    // Wine, say). A failure means the compiler cannot start: the project is
+    // not started, and cannotStart() says why.
+    void setCommandAdapter(std::function<Result(CommandLine &)> adapt) { m_adapt = std::move(adapt); }
+
+    // How long a compiler that was asked to end gets before it is killed.
+    void setGracePeriod(int milliseconds) { m_graceMs = milliseconds; }
+
+    bool isRunning() const { return m_started && !m_done; }
+    bool isStopping() const { return m_stopping; }
+    int count() const { return int(m_projects.size()); }
+    const QStringList &projects() const { return m_projects; }
+    int finishedCount() const { return m_finished; }
+    // Projects that finished other than Built.
+    int failedCount() const { return m_failed; }
+    int resultCount(CompileResult result) const;
+    // The projects whose compiler runs or whose output is being read.
+    QStringList projectsInHand() const;
+
+signals:
+    void projectStarted(int index, const QString &projectPath, const QString &startTime);
+    void messageLine(int index, const QString &line);
+    // Before projectFinished(index, NotStarted), when the command adapter refused.
+    void cannotStart(int index, const QString &reason);
+    void projectFinished(int index, CompileResult result);
+    void finished(bool stopped);
+
+private:
+    struct Turn;
+
+    void startMore();
+    void startTurn(int index);
+    void notStarted(int index, const QString &reason);
+    void onProcessEnded(int index, bool crashed, int exitCode);
+    void onTimeLimit(int index);
+    void endTree(Turn &turn, bool kill);
+    void readSome();
+    void finishTurn(int index, CompileResult result);
+    void finishRunIfDone();
+    bool ready(int index) const;
+
+    QStringList m_projects;
+    QString m_compiler;
+    int m_jobs;
+    int m_timeoutSeconds;
+    TempFileService &m_tempFiles;
+    int m_graceMs = 3000;
+    std::function<Result(CommandLine &)> m_adapt;
+
+    std::vector<std::unique_ptr<Turn>> m_turns;
+    QList<QList<int>> m_dependencies;
+    std::deque<int> m_toRead; // turns whose compiler has ended, in the order they ended
+    std::unique_ptr<CompilerOutputReader> m_reader;
+    int m_reading = -1;
+    int m_running = 0; // compilers started and not yet through with
+    int m_finished = 0;
+    int m_failed = 0;
+    bool m_started = false;
+    bool m_stopping = false;
+    bool m_done = false;
+};
+
+} // namespace vbfleet
