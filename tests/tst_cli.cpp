@@ -476,7 +476,12 @@ void TestCli::windowProgramAnswersTheSame()
         runs.append(f.run(args));
         VERIFY_RAN(runs.last());
         // The relative key names the project beside the list, in this run's folder.
-        runs.last().out.replace(f.path(QString()), QStringLiteral("{dir}"));
+        const QString folder = f.path(QString());
+        runs.last().out.replace(folder, QStringLiteral("{dir}"));
+        // On Windows also as JSON writes it (backslashes doubled), and with
+        // "/" where a path was cleaned.
+        runs.last().out.replace(QString(folder).replace(u'\\', QStringLiteral("\\\\")), QStringLiteral("{dir}"));
+        runs.last().out.replace(QDir::fromNativeSeparators(folder), QStringLiteral("{dir}"));
     }
     QCOMPARE(runs[1].exitCode, runs[0].exitCode);
     // Header rows carry the time of each turn; the rest must match.
@@ -717,7 +722,8 @@ void TestCli::statusWithReferences()
     }
     // The newer library marks both of its users, the library itself stays.
     QCOMPARE(marks, (QStringList {"要", "要", ""}));
-    QCOMPARE(why[0], QStringLiteral("../BIN/Comun.dll (%1) が実行ファイルより新しい").arg(timeText(ProjectTree::base() + 20)));
+    QCOMPARE(why[0], QStringLiteral("%1 (%2) が実行ファイルより新しい")
+                 .arg(QDir::toNativeSeparators(QStringLiteral("../BIN/Comun.dll")), timeText(ProjectTree::base() + 20)));
 }
 
 void TestCli::orderPutsReferencedProjectsFirst()

@@ -792,7 +792,12 @@ void TestEvaluation::referencesAreInputsWhenAsked()
         QCOMPARE(entry.icon, marked ? EntryIcon::NeedsCompile : EntryIcon::Present);
         if (marked) {
             QCOMPARE(entry.reason.kind, StatusReason::Kind::SourceNewer);
+#ifdef Q_OS_WIN
+            // Windows finds the file as the project writes it, in any case.
+            QCOMPARE(QDir::cleanPath(entry.reason.path).toCaseFolded(), tree.path(reasonPath).toCaseFolded());
+#else
             QCOMPARE(entry.reason.path, tree.path(reasonPath));
+#endif
             QCOMPARE(entry.reason.time, t + 20);
         }
         QVERIFY(list.entryAt(1).subItem(StatusMark).isEmpty());
