@@ -274,6 +274,7 @@ private slots:
     void minimisedCaptionShowsTheInfoText_data();
     void minimisedCaptionShowsTheInfoText();
 
+    void referencesItemChangesTheRuleAndIsKept();
     void markTellsWhyInATooltip_data();
     void markTellsWhyInATooltip();
 };
@@ -379,6 +380,8 @@ void TestCommands::menuItemsHaveCaptionsAndShortcuts_data()
         {"mnuV", 6, "詳細(&D)", ""},
         {"mnuV", 7, "-", ""},
         {"mnuV", 8, "最新情報に更新(&R)", "F5"},
+        {"mnuV", 9, "-", ""},
+        {"mnuV", 10, "参照も確認する", ""},
         {"mnuH", 0, "バージョン情報(&A)", ""},
         {"mnuP", 0, "追加", ""},
         {"mnuP", 1, "削除", ""},
@@ -428,7 +431,7 @@ void TestCommands::menuItemsHaveCaptionsAndShortcuts()
     if (group == u"mnuF")
         QVERIFY(w.menuItem(group, 14) == nullptr);
     if (group == u"mnuV")
-        QVERIFY(w.menuItem(group, 9) == nullptr);
+        QVERIFY(w.menuItem(group, 11) == nullptr);
     if (group == u"mnuH")
         QVERIFY(w.menuItem(group, 1) == nullptr);
     if (group == u"mnuE" || group == u"mnuC" || group == u"mnuP")
@@ -952,7 +955,7 @@ void TestCommands::rightPressShowsTheListsContextMenus()
     QVERIFY(!w.projectList()->isSelected(1));
     // The hidden items are back for the menu bar.
     QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuEdit")).items.size(), 4);
-    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 9);
+    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 11);
 }
 
 void TestCommands::clearLogAsksAndEmptiesToOneBlankRow_data()
@@ -1113,7 +1116,7 @@ void TestCommands::viewMenuMarksTheBarsAndTheMode()
         expected.append(QStringLiteral("ステータスバー(&S)"));
     expected.append(kViewModeItems[int(mode)]);
     QCOMPARE(seen.checked, expected);
-    QCOMPARE(seen.items.size(), 9);
+    QCOMPARE(seen.items.size(), 11);
 
     // The items reverse the marks and the bars with them.
     item(w, QStringLiteral("mnuV_0"))->trigger();
@@ -1174,7 +1177,7 @@ void TestCommands::viewDropDownOffersOnlyTheModesUnderTheButton()
     QVERIFY(seen.shown);
     QCOMPARE(w.viewMode(), ViewMode::Details);
 
-    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 9);
+    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 11);
 }
 
 void TestCommands::dropDownOfAnotherButtonDoesNothing_data()
@@ -1193,7 +1196,7 @@ void TestCommands::dropDownOfAnotherButtonDoesNothing()
     frmComp &w = f.load();
     const SeenMenu seen = whileMenuRuns([&] { w.tlbComp_ButtonDropDown(key); });
     QVERIFY(!seen.shown);
-    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 9);
+    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 11);
 }
 
 void TestCommands::hiddenBarsGiveTheListsTheirRoom_data()
@@ -1284,6 +1287,44 @@ void TestCommands::minimisedCaptionShowsTheInfoText()
 
 QTEST_MAIN(TestCommands)
 // ---------------------------------------------------------------- why marked
+
+void TestCommands::referencesItemChangesTheRuleAndIsKept()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const qint64 base = ProjectTree::base();
+    const QString app = tree.write(
+        QStringLiteral("App/App.vbp"),
+        {QStringLiteral("Type=Exe"),
+         QStringLiteral("Reference=*\\G{11111111-0000-0000-0000-000000000001}#1.0#0#..\\bin\\Comun.dll#Comun"),
+         QStringLiteral("ExeName32=\"App.exe\""), QStringLiteral("Path32=\"..\\bin\"")},
+        base);
+    tree.write(QStringLiteral("bin/App.exe"), {QStringLiteral("x")}, base + 10);
+    tree.write(QStringLiteral("bin/Comun.dll"), {QStringLiteral("x")}, base + 20);
+    const auto marked = [](frmComp &w) { return !w.projectModel()->entryAt(0).subItem(StatusMark).isEmpty(); };
+
+    frmComp &w = f.load();
+    f.loadProjects({app});
+    auto *item = w.findChild<QAction *>(QStringLiteral("mnuV_10"));
+    QVERIFY(item != nullptr);
+    QCOMPARE(item->text(), QStringLiteral("参照も確認する"));
+    QVERIFY(!item->isChecked());
+    QVERIFY(!marked(w));
+
+    item->trigger();
+    QVERIFY(item->isChecked());
+    QVERIFY(marked(w));
+
+    // Kept for the next start, where a loaded list is judged by it at once.
+    f.exitWindow();
+    frmComp &again = f.load();
+    f.loadProjects({app});
+    QVERIFY(marked(again));
+    QVERIFY(again.findChild<QAction *>(QStringLiteral("mnuV_10"))->isChecked());
+    again.findChild<QAction *>(QStringLiteral("mnuV_10"))->trigger();
+    QVERIFY(!marked(again));
+}
 
 void TestCommands::markTellsWhyInATooltip_data()
 {

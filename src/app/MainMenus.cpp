@@ -63,8 +63,10 @@ MainMenus::MainMenus(QMainWindow *window)
               {QStringLiteral("一覧(&L)"), {}},
               {QStringLiteral("詳細(&D)"), {}},
               {sep, {}},
-              {QStringLiteral("最新情報に更新(&R)"), QKeySequence(Qt::Key_F5)}});
-    for (int i : {0, 1, 3, 4, 5, 6})
+              {QStringLiteral("最新情報に更新(&R)"), QKeySequence(Qt::Key_F5)},
+              {sep, {}},
+              {QStringLiteral("参照も確認する"), {}}});
+    for (int i : {0, 1, 3, 4, 5, 6, 10})
         mnuV(i)->setCheckable(true);
     addGroup(MenuGroup::Help, barMenu(QStringLiteral("ヘルプ(&H)"), "mnuHelp"), QStringLiteral("mnuH"),
              {{QStringLiteral("バージョン情報(&A)"), {}}});

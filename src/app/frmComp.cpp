@@ -277,6 +277,9 @@ void frmComp::Form_Load()
     setJobs(readSetting(*m_settings, Setting::Jobs).toInt());
     m_compileTimeout = readSetting(*m_settings, Setting::CompileTimeout).toInt();
     m_wineProgram = readSetting(*m_settings, Setting::Wine).toString();
+    m_checkReferences = readSetting(*m_settings, Setting::CheckReferences).toBool();
+    if (m_menus)
+        m_menus->mnuV(10)->setChecked(m_checkReferences);
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
@@ -448,6 +451,7 @@ void frmComp::Form_Unload()
     writeSetting(*m_settings, Setting::ListPath, m_listPath);
     writeSetting(*m_settings, Setting::Geometry, saveGeometry());
     writeSetting(*m_settings, Setting::Jobs, m_jobs);
+    writeSetting(*m_settings, Setting::CheckReferences, m_checkReferences);
     m_recent->save();
     m_settings->sync();
 }

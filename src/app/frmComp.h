@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/CommandState.h"
 #include "build/CompileRun.h"
+#include "build/ProjectEvaluator.h"
 #include "list/ProjectEntry.h"
 #include "services/DialogService.h"
 #include "services/TextCodec.h"
@@ -235,6 +236,10 @@ private:
     int m_jobs = 1;
     int m_compileTimeout = 0;
     bool m_closeWhenRunEnds = false;
+    // View menu "参照も確認する": references count as the projects' files.
+    bool m_checkReferences = false;
+    EvaluationOptions m_evaluationOptions;
+    const EvaluationOptions &evaluationOptions();
     bool m_programClose = false;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     QString m_lastHint;

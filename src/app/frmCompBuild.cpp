@@ -28,14 +28,20 @@
 
 namespace vbfleet {
 
+const EvaluationOptions &frmComp::evaluationOptions()
+{
+    m_evaluationOptions.checkReferences = m_checkReferences;
+    return m_evaluationOptions;
+}
+
 void frmComp::EvaluateProject(int row)
 {
-    evaluateEntry(*m_projects, row);
+    evaluateEntry(*m_projects, row, nullptr, &evaluationOptions());
 }
 
 void frmComp::RefreshAllProjects()
 {
-    evaluateEntries(*m_projects, 0, m_projects->count() - 1);
+    evaluateEntries(*m_projects, 0, m_projects->count() - 1, &evaluationOptions());
 
     const double listTop = twips(m_lsvProject->y());
     const double statusTop = twips(m_stbComp->y());

@@ -220,7 +220,7 @@ void frmComp::onProjectRightButton(const QPoint &pos)
     const QPoint globalPos = m_lsvProject->mapToGlobal(pos);
     const int row = m_lsvProject->rowAt(pos);
     if (row < 0)
-        m_menus->popUp(MenuGroup::View, globalPos, {0, 1, 2});
+        m_menus->popUp(MenuGroup::View, globalPos, {0, 1, 2, 9, 10});
     else if (m_lsvProject->isSelected(row))
         m_menus->popUp(MenuGroup::Popup, globalPos);
 }

@@ -74,6 +74,7 @@ void frmComp::PrepareViewMenu()
     const int mode = int(viewMode());
     if (mode >= 0 && mode <= 3)
         m_menus->mnuV(3 + mode)->setChecked(true);
+    m_menus->mnuV(10)->setChecked(m_checkReferences);
     UpdateCommandState();
 }
 
@@ -102,6 +103,12 @@ void frmComp::mnuV_Click(int index)
     case 8:
         RefreshAllProjects();
         break;
+    case 10:
+        // The rule changes, so every mark is decided again.
+        m_checkReferences = !m_checkReferences;
+        m_menus->mnuV(10)->setChecked(m_checkReferences);
+        RefreshAllProjects();
+        break;
     default:
         break;
     }
@@ -115,7 +122,7 @@ void frmComp::tlbComp_ButtonDropDown(const QString &key)
         return;
     const QWidget *button = m_clbComp->viewButton();
     const QPoint corner = button->mapTo(this, QPoint(0, button->height()));
-    m_menus->popUp(MenuGroup::View, mapToGlobal(corner), {0, 1, 2, 7, 8});
+    m_menus->popUp(MenuGroup::View, mapToGlobal(corner), {0, 1, 2, 7, 8, 9, 10});
 }
 
 } // namespace vbfleet

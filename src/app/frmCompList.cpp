@@ -85,8 +85,8 @@ void frmComp::LoadCompileList(const QString &path)
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             sinceRepaint.restart();
         };
-        const bool complete =
-            loadEntries(*m_projects, parseCompileList(content->text), progress, QFileInfo(file).absolutePath());
+        const bool complete = loadEntries(*m_projects, parseCompileList(content->text), progress,
+                                          QFileInfo(file).absolutePath(), &evaluationOptions());
         m_pnlInfo->setText(info);
         if (!complete)
             warnListFull();

@@ -26,6 +26,7 @@ const QList<SettingSpec> &settingSpecs()
         {Setting::Jobs, QStringLiteral("Jobs"), T::Int, 1, 1, 256},
         {Setting::CompileTimeout, QStringLiteral("CompileTimeout"), T::Int, 1800, 0, 7 * 24 * 3600},
         {Setting::Wine, QStringLiteral("Wine"), T::QString, QStringLiteral("wine")},
+        {Setting::CheckReferences, QStringLiteral("CheckReferences"), T::Bool, false},
     };
     return specs;
 }

@@ -25,6 +25,7 @@ enum class Setting {
     Jobs, // compilers run at once
     CompileTimeout, // seconds one compiler may run; 0 = no limit
     Wine, // the program that runs a Windows compiler elsewhere: a name on PATH or a path
+    CheckReferences, // files named by Reference= and Object= lines count as the project's files
 };
 
 struct SettingSpec {
