@@ -54,6 +54,55 @@ QList<QByteArray> candidateNames(int codePage)
     return {"windows-" + number, "cp" + number, "ibm-" + number};
 }
 
+// ICU's tables for 932 come from IBM's 943, which exchanges three control
+// codes (0x1A, 0x1C, 0x7F); Windows, where the files come from, maps every
+// byte below 0x80 to itself. These turn ICU's mapping into Windows'.
+bool exchangesControls(int codePage)
+{
+    return codePage == 932;
+}
+
+QString windowsControlsFromIcu(QString text)
+{
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case 0x1C:
+            c = QChar(0x1A);
+            break;
+        case 0x7F:
+            c = QChar(0x1C);
+            break;
+        case 0x1A:
+            c = QChar(0x7F);
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+QString icuControlsFromWindows(QStringView view)
+{
+    QString text = view.toString();
+    for (QChar &c : text) {
+        switch (c.unicode()) {
+        case 0x1A:
+            c = QChar(0x1C);
+            break;
+        case 0x1C:
+            c = QChar(0x7F);
+            break;
+        case 0x7F:
+            c = QChar(0x1A);
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
 QTextCodec *codecFor(int codePage)
 {
     if (codePage <= 0 || codePage > 65535)
@@ -110,6 +159,8 @@ QString decode(int codePage, QByteArrayView bytes, bool *lossless)
     const bool closed = text.endsWith(u'\n');
     if (closed)
         text.chop(1);
+    if (exchangesControls(codePage))
+        text = windowsControlsFromIcu(std::move(text));
     if (lossless != nullptr) {
         // ICU replaces undecodable bytes without counting them.
         *lossless = closed && state.invalidChars == 0 && !text.contains(QChar::ReplacementCharacter);
@@ -126,7 +177,9 @@ QByteArray encode(int codePage, QStringView text, bool *lossless)
         return QByteArray();
     }
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QByteArray bytes = codec->fromUnicode(text.constData(), int(text.size()), &state);
+    const QString icuText = exchangesControls(codePage) ? icuControlsFromWindows(text) : QString();
+    const QStringView input = exchangesControls(codePage) ? QStringView(icuText) : text;
+    const QByteArray bytes = codec->fromUnicode(input.constData(), int(input.size()), &state);
     if (lossless != nullptr) {
         // ICU writes a best-fit byte for some characters ("¥" as "\" in
         // 932) without counting it; only a round trip tells.
