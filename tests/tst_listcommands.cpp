@@ -83,7 +83,11 @@ public:
         useStandInCompiler();
     }
 
-    QString writeList(const QString &name, const QStringList &lines) { return lists.write(name, lines); }
+    // In the form the window shows a list's path (native separators).
+    QString writeList(const QString &name, const QStringList &lines)
+    {
+        return QDir::toNativeSeparators(lists.write(name, lines));
+    }
 
     bool everythingOwnedByWindow() const
     {
@@ -502,7 +506,7 @@ void TestListCommands::undecodableFilesAreReportedOnceAndNotSaved()
     // The second key holds such bytes too.
     const QByteArray content = QFile::encodeName(a) + "=A\r\n" + root + "/\xEC\x40/C.vbp=C\r\n"
                                + QFile::encodeName(b) + "=B\r\n";
-    const QString list = f.lists.writeBytes(QStringLiteral("odd.bset"), content);
+    const QString list = QDir::toNativeSeparators(f.lists.writeBytes(QStringLiteral("odd.bset"), content));
     frmComp &w = f.load();
     w.LoadCompileList(list);
 
@@ -599,7 +603,7 @@ void TestListCommands::relativeKeysResolveAgainstTheListsFolder()
             const ProjectEntry &entry = w.projectModel()->entryAt(row);
             QVERIFY2(entry.icon == EntryIcon::NeedsCompile, qPrintable(entry.key));
         }
-        QCOMPARE(w.projectModel()->entryAt(1).subItem(Folder), f.tree.path(QStringLiteral("B")));
+        QCOMPARE(w.projectModel()->entryAt(1).subItem(Folder), QDir::toNativeSeparators(f.tree.path(QStringLiteral("B"))));
     };
     checkFound();
     // Still from the list's folder once the current directory has moved on.
