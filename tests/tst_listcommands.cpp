@@ -309,8 +309,8 @@ void TestListCommands::listFileLinesBecomeEntries()
     f.tree.project(QStringLiteral("B"));
     const QString c = f.tree.project(QStringLiteral("C"));
     const QString earlier = f.writeList(QStringLiteral("earlier.bset"), {c + QStringLiteral("=C")});
-    const QString list = f.lists.writeBytes(QStringLiteral("list.bset"),
-                                            content.replace('@', QFile::encodeName(f.path(QStringLiteral("src")))));
+    const QString list = QDir::toNativeSeparators(f.lists.writeBytes(
+        QStringLiteral("list.bset"), content.replace('@', QFile::encodeName(f.path(QStringLiteral("src"))))));
     frmComp &w = f.load();
     w.LoadCompileList(earlier);
     w.LoadCompileList(list);
@@ -364,7 +364,9 @@ void TestListCommands::missingListIsReportedAndChangesNothing_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("no such file") << QStringLiteral("elsewhere/gone.bset") << QString();
     QTest::newRow("a folder") << QStringLiteral("elsewhere") << QStringLiteral("フォルダです");
+#ifdef Q_OS_UNIX
     QTest::newRow("a device") << QStringLiteral("/dev/null") << QStringLiteral("通常のファイルではありません");
+#endif
 }
 
 void TestListCommands::missingListIsReportedAndChangesNothing()
@@ -386,7 +388,8 @@ void TestListCommands::missingListIsReportedAndChangesNothing()
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].prompt,
              reason.isEmpty() ? missingMessage(missing)
-                              : QStringLiteral("コンパイルリストを読み込めません(") + missing + QStringLiteral(")\n")
+                              : QStringLiteral("コンパイルリストを読み込めません(") + QDir::toNativeSeparators(missing)
+                                    + QStringLiteral(")\n")
                                     + reason);
     QCOMPARE(f.dialogs.messages[0].flags, 48);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
@@ -962,8 +965,8 @@ void TestListCommands::cleanListGoesWithoutAQuestion()
     const QString a = f.tree.project(QStringLiteral("A"));
     const QString d = f.tree.project(QStringLiteral("D"));
     const QString other = f.writeList(QStringLiteral("other.bset"), {d + QStringLiteral("=D")});
-    const QString start = ProjectTree(f.path(QStringLiteral("elsewhere")))
-                              .write(QStringLiteral("start.bset"), {a + QStringLiteral("=A")});
+    const QString start = QDir::toNativeSeparators(
+        ProjectTree(f.path(QStringLiteral("elsewhere"))).write(QStringLiteral("start.bset"), {a + QStringLiteral("=A")}));
     frmComp &w = f.load();
     w.LoadCompileList(other);
     w.LoadCompileList(start);
