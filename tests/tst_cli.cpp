@@ -476,18 +476,12 @@ void TestCli::windowProgramAnswersTheSame()
         runs.append(f.run(args));
         VERIFY_RAN(runs.last());
         // The relative key names the project beside the list, in this run's folder.
-<<<<<<< HEAD
         const QString folder = f.path(QString());
         runs.last().out.replace(folder, QStringLiteral("{dir}"));
         // On Windows also as JSON writes it (backslashes doubled), and with
         // "/" where a path was cleaned.
         runs.last().out.replace(QString(folder).replace(u'\\', QStringLiteral("\\\\")), QStringLiteral("{dir}"));
         runs.last().out.replace(QDir::fromNativeSeparators(folder), QStringLiteral("{dir}"));
-=======
-        const QString dir = f.path(QString());
-        runs.last().out.replace(dir, QStringLiteral("{dir}"));
-        runs.last().out.replace(QString(dir).replace(u'\\', QStringLiteral("\\\\")), QStringLiteral("{dir}")); // in JSON
->>>>>>> main
     }
     QCOMPARE(runs[1].exitCode, runs[0].exitCode);
     // Header rows carry the time of each turn; the rest must match.
