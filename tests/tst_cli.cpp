@@ -471,10 +471,9 @@ void TestCli::windowProgramAnswersTheSame()
         runs.append(f.run(args));
         VERIFY_RAN(runs.last());
         // The relative key names the project beside the list, in this run's folder.
-        runs.last().out.replace(f.path(QString()), QStringLiteral("{dir}"));
-        // The same in JSON, where a Windows path's backslashes come doubled.
-        runs.last().out.replace(QString(f.path(QString())).replace(u'\\', QStringLiteral("\\\\")),
-                                QStringLiteral("{dir}"));
+        const QString dir = f.path(QString());
+        runs.last().out.replace(dir, QStringLiteral("{dir}"));
+        runs.last().out.replace(QString(dir).replace(u'\\', QStringLiteral("\\\\")), QStringLiteral("{dir}")); // in JSON
     }
     QCOMPARE(runs[1].exitCode, runs[0].exitCode);
     // Header rows carry the time of each turn; the rest must match.
