@@ -467,7 +467,7 @@ void TestEvaluation::legacyProjectWithNativeNamesResolves()
     const ProjectStatus status = evaluateProject(project);
     QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
     QCOMPARE(status.folder, tree.path(folder));
-    QCOMPARE(status.exePath, output + u'/' + exe);
+    QCOMPARE(status.exePath, QDir::toNativeSeparators(output + u'/' + exe));
     QCOMPARE(status.exeTime, at(15, 10));
     QVERIFY(status.needsCompile()); // the newer form was found by its own name
 }

@@ -83,7 +83,11 @@ public:
         useStandInCompiler();
     }
 
-    QString writeList(const QString &name, const QStringList &lines) { return lists.write(name, lines); }
+    // In the form the window shows a list's path (native separators).
+    QString writeList(const QString &name, const QStringList &lines)
+    {
+        return QDir::toNativeSeparators(lists.write(name, lines));
+    }
 
     bool everythingOwnedByWindow() const
     {
@@ -209,6 +213,8 @@ private slots:
     void listedProjectIsEvaluatedAgainNotAddedTwice_data();
     void listedProjectIsEvaluatedAgainNotAddedTwice();
     void cancelledAddDialogChangesNothing();
+    void groupBringsItsProjects_data();
+    void groupBringsItsProjects();
     void dropTakesOnlyProjectFiles_data();
     void dropTakesOnlyProjectFiles();
     void removeTakesTheSelectedEntries_data();
@@ -303,8 +309,8 @@ void TestListCommands::listFileLinesBecomeEntries()
     f.tree.project(QStringLiteral("B"));
     const QString c = f.tree.project(QStringLiteral("C"));
     const QString earlier = f.writeList(QStringLiteral("earlier.bset"), {c + QStringLiteral("=C")});
-    const QString list = f.lists.writeBytes(QStringLiteral("list.bset"),
-                                            content.replace('@', QFile::encodeName(f.path(QStringLiteral("src")))));
+    const QString list = QDir::toNativeSeparators(f.lists.writeBytes(
+        QStringLiteral("list.bset"), content.replace('@', QFile::encodeName(f.path(QStringLiteral("src"))))));
     frmComp &w = f.load();
     w.LoadCompileList(earlier);
     w.LoadCompileList(list);
@@ -358,7 +364,9 @@ void TestListCommands::missingListIsReportedAndChangesNothing_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("no such file") << QStringLiteral("elsewhere/gone.bset") << QString();
     QTest::newRow("a folder") << QStringLiteral("elsewhere") << QStringLiteral("フォルダです");
+#ifdef Q_OS_UNIX
     QTest::newRow("a device") << QStringLiteral("/dev/null") << QStringLiteral("通常のファイルではありません");
+#endif
 }
 
 void TestListCommands::missingListIsReportedAndChangesNothing()
@@ -380,7 +388,8 @@ void TestListCommands::missingListIsReportedAndChangesNothing()
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].prompt,
              reason.isEmpty() ? missingMessage(missing)
-                              : QStringLiteral("コンパイルリストを読み込めません(") + missing + QStringLiteral(")\n")
+                              : QStringLiteral("コンパイルリストを読み込めません(") + QDir::toNativeSeparators(missing)
+                                    + QStringLiteral(")\n")
                                     + reason);
     QCOMPARE(f.dialogs.messages[0].flags, 48);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
@@ -500,7 +509,7 @@ void TestListCommands::undecodableFilesAreReportedOnceAndNotSaved()
     // The second key holds such bytes too.
     const QByteArray content = QFile::encodeName(a) + "=A\r\n" + root + "/\xEC\x40/C.vbp=C\r\n"
                                + QFile::encodeName(b) + "=B\r\n";
-    const QString list = f.lists.writeBytes(QStringLiteral("odd.bset"), content);
+    const QString list = QDir::toNativeSeparators(f.lists.writeBytes(QStringLiteral("odd.bset"), content));
     frmComp &w = f.load();
     w.LoadCompileList(list);
 
@@ -597,7 +606,7 @@ void TestListCommands::relativeKeysResolveAgainstTheListsFolder()
             const ProjectEntry &entry = w.projectModel()->entryAt(row);
             QVERIFY2(entry.icon == EntryIcon::NeedsCompile, qPrintable(entry.key));
         }
-        QCOMPARE(w.projectModel()->entryAt(1).subItem(Folder), f.tree.path(QStringLiteral("B")));
+        QCOMPARE(w.projectModel()->entryAt(1).subItem(Folder), QDir::toNativeSeparators(f.tree.path(QStringLiteral("B"))));
     };
     checkFound();
     // Still from the list's folder once the current directory has moved on.
@@ -672,7 +681,7 @@ void TestListCommands::openDialogLoadsTheChosenList()
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
     const FileDialogState &open = f.dialogs.fileDialogs[0].state;
     QCOMPARE(open.flags, 6148);
-    QCOMPARE(open.filter, QStringLiteral("コンパイルリスト(*.bset) | *.bset"));
+    QCOMPARE(open.filter, QStringLiteral("コンパイルリスト(*.bset) | *.bset | VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg"));
     QCOMPARE(open.title, kOpenTitle);
     QCOMPARE(open.initialDir, f.path(QStringLiteral("lists")));
     QCOMPARE(open.fileName, start);
@@ -956,8 +965,8 @@ void TestListCommands::cleanListGoesWithoutAQuestion()
     const QString a = f.tree.project(QStringLiteral("A"));
     const QString d = f.tree.project(QStringLiteral("D"));
     const QString other = f.writeList(QStringLiteral("other.bset"), {d + QStringLiteral("=D")});
-    const QString start = ProjectTree(f.path(QStringLiteral("elsewhere")))
-                              .write(QStringLiteral("start.bset"), {a + QStringLiteral("=A")});
+    const QString start = QDir::toNativeSeparators(
+        ProjectTree(f.path(QStringLiteral("elsewhere"))).write(QStringLiteral("start.bset"), {a + QStringLiteral("=A")}));
     frmComp &w = f.load();
     w.LoadCompileList(other);
     w.LoadCompileList(start);
@@ -1022,7 +1031,7 @@ void TestListCommands::addDialogAppendsTheChosenProjects()
     QCOMPARE(f.dialogs.fileDialogs.size(), 2);
     const FileDialogState &add = f.dialogs.fileDialogs[1].state;
     QCOMPARE(add.flags, 2628100);
-    QCOMPARE(add.filter, QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp"));
+    QCOMPARE(add.filter, QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg"));
     QCOMPARE(add.title, QStringLiteral("プロジェクトの追加"));
     QCOMPARE(add.initialDir, f.path(QStringLiteral("adds")));
     QVERIFY(add.fileName.isEmpty());
@@ -1101,6 +1110,56 @@ void TestListCommands::cancelledAddDialogChangesNothing()
     QCOMPARE(entriesOf(w), QStringList{a + QStringLiteral("=A")});
     QCOMPARE(w.prjPath(), f.path(QStringLiteral("adds")));
     QVERIFY(!w.listModified());
+}
+
+void TestListCommands::groupBringsItsProjects_data()
+{
+    QTest::addColumn<QString>("how"); // open, add, drop
+    QTest::newRow("opened") << "open";
+    QTest::newRow("added") << "add";
+    QTest::newRow("dropped") << "drop";
+}
+
+// A group as Windows writes it: CR LF, "..\" paths, a folder in another
+// letter case than the disk, the startup project named twice.
+void TestListCommands::groupBringsItsProjects()
+{
+    QFETCH(QString, how);
+    ListFixture f;
+    const QString app = f.tree.project(QStringLiteral("App"));
+    const QString comun = f.tree.project(QStringLiteral("Comun"));
+    const QString group = f.tree.write(QStringLiteral("Grupo/Sistema.VBG"),
+                                       {QStringLiteral("VBGROUP 5.0"), QStringLiteral("StartupProject=..\\App\\App.vbp"),
+                                        QStringLiteral("Project=..\\COMUN\\Comun.vbp"),
+                                        QStringLiteral("Project=..\\App\\App.vbp")});
+    const QString x = f.tree.project(QStringLiteral("X"));
+    const QString start = f.writeList(QStringLiteral("start.bset"), {x + QStringLiteral("=X")});
+    frmComp &w = f.load();
+    w.LoadCompileList(start);
+
+    QStringList expected {app + QStringLiteral("=App.vbp"), comun + QStringLiteral("=Comun.vbp")};
+    if (how == u"open") {
+        w.LoadCompileList(group);
+        // A new list without a file: saving asks for a compile list's name.
+        QCOMPARE(w.fileName(), QString());
+        QVERIFY(w.listModified());
+        const QByteArray before = contentOf(group);
+        w.SaveCompileList();
+        QCOMPARE(f.dialogs.fileDialogs.last().mode, FileDialogMode::Save);
+        QCOMPARE(contentOf(group), before);
+    } else {
+        expected.prepend(x + QStringLiteral("=X"));
+        if (how == u"add") {
+            f.dialogs.fileAnswers = {group};
+            w.AddProjectsDialog();
+        } else {
+            w.AddDroppedProjects(fileDrop({group}).get());
+        }
+        QVERIFY(w.listModified());
+    }
+    QCOMPARE(entriesOf(w), expected);
+    for (int row = 0; row < w.projectModel()->count(); ++row)
+        QCOMPARE(w.projectModel()->entryAt(row).icon, EntryIcon::NeedsCompile);
 }
 
 void TestListCommands::dropTakesOnlyProjectFiles_data()

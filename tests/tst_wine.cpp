@@ -101,6 +101,7 @@ private slots:
     void commandLineSplitsByWindowsRules();
 
     void projectInFolderWithSpacesBuilds();
+    void failingProjectIsReported_data();
     void failingProjectIsReported();
     void parallelCompilersShareThePrefix();
     void notStartedSaysWhy_data();
@@ -296,22 +297,39 @@ void TestWine::projectInFolderWithSpacesBuilds()
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("tmp"))).entryList(QDir::Files), QStringList());
 }
 
+void TestWine::failingProjectIsReported_data()
+{
+    QTest::addColumn<QString>("directive");
+    QTest::addColumn<QString>("firstMessage"); // "<exe>" = the executable in Windows form
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("compile error") << "'fakevb: fail"
+                                   << "Compile error in File 'frmMain.frm', Line 12 : Variable not defined" << false;
+    // Wine hands the Windows program's exit code on; the executable alone is no success.
+    QTest::newRow("exit code") << "'fakevb: exitcode 3"
+                               << "Build of '<exe>' succeeded." << true;
+}
+
 void TestWine::failingProjectIsReported()
 {
+    QFETCH(QString, directive);
+    QFETCH(QString, firstMessage);
+    QFETCH(bool, written);
     requireWine();
     storeSetting(QStringLiteral("VBPath"), compilerInPrefix());
-    m_tree->project(QStringLiteral("broken"), ProjectTree::base(), {QStringLiteral("'fakevb: fail")});
+    m_tree->project(QStringLiteral("broken"), ProjectTree::base(), {directive});
     const QString key = m_tree->path(QStringLiteral("broken/broken.vbp"));
     const Run run = build(listOf({key}));
 
     QVERIFY2(run.finished, "vbfleet did not end");
     QCOMPARE(run.exitCode, 1);
     const QStringList out = run.out.split(u'\n');
+    QVERIFY2(out.size() > 1, qPrintable(run.out));
     QCOMPARE(out[0].section(u'\t', 0, 0), key);
-    // The compiler ran, but built nothing.
     QCOMPARE(out[0].section(u'\t', 2, 2), QStringLiteral("エラー終了"));
-    QCOMPARE(out[1], QStringLiteral("\t\tCompile error in File 'frmMain.frm', Line 12 : Variable not defined"));
-    QVERIFY(!QFileInfo::exists(m_tree->path(QStringLiteral("broken/bin/broken.exe"))));
+    const QString exe = m_tree->path(QStringLiteral("broken/bin/broken.exe"));
+    QCOMPARE(out[1], QStringLiteral("\t\t") + firstMessage.replace(QStringLiteral("<exe>"), windowsForm(exe)));
+    QCOMPARE(QFileInfo::exists(exe), written);
 }
 
 void TestWine::parallelCompilersShareThePrefix()

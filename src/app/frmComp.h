@@ -192,6 +192,11 @@ private:
     void showHint(const QString &text);
     // Appends an entry or finds the one with this key; -1 when the list is full.
     int findOrAppend(const QString &key, const QString &text, bool &full);
+    // Adds and evaluates a project, or the projects of a group file; true
+    // when an entry was added or found.
+    bool addProjectOrGroup(const QString &path, const QString &text, bool &full);
+    // Opening a group file: its projects become a new list without a file.
+    void loadProjectGroup(const QString &file);
     enum class SaveOutcome { Saved, Cancelled, Failed };
     SaveOutcome saveCompileListAs();
     void warnListFull();

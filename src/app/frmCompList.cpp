@@ -5,6 +5,7 @@
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "build/BulkEvaluation.h"
+#include "build/ProjectGroup.h"
 #include "list/CompileListFile.h"
 #include "list/ProjectListModel.h"
 #include "services/FileSystem.h"
@@ -22,6 +23,11 @@
 #include <QUrl>
 
 #include <algorithm>
+
+namespace {
+// Group files open and add like the projects they name.
+const QString kGroupFilter = QStringLiteral("VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg");
+} // namespace
 
 namespace vbfleet {
 
@@ -60,6 +66,11 @@ void frmComp::LoadCompileList(const QString &path)
     // Made absolute now: evaluating the list changes the current directory,
     // and the recent list keeps the path for later runs.
     file = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+
+    if (isProjectGroup(file)) {
+        loadProjectGroup(file);
+        return;
+    }
 
     // Read before anything changes: a list that cannot be read must not
     // become the current file, or the next Save would overwrite it.
@@ -104,10 +115,33 @@ void frmComp::LoadCompileList(const QString &path)
         message(undecodedFilesMessage(undecodedFiles, !content->lossless), mb::Exclamation);
 }
 
+void frmComp::loadProjectGroup(const QString &file)
+{
+    const std::optional<QStringList> projects = readProjectGroup(file);
+    if (!projects) {
+        message(msg::cannotReadList(file, QString()), mb::Exclamation);
+        return;
+    }
+    // Its projects make a new list without a file: a Save asks for a compile
+    // list's name and never writes over the group.
+    m_projects->clear();
+    m_pnlFileName->setText(QString());
+    bool full = false;
+    for (const QString &project : *projects) {
+        const int row = findOrAppend(project, PathService::fileNameOf(project), full);
+        if (row >= 0)
+            EvaluateProject(row);
+    }
+    m_listPath = PathService::folderOf(file);
+    setListModified(true);
+    if (full)
+        warnListFull();
+}
+
 void frmComp::OpenCompileListDialog()
 {
     m_dlgComp.flags = fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist;
-    m_dlgComp.filter = QStringLiteral("コンパイルリスト(*.bset) | *.bset");
+    m_dlgComp.filter = QStringLiteral("コンパイルリスト(*.bset) | *.bset | ") + kGroupFilter;
     m_dlgComp.title = QStringLiteral("コンパイルリスト読込み");
     m_dlgComp.initialDir = m_listPath;
     m_dlgComp.fileName = fileName();
@@ -186,7 +220,7 @@ void frmComp::AddProjectsDialog()
 {
     m_dlgComp.flags = fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer
         | fd::LongNames;
-    m_dlgComp.filter = QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp");
+    m_dlgComp.filter = QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | ") + kGroupFilter;
     m_dlgComp.title = QStringLiteral("プロジェクトの追加");
     m_dlgComp.initialDir = m_prjPath;
     m_dlgComp.fileName.clear();
@@ -200,23 +234,39 @@ void frmComp::AddProjectsDialog()
         const QString folder = PathService::folderOf(parts[0]);
         if (!folder.isEmpty())
             m_prjPath = folder;
-        const int row = findOrAppend(parts[0], m_dlgComp.fileTitle, full);
-        if (row >= 0)
-            EvaluateProject(row);
+        addProjectOrGroup(parts[0], m_dlgComp.fileTitle, full);
     } else {
         m_prjPath = parts[0];
         QString folder = parts[0];
         if (!folder.endsWith(PathService::separator()))
             folder += PathService::separator();
         for (qsizetype i = 1; i < parts.size(); ++i) {
-            const int row = findOrAppend(folder + parts[i], parts[i], full);
-            if (row >= 0)
-                EvaluateProject(row);
+            addProjectOrGroup(folder + parts[i], parts[i], full);
         }
     }
     setListModified(true);
     if (full)
         warnListFull();
+}
+
+bool frmComp::addProjectOrGroup(const QString &path, const QString &text, bool &full)
+{
+    if (!isProjectGroup(path)) {
+        const int row = findOrAppend(path, text, full);
+        if (row >= 0)
+            EvaluateProject(row);
+        return row >= 0;
+    }
+    // A group brings its projects, in its order; the list stays a compile list.
+    bool added = false;
+    for (const QString &project : readProjectGroup(path).value_or(QStringList())) {
+        const int row = findOrAppend(project, PathService::fileNameOf(project), full);
+        if (row >= 0) {
+            EvaluateProject(row);
+            added = true;
+        }
+    }
+    return added;
 }
 
 void frmComp::AddDroppedProjects(const QMimeData *data)
@@ -233,13 +283,10 @@ void frmComp::AddDroppedProjects(const QMimeData *data)
         const QFileInfo info(path);
         if (!info.exists() || info.isDir())
             continue;
-        if (PathService::extensionOf(path).toUpper() != u"VBP")
+        if (PathService::extensionOf(path).toUpper() != u"VBP" && !isProjectGroup(path))
             continue;
-        const int row = findOrAppend(path, info.fileName(), full);
-        if (row < 0)
-            continue;
-        EvaluateProject(row);
-        setListModified(true);
+        if (addProjectOrGroup(path, info.fileName(), full))
+            setListModified(true);
     }
     if (full)
         warnListFull();

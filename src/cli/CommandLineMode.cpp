@@ -206,19 +206,19 @@ int parseOptions(const QStringList &arguments, Options &options)
     }
     // A number option takes the range of the setting it stands in for.
     const auto number = [&](const QCommandLineOption &option, Setting setting, int &value) {
-        const SettingSpec &spec = settingSpec(setting);
-        const std::optional<int> n = wholeNumber(parser.value(option), int(spec.min), int(spec.max));
+        const SettingDef &def = settingDef(setting);
+        const std::optional<int> n = wholeNumber(parser.value(option), int(def.min), int(def.max));
         if (n)
             value = *n;
         return n.has_value();
     };
     if (parser.isSet(jobs) && !number(jobs, Setting::Jobs, options.jobs))
         return refuse(QStringLiteral("--jobs needs a whole number from 1 to %1, not '%2'")
-                          .arg(settingSpec(Setting::Jobs).max)
+                          .arg(settingDef(Setting::Jobs).max)
                           .arg(parser.value(jobs)));
     if (parser.isSet(timeout) && !number(timeout, Setting::CompileTimeout, options.timeout))
         return refuse(QStringLiteral("--timeout needs a number of seconds from 0 to %1, not '%2'")
-                          .arg(settingSpec(Setting::CompileTimeout).max)
+                          .arg(settingDef(Setting::CompileTimeout).max)
                           .arg(parser.value(timeout)));
     return kGoOn;
 }

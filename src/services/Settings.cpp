@@ -9,10 +9,10 @@
 
 namespace vbfleet {
 
-const QList<SettingSpec> &settingSpecs()
+const QList<SettingDef> &settingDefs()
 {
     using T = QMetaType;
-    static const QList<SettingSpec> specs = {
+    static const QList<SettingDef> defs = {
         {Setting::View, QStringLiteral("View"), T::Int, 0, 0, 3},
         {Setting::VPos, QStringLiteral("VPos"), T::Double, QVariant(), 0, 1e9},
         {Setting::ToolBar, QStringLiteral("ToolBar"), T::Bool, true},
@@ -28,40 +28,40 @@ const QList<SettingSpec> &settingSpecs()
         {Setting::Wine, QStringLiteral("Wine"), T::QString, QStringLiteral("wine")},
         {Setting::CheckReferences, QStringLiteral("CheckReferences"), T::Bool, false},
     };
-    return specs;
+    return defs;
 }
 
-const SettingSpec &settingSpec(Setting setting)
+const SettingDef &settingDef(Setting setting)
 {
-    for (const SettingSpec &spec : settingSpecs()) {
-        if (spec.id == setting)
-            return spec;
+    for (const SettingDef &def : settingDefs()) {
+        if (def.id == setting)
+            return def;
     }
     Q_UNREACHABLE();
 }
 
 namespace {
 
-bool inRange(const SettingSpec &spec, double value)
+bool inRange(const SettingDef &def, double value)
 {
-    return spec.min == spec.max || (value >= spec.min && value <= spec.max);
+    return def.min == def.max || (value >= def.min && value <= def.max);
 }
 
-// The stored value converted to the spec's type; null when it is not usable.
-QVariant convert(const SettingSpec &spec, const QVariant &stored)
+// The stored value converted to the def's type; null when it is not usable.
+QVariant convert(const SettingDef &def, const QVariant &stored)
 {
-    switch (spec.type) {
+    switch (def.type) {
     case QMetaType::Int: {
         bool ok = false;
         const qlonglong value = stored.toLongLong(&ok);
-        if (!ok || !inRange(spec, double(value)) || value < INT_MIN || value > INT_MAX)
+        if (!ok || !inRange(def, double(value)) || value < INT_MIN || value > INT_MAX)
             return QVariant();
         return int(value);
     }
     case QMetaType::Double: {
         bool ok = false;
         const double value = stored.toDouble(&ok);
-        if (!ok || !std::isfinite(value) || !inRange(spec, value))
+        if (!ok || !std::isfinite(value) || !inRange(def, value))
             return QVariant();
         return value;
     }
@@ -99,18 +99,18 @@ QVariant convert(const SettingSpec &spec, const QVariant &stored)
 
 QVariant readSetting(const SettingsStore &store, Setting setting, const QVariant &fallback)
 {
-    const SettingSpec &spec = settingSpec(setting);
-    const QVariant givenOrTable = spec.fallback.isNull() ? fallback : spec.fallback;
-    const QVariant stored = store.read(spec.key, QVariant());
+    const SettingDef &def = settingDef(setting);
+    const QVariant givenOrTable = def.fallback.isNull() ? fallback : def.fallback;
+    const QVariant stored = store.read(def.key, QVariant());
     if (stored.isNull())
         return givenOrTable;
-    const QVariant value = convert(spec, stored);
+    const QVariant value = convert(def, stored);
     return value.isNull() ? givenOrTable : value;
 }
 
 void writeSetting(SettingsStore &store, Setting setting, const QVariant &value)
 {
-    store.write(settingSpec(setting).key, value);
+    store.write(settingDef(setting).key, value);
 }
 
 } // namespace vbfleet

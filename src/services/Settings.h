@@ -28,7 +28,7 @@ enum class Setting {
     CheckReferences, // files named by Reference= and Object= lines count as the project's files
 };
 
-struct SettingSpec {
+struct SettingDef {
     Setting id;
     QString key;
     QMetaType::Type type; // Int, Double, Bool, QString, QByteArray or QStringList
@@ -40,8 +40,8 @@ struct SettingSpec {
     double max = 0;
 };
 
-const QList<SettingSpec> &settingSpecs();
-const SettingSpec &settingSpec(Setting setting);
+const QList<SettingDef> &settingDefs();
+const SettingDef &settingDef(Setting setting);
 
 // The stored value in the setting's type, or the fallback (the table's, else
 // the one given) when nothing is stored or the stored value has the wrong
