@@ -638,10 +638,10 @@ void TestCli::statusTellsWhy()
         QCOMPARE(fields.size(), 9);
         why << fields[8];
     }
-    QCOMPARE(why, (QStringList {QString(),
-                                QStringLiteral("実行ファイル bin/NoExe.exe が見つからない"),
-                                QStringLiteral("Newer.vbp (%1) が実行ファイルより新しい").arg(timeText(base + 180)),
-                                QStringLiteral("clsWork.cls (%1) が実行ファイルより新しい").arg(timeText(base + 90))}));
+    QCOMPARE(why,
+             (QStringList {QString(), QStringLiteral("実行ファイル bin/NoExe.exe が見つからない"),
+                           QStringLiteral("Newer.vbp (%1) が実行ファイルより新しい").arg(timeText(base + 180)),
+                           QStringLiteral("clsWork.cls (%1) が実行ファイルより新しい").arg(timeText(base + 90))}));
 
     const QJsonValue null(QJsonValue::Null);
     const auto reasons = [&](const QStringList &arguments) {
@@ -656,16 +656,16 @@ void TestCli::statusTellsWhy()
     };
     const QJsonValue noExeReason
         = reason("missing-exe", QDir::cleanPath(f.tree.path(QStringLiteral("NoExe/bin/NoExe.exe"))), null);
-    const QJsonValue newerReason = reason("project-newer", f.tree.path(QStringLiteral("Newer/Newer.vbp")),
-                                          timeText(base + 180));
+    const QJsonValue newerReason
+        = reason("project-newer", f.tree.path(QStringLiteral("Newer/Newer.vbp")), timeText(base + 180));
     QCOMPARE(reasons({QStringLiteral("--status"), QStringLiteral("--json"), list}),
-             (QList<QJsonValue> {null, noExeReason, newerReason,
-                                 reason("source-newer", f.tree.path(QStringLiteral("Sources/modMain.bas")),
-                                        timeText(base + 70))}));
+             (QList<QJsonValue> {
+                 null, noExeReason, newerReason,
+                 reason("source-newer", f.tree.path(QStringLiteral("Sources/modMain.bas")), timeText(base + 70))}));
     QCOMPARE(reasons({QStringLiteral("--status"), QStringLiteral("--json"), QStringLiteral("--why"), list}),
-             (QList<QJsonValue> {null, noExeReason, newerReason,
-                                 reason("source-newer", f.tree.path(QStringLiteral("Sources/clsWork.cls")),
-                                        timeText(base + 90))}));
+             (QList<QJsonValue> {
+                 null, noExeReason, newerReason,
+                 reason("source-newer", f.tree.path(QStringLiteral("Sources/clsWork.cls")), timeText(base + 90))}));
 }
 
 namespace {
@@ -674,7 +674,8 @@ namespace {
 QStringList writeShop(Fixture &f, qint64 dllAt)
 {
     const qint64 base = ProjectTree::base();
-    const QString reference = QStringLiteral("Reference=*\\G{11111111-0000-0000-0000-000000000001}#1.0#0#..\\BIN\\Comun.dll#Comun");
+    const QString reference
+        = QStringLiteral("Reference=*\\G{11111111-0000-0000-0000-000000000001}#1.0#0#..\\BIN\\Comun.dll#Comun");
     f.tree.write(QStringLiteral("App/App.vbp"),
                  {QStringLiteral("Type=Exe"), reference,
                   QStringLiteral("Object={22222222-0000-0000-0000-000000000002}#1.0#0; Rejilla.ocx"),
@@ -703,7 +704,8 @@ void TestCli::statusWithReferences()
     const Run plain = f.run({QStringLiteral("--status"), list});
     VERIFY_RAN(plain);
     QCOMPARE(plain.exitCode, 0);
-    const Run checked = f.run({QStringLiteral("--status"), QStringLiteral("--references"), QStringLiteral("--why"), list});
+    const Run checked
+        = f.run({QStringLiteral("--status"), QStringLiteral("--references"), QStringLiteral("--why"), list});
     VERIFY_RAN(checked);
     QCOMPARE(checked.exitCode, 1);
     QStringList marks, why;
@@ -713,7 +715,8 @@ void TestCli::statusWithReferences()
     }
     // The newer library marks both of its users, the library itself stays.
     QCOMPARE(marks, (QStringList {"要", "要", ""}));
-    QCOMPARE(why[0], QStringLiteral("../BIN/Comun.dll (%1) が実行ファイルより新しい").arg(timeText(ProjectTree::base() + 20)));
+    QCOMPARE(why[0],
+             QStringLiteral("../BIN/Comun.dll (%1) が実行ファイルより新しい").arg(timeText(ProjectTree::base() + 20)));
 }
 
 void TestCli::orderPutsReferencedProjectsFirst()
@@ -784,7 +787,7 @@ void TestCli::listThatCannotBeReadOrDecodedIsReported()
     if (kind == u"undecodable") {
         // Bytes that CP932 has no character for, in a key.
         const QByteArray bytes = QFile::encodeName(f.freshProject(QStringLiteral("App"))) + "=App\r\n"
-                                 + QFile::encodeName(f.path(QStringLiteral("lists"))) + "/\xEB\x40/X.vbp=X\r\n";
+            + QFile::encodeName(f.path(QStringLiteral("lists"))) + "/\xEB\x40/X.vbp=X\r\n";
         list = native(f.tree.writeBytes(QStringLiteral("lists/odd.bset"), bytes));
     }
 

@@ -26,6 +26,9 @@
 #include <csignal>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace vbfleet {
 
@@ -100,6 +103,10 @@ struct CompileRun::Turn {
     std::unique_ptr<QTimer> limit;
     std::unique_ptr<QTimer> grace;
     qint64 pid = 0;
+#ifdef Q_OS_WIN
+    // The job that holds the compiler and whatever it starts.
+    std::shared_ptr<void> job;
+#endif
     bool timedOut = false;
     bool stoppedNow = false;
     CompileResult result = CompileResult::Failed;
@@ -294,8 +301,22 @@ void CompileRun::startTurn(int index)
     // and the compiler's whole tree can be ended at once.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
-    connect(&process, &QProcess::started, this,
-            [this, index] { m_turns[size_t(index)]->pid = m_turns[size_t(index)]->process->processId(); });
+    connect(&process, &QProcess::started, this, [this, index] {
+        Turn &t = *m_turns[size_t(index)];
+        t.pid = t.process->processId();
+#ifdef Q_OS_WIN
+        // Processes the compiler starts from now on belong to its job too;
+        // when the job cannot be made, only the compiler itself is ended.
+        if (HANDLE job = CreateJobObjectW(nullptr, nullptr)) {
+            t.job = std::shared_ptr<void>(job, &CloseHandle);
+            HANDLE process = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(t.pid));
+            if (!process || !AssignProcessToJobObject(job, process))
+                t.job.reset();
+            if (process)
+                CloseHandle(process);
+        }
+#endif
+    });
     connect(&process, &QProcess::finished, this, [this, index](int exitCode, QProcess::ExitStatus status) {
         onProcessEnded(index, status == QProcess::CrashExit, exitCode);
     });
@@ -338,6 +359,12 @@ void CompileRun::endTree(Turn &turn, bool kill)
     // number is not given to another process meanwhile.
     if (turn.pid > 0) {
         ::kill(-pid_t(turn.pid), kill ? SIGKILL : SIGTERM);
+        return;
+    }
+#endif
+#ifdef Q_OS_WIN
+    if (kill && turn.job) {
+        TerminateJobObject(turn.job.get(), 1);
         return;
     }
 #endif

@@ -59,7 +59,7 @@ QString joined(const QString &folder, const QString &name)
 namespace {
 // Unicode simple case folding over the bytes of a name; names of plain ASCII
 // (nearly all of them) fold without decoding.
-QByteArray folded(const QByteArray &raw)
+[[maybe_unused]] QByteArray folded(const QByteArray &raw)
 {
     QByteArray out = raw;
     for (char &c : out) {
@@ -102,9 +102,21 @@ struct FileSystemCache::Listing {
 
     void add(std::string_view name, bool isFolder)
     {
-        const QByteArray f = folded(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
-        Name n {quint32(text.size()), quint32(f.size()), 0, quint32(name.size()), isFolder};
-        text.append(f.constData(), size_t(f.size()));
+        Name n {quint32(text.size()), 0, 0, quint32(name.size()), isFolder};
+        bool ascii = true;
+        for (char c : name) {
+            if (uchar(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+            text.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+        }
+        if (!ascii) {
+            text.resize(n.folded);
+            const QByteArray f = folded(QByteArray(name.data(), qsizetype(name.size())));
+            text.append(f.constData(), size_t(f.size()));
+        }
+        n.foldedSize = quint32(text.size() - n.folded);
         n.name = quint32(text.size());
         text.append(name);
         names.push_back(n);
@@ -356,6 +368,8 @@ const FileSystemCache::Listing *FileSystemCache::listing(const QString &writtenF
         m_listings.fetch_add(1, std::memory_order_relaxed);
         if (DIR *dir = ::opendir(QFile::encodeName(diskFolder).constData())) {
             entries = std::make_shared<Listing>();
+            entries->text.reserve(1024);
+            entries->names.reserve(32);
             while (const dirent *entry = ::readdir(dir)) {
                 const char *raw = entry->d_name;
                 if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
