@@ -1,6 +1,7 @@
 // The command-line mode, run as the real program on generated project trees
 // with the stand-in compiler.
 #include "ProjectTree.h"
+#include "TinyDisk.h"
 
 #include "cli/CommandLineMode.h"
 #include "services/CodePage.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -287,7 +289,9 @@ private slots:
     void timeLimitEndsAHungCompiler_data();
     void timeLimitEndsAHungCompiler();
     void everyProjectBuiltButOneFailedExitsOne();
-    void interruptLetsRunningProjectFinish();
+    void signalEndsCompilersAndCleansUp_data();
+    void signalEndsCompilersAndCleansUp();
+    void logOnFullDiskEndsWithItsOwnStatus();
 };
 
 // ---------------------------------------------------------------- command line
@@ -668,13 +672,13 @@ void TestCli::statusTellsWhy()
     // The project file as the list names it.
     const QJsonValue newerReason = reason("project-newer", f.key(QStringLiteral("Newer")), timeText(base + 180));
     QCOMPARE(reasons({QStringLiteral("--status"), QStringLiteral("--json"), list}),
-             (QList<QJsonValue> {null, noExeReason, newerReason,
-                                 reason("source-newer", f.tree.path(QStringLiteral("Sources/modMain.bas")),
-                                        timeText(base + 70))}));
+             (QList<QJsonValue> {
+                 null, noExeReason, newerReason,
+                 reason("source-newer", f.tree.path(QStringLiteral("Sources/modMain.bas")), timeText(base + 70))}));
     QCOMPARE(reasons({QStringLiteral("--status"), QStringLiteral("--json"), QStringLiteral("--why"), list}),
-             (QList<QJsonValue> {null, noExeReason, newerReason,
-                                 reason("source-newer", f.tree.path(QStringLiteral("Sources/clsWork.cls")),
-                                        timeText(base + 90))}));
+             (QList<QJsonValue> {
+                 null, noExeReason, newerReason,
+                 reason("source-newer", f.tree.path(QStringLiteral("Sources/clsWork.cls")), timeText(base + 90))}));
 }
 
 namespace {
@@ -683,7 +687,8 @@ namespace {
 QStringList writeShop(Fixture &f, qint64 dllAt)
 {
     const qint64 base = ProjectTree::base();
-    const QString reference = QStringLiteral("Reference=*\\G{11111111-0000-0000-0000-000000000001}#1.0#0#..\\BIN\\Comun.dll#Comun");
+    const QString reference
+        = QStringLiteral("Reference=*\\G{11111111-0000-0000-0000-000000000001}#1.0#0#..\\BIN\\Comun.dll#Comun");
     f.tree.write(QStringLiteral("App/App.vbp"),
                  {QStringLiteral("Type=Exe"), reference,
                   QStringLiteral("Object={22222222-0000-0000-0000-000000000002}#1.0#0; Rejilla.ocx"),
@@ -712,7 +717,8 @@ void TestCli::statusWithReferences()
     const Run plain = f.run({QStringLiteral("--status"), list});
     VERIFY_RAN(plain);
     QCOMPARE(plain.exitCode, 0);
-    const Run checked = f.run({QStringLiteral("--status"), QStringLiteral("--references"), QStringLiteral("--why"), list});
+    const Run checked
+        = f.run({QStringLiteral("--status"), QStringLiteral("--references"), QStringLiteral("--why"), list});
     VERIFY_RAN(checked);
     QCOMPARE(checked.exitCode, 1);
     QStringList marks, why;
@@ -794,7 +800,7 @@ void TestCli::listThatCannotBeReadOrDecodedIsReported()
     if (kind == u"undecodable") {
         // Bytes that CP932 has no character for, in a key.
         const QByteArray bytes = QFile::encodeName(f.freshProject(QStringLiteral("App"))) + "=App\r\n"
-                                 + QFile::encodeName(f.path(QStringLiteral("lists"))) + "/\xEB\x40/X.vbp=X\r\n";
+            + QFile::encodeName(f.path(QStringLiteral("lists"))) + "/\xEB\x40/X.vbp=X\r\n";
         list = native(f.tree.writeBytes(QStringLiteral("lists/odd.bset"), bytes));
     }
 
@@ -1075,39 +1081,109 @@ void TestCli::everyProjectBuiltButOneFailedExitsOne()
     QCOMPARE(r.exitCode, 1);
 }
 
-void TestCli::interruptLetsRunningProjectFinish()
+// The processes whose command line mentions text (the stand-in compilers
+// of one fixture: their project paths lie in its folder).
+QList<qint64> processesMentioning(const QString &text)
+{
+    QList<qint64> pids;
+    const QByteArray needle = QFile::encodeName(text);
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
+            pids << pid;
+    }
+    return pids;
+}
+
+void TestCli::signalEndsCompilersAndCleansUp_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("signal");
+
+    for (const char *program : {VBFLEET_CLI_PATH, VBFLEET_PATH}) {
+        const QString name = QFileInfo(QString::fromLocal8Bit(program)).fileName();
+        QTest::newRow(qPrintable(name + QStringLiteral(" SIGINT"))) << QString::fromLocal8Bit(program) << SIGINT;
+        QTest::newRow(qPrintable(name + QStringLiteral(" SIGTERM"))) << QString::fromLocal8Bit(program) << SIGTERM;
+        QTest::newRow(qPrintable(name + QStringLiteral(" SIGHUP"))) << QString::fromLocal8Bit(program) << SIGHUP;
+    }
+}
+
+void TestCli::signalEndsCompilersAndCleansUp()
 {
 #ifndef Q_OS_UNIX
-    QSKIP("sends SIGINT");
+    QSKIP("sends signals");
 #else
+    QFETCH(QString, program);
+    QFETCH(int, signal);
+
     Fixture f;
-    f.useStandInCompiler();
-    const QString first = f.staleProject(QStringLiteral("First"));
-    // Long enough to be still running when the interrupt arrives.
-    const QString slow = f.staleProject(QStringLiteral("Slow"), {QStringLiteral("'fakevb: sleep 4000")});
-    const QString last = f.staleProject(QStringLiteral("Last"));
-    const QString list = f.listOf(QStringLiteral("a.bset"), {first, slow, last});
+    f.program = program;
+    // A compiler that has begun its output file and left a process of its
+    // own behind it, and would run for minutes: two at once, a third waiting.
+    const QString compiler = f.tree.writeBytes(QStringLiteral("bin/vb6"),
+                                               "#!/bin/sh\n"
+                                               "echo \"Compiling $1\" > \"$4\"\n"
+                                               "tail -f \"$4\" > /dev/null &\n"
+                                               "wait\n");
+    QVERIFY(QFile::setPermissions(compiler, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString a = f.staleProject(QStringLiteral("SlowA"));
+    const QString b = f.staleProject(QStringLiteral("SlowB"));
+    const QString c = f.staleProject(QStringLiteral("SlowC"));
+    const QString list = f.listOf(QStringLiteral("a.bset"), {a, b, c});
 
     QProcess process;
-    f.start(process, {QStringLiteral("--build"), list});
+    f.start(process,
+            {QStringLiteral("--build"), list, QStringLiteral("--jobs"), QStringLiteral("2"),
+             QStringLiteral("--compiler"), compiler});
     QVERIFY(process.waitForStarted());
-    // First's log lines are written just before Slow is started.
-    QTRY_VERIFY_WITH_TIMEOUT(!f.logLines().isEmpty(), 60000);
-    ::kill(pid_t(process.processId()), SIGINT);
+    const auto cleanup = qScopeGuard([&] {
+        for (const qint64 pid : processesMentioning(f.dir.path()))
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    // Each compiler and the process it left mention the output file.
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(f.tmpDir()).size(), 4, 30000);
+    QCOMPARE(f.leftoverTempFiles().size(), 2);
+    ::kill(pid_t(process.processId()), signal);
     const Run r = Fixture::finish(process);
 
     VERIFY_RAN(r);
-    QCOMPARE(r.exitCode, 1);
-    QVERIFY(!r.err.isEmpty());
+    QCOMPARE(r.exitCode, 128 + signal);
+    QCOMPARE(processesMentioning(f.tmpDir()), QList<qint64>());
+    QCOMPARE(f.leftoverTempFiles(), QStringList());
+    // The summary still comes: nothing was built, one project never started.
     const BuildOutput out = parseBuild(r.out);
     QVERIFY2(out.wellFormed, qPrintable(r.out));
-    QCOMPARE(out.keys(), (QStringList {first, slow}));
-    QVERIFY(out.block(slow)->messages.value(0).endsWith(QStringLiteral("succeeded.")));
-    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("2"));
+    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("0"));
     QCOMPARE(out.count(QStringLiteral("skipped")), QStringLiteral("1"));
     QVERIFY(out.summary.contains(QStringLiteral("コンパイル中止しました")));
-    QCOMPARE(out.stillMarked, QStringList {last});
+    QCOMPARE(out.stillMarked.size(), 3);
 #endif
+}
+
+void TestCli::logOnFullDiskEndsWithItsOwnStatus()
+{
+    TinyDisk disk(64 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    Fixture f;
+    f.useStandInCompiler();
+    const QString a = f.staleProject(QStringLiteral("App"), {QStringLiteral("'fakevb: lines 200")});
+    const QString list = f.listOf(QStringLiteral("a.bset"), {a});
+    QVERIFY(disk.fill() > 0);
+
+    const Run r = f.run({QStringLiteral("--build"), list}, disk.path());
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains(QStringLiteral("compile.log に書き込めません")), qPrintable(r.err));
+    // The build itself went through and is reported.
+    const BuildOutput out = parseBuild(r.out);
+    QVERIFY2(out.wellFormed, qPrintable(r.out));
+    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("1"));
+    QCOMPARE(f.logLines(disk.path()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -237,11 +237,12 @@ void TestCompileRun::pathWithSpacesAndQuoteIsOneArgument()
     Fixture f;
     // No ExeName32: the stand-in then names the project it was given.
 #ifdef Q_OS_WIN
-    // Windows allows no double quote in a file name.
-    const QString project = f.tree.write(QStringLiteral("my projects/it's a.vbp"), {QStringLiteral("Type=Exe")});
+    // A Windows file name cannot hold a double quote.
+    const QString name = QStringLiteral("my projects/it's a.vbp");
 #else
-    const QString project = f.tree.write(QStringLiteral("my projects/it's \"q\" a.vbp"), {QStringLiteral("Type=Exe")});
+    const QString name = QStringLiteral("my projects/it's \"q\" a.vbp");
 #endif
+    const QString project = f.tree.write(name, {QStringLiteral("Type=Exe")});
 
     CompileRun run({project}, QStringLiteral(FAKEVB_PATH), 1, 0, f.tempFiles);
     Record r;

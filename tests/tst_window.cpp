@@ -6,6 +6,7 @@
 #include "app/StatusBar.h"
 #include "build/LogModel.h"
 #include "list/ProjectListModel.h"
+#include "services/TextCodec.h"
 #include "services/ui/SplitterLayout.h"
 
 #include <QApplication>
@@ -762,7 +763,9 @@ void TestWindow::resultsShowInTheLog()
     QCOMPARE(f.dialogs.messages.last().prompt, info);
     QCOMPARE(f.dialogs.messages.last().flags, built ? 4160 : 4144);
     // compile.log has a line for each message row, the time limit's included.
-    QVERIFY(f.logFileText().contains(app + u',' + log.rowAt(row - 1).comment + QStringLiteral("\r\n")));
+    // The log is in the system's code page: decoded as the program decodes files.
+    const QString logText = TextCodec::decode(contentOf(f.path(QStringLiteral("program/compile.log"))));
+    QVERIFY(logText.contains(app + u',' + log.rowAt(row - 1).comment + QStringLiteral("\r\n")));
     QVERIFY(QDir(f.path(QStringLiteral("tmp"))).isEmpty());
 }
 

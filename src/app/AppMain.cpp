@@ -5,12 +5,14 @@
 #include "cli/CommandLineMode.h"
 #include "services/Messages.h"
 #include "services/SingleInstance.h"
+#include "services/StopSignals.h"
 #include "services/TempFileService.h"
 #include "services/ui/QtDialogService.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
 
 namespace vbfleet {
@@ -33,6 +35,10 @@ int AppMain(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vbfleet"));
     QApplication::setApplicationVersion(QStringLiteral(VBFLEET_VERSION));
+
+    // From the start: a signal during the start-up is acted on once the
+    // window is there, instead of ending the program with nothing saved.
+    StopSignals stopSignals;
 
     AppContext context;
     context.version = QStringLiteral(VBFLEET_VERSION);
@@ -69,7 +75,13 @@ int AppMain(int argc, char **argv)
     window.setWindowTitle(context.title);
     window.show();
     instance.setReady();
-    return app.exec();
+    // Ended from outside (a signal, a closed console): the window ends the
+    // compilers and goes as when the system closes it.
+    stopSignals.setHandler([&window](int, StopSignals::Kind) { window.QuitNow(); });
+    if (stopSignals.count() > 0)
+        QTimer::singleShot(0, &window, &frmComp::QuitNow);
+    const int status = app.exec();
+    return stopSignals.count() > 0 ? stopSignals.exitStatus() : status;
 }
 
 } // namespace vbfleet

@@ -389,6 +389,22 @@ void frmComp::Exit()
     close();
 }
 
+void frmComp::QuitNow()
+{
+    m_quitNow = true;
+    // A question on screen cannot be answered by whoever asked us to end.
+    if (QWidget *modal = QApplication::activeModalWidget())
+        modal->close();
+    if (m_run) {
+        // The run closes the window once its compilers have gone.
+        m_compiling = false;
+        m_run->stopNow();
+        return;
+    }
+    m_programClose = true;
+    close();
+}
+
 bool frmComp::sessionMayEnd(bool mayAsk)
 {
     if (!listModified())
@@ -426,7 +442,14 @@ void frmComp::closeEvent(QCloseEvent *event)
     }
     if (m_run) {
         // A stopped run is still winding down; it must not lose its window.
-        showHint(QStringLiteral("コンパイルの終了を待っています"));
+        // A compiler that does not end (one waiting on a dialog of its own)
+        // would hold it for good: a second Yes offers to end it now.
+        if (!m_run->isStopping() || m_run->projectsInHand().isEmpty()
+            || message(msg::kStopQuestion, mb::YesNo | mb::Information) != mb::Yes || !m_run
+            || message(msg::kEndCompilerNow, mb::YesNo | mb::Exclamation) != mb::Yes || !m_run)
+            showHint(QStringLiteral("コンパイルの終了を待っています"));
+        else
+            m_run->stopNow();
         event->ignore();
         return;
     }

@@ -58,6 +58,10 @@ public:
     // Cancel keeps the program running. During a run the current project is
     // finished first.
     void Exit();
+    // The system asks the program to end (a signal, a closing console): the
+    // running compilers are ended at once, their files removed, and the
+    // window closes without a question, since nobody may be there to answer.
+    void QuitNow();
     // The desktop session is ending: a modified list is offered for saving
     // when the user may be asked. False when the session must not end now,
     // because the user cancelled or could not be asked.
@@ -172,6 +176,7 @@ private:
     struct RunLog {
         std::vector<RunTurn> turns;
         QElapsedTimer sinceSelect;
+        QString logFailure; // why compile.log lacks lines of this run; said once
     };
     void onProjectStarted(int index, const QString &projectPath, const QString &startTime);
     void onMessageLine(int index, const QString &line);
@@ -246,6 +251,7 @@ private:
     EvaluationOptions m_evaluationOptions;
     const EvaluationOptions &evaluationOptions();
     bool m_programClose = false;
+    bool m_quitNow = false;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     QString m_lastHint;
 };

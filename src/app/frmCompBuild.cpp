@@ -176,8 +176,14 @@ void frmComp::onProjectFinished(int index, CompileResult result)
     QStringList lines;
     for (const QString &message : std::as_const(turn.messages))
         lines.append(compileLogLine(turn.project, message));
-    if (!lines.isEmpty())
-        m_logWriter->writeLines(lines);
+    if (!lines.isEmpty() && !m_logWriter->writeLines(lines) && m_runLog->logFailure.isEmpty()) {
+        // Once per run: a full disk would otherwise add a row per project.
+        m_runLog->logFailure = msg::logNotWritten(m_logWriter->path(), m_logWriter->errorString());
+        LogRow row;
+        row.kind = LogRow::Kind::Message;
+        row.comment = m_runLog->logFailure;
+        m_log->setFailed(m_lsvlog->append(row));
+    }
     turn.messages.clear();
     showRunProgress();
 }
@@ -186,6 +192,7 @@ void frmComp::onRunFinished(bool stopped)
 {
     // m_run stays set until the end: commands that arrive while the final
     // message is up are still held back.
+    const QString logFailure = m_runLog ? m_runLog->logFailure : QString();
     m_runLog.reset();
     const bool complete = m_compiling && !stopped;
     const int failed = m_run->failedCount();
@@ -194,6 +201,14 @@ void frmComp::onRunFinished(bool stopped)
         std::exchange(m_run, nullptr)->deleteLater();
         QApplication::restoreOverrideCursor();
     };
+
+    if (m_quitNow) {
+        release();
+        m_programClose = true;
+        close();
+        emit compileRunFinished();
+        return;
+    }
 
     if (m_closeWhenRunEnds) {
         // The user asked to quit: no closing message, the window goes.
@@ -214,7 +229,8 @@ void frmComp::onRunFinished(bool stopped)
     m_pnlInfo->setText((!complete      ? msg::kRunStopped
                             : allBuilt ? msg::kRunComplete
                                        : msg::runCompleteWithFailures(failed))
-                       + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason));
+                       + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason)
+                       + (logFailure.isEmpty() ? QString() : QStringLiteral("：") + logFailure));
     if (isMinimized())
         setWindowTitle(m_pnlInfo->text());
     message(m_pnlInfo->text(), mb::SystemModal | (allBuilt ? mb::Information : mb::Exclamation));
@@ -225,6 +241,11 @@ void frmComp::onRunFinished(bool stopped)
     UpdateCommandState();
     LayoutWindow();
     emit compileRunFinished();
+    // Asked to end while the final message was up.
+    if (m_quitNow) {
+        m_programClose = true;
+        close();
+    }
 }
 
 } // namespace vbfleet

@@ -11,7 +11,6 @@
 #include "build/TimeText.h"
 #include "build/WineCompiler.h"
 #include "cli/Console.h"
-#include "cli/InterruptWatcher.h"
 #include "list/CompileListFile.h"
 #include "list/ProjectListModel.h"
 #include "services/CompileLogWriter.h"
@@ -19,6 +18,7 @@
 #include "services/Messages.h"
 #include "services/Settings.h"
 #include "services/SettingsStore.h"
+#include "services/StopSignals.h"
 #include "services/TempFileService.h"
 #include "services/TextCodec.h"
 
@@ -47,6 +47,8 @@ namespace {
 constexpr int kClean = 0;
 constexpr int kNeedsCompile = 1;
 constexpr int kUsage = 2;
+// The projects were handled, but compile.log lacks some of their lines.
+constexpr int kLogNotWritten = 3;
 constexpr int kGoOn = -1;
 
 // ---------------------------------------------------------------- options
@@ -403,19 +405,16 @@ QString summaryText(const CompileRun &run, bool stopped)
 int runBuild(const Options &options, const SettingsStore &settings)
 {
     // From the start, so that a Ctrl+C while the list is read still counts.
-    InterruptWatcher interrupts;
+    // Ctrl+C, SIGTERM and SIGHUP all end the run at once: the compilers run
+    // in process groups of their own, so nothing else would end them, and
+    // whoever sent the signal wants the program gone, not a wait.
+    StopSignals stopSignals;
     CompileRun *run = nullptr;
-    interrupts.setHandler([&run](int count) {
-        if (count == 1) {
-            printError(
-                QStringLiteral("中断します: 実行中のコンパイルの終了を待っています (Ctrl+C をもう一度押すと強制終了)"));
-            if (run)
-                run->stopAfterCurrent();
-        } else if (count == 2) {
-            printError(QStringLiteral("実行中のコンパイラを終了します"));
-            if (run)
-                run->stopNow();
-        }
+    stopSignals.setHandler([&run](int count, StopSignals::Kind) {
+        if (count == 1)
+            printError(QStringLiteral("中断します: 実行中のコンパイラを終了します"));
+        if (run)
+            run->stopNow();
     });
 
     QString compiler
@@ -486,7 +485,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
         // One write per project keeps its lines together in the log.
         if (!logLines.isEmpty() && !log.writeLines(logLines) && !logFailed) {
             logFailed = true;
-            printError(QStringLiteral("compile.log に書き込めません(") + log.path() + u')');
+            printError(msg::logNotWritten(log.path(), log.errorString()));
         }
     });
     QEventLoop loop;
@@ -499,8 +498,8 @@ int runBuild(const Options &options, const SettingsStore &settings)
     run = &compileRun;
     // A press during the reading is delivered now, before anything starts.
     QCoreApplication::processEvents();
-    if (interrupts.count() > 0)
-        compileRun.stopAfterCurrent();
+    if (stopSignals.count() > 0)
+        compileRun.stopNow();
     compileRun.start();
     loop.exec();
     run = nullptr;
@@ -524,6 +523,10 @@ int runBuild(const Options &options, const SettingsStore &settings)
             workLeft = true;
     }
     print(stdout, summary);
+    if (stopSignals.count() > 0)
+        return stopSignals.exitStatus();
+    if (logFailed)
+        return kLogNotWritten;
     return workLeft ? kNeedsCompile : kClean;
 }
 

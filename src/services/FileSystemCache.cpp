@@ -59,7 +59,7 @@ QString joined(const QString &folder, const QString &name)
 namespace {
 // Unicode simple case folding over the bytes of a name; names of plain ASCII
 // (nearly all of them) fold without decoding.
-QByteArray folded(const QByteArray &raw)
+[[maybe_unused]] QByteArray folded(const QByteArray &raw)
 {
     QByteArray out = raw;
     for (char &c : out) {

@@ -101,6 +101,16 @@ inline QString outputUnreadable(const QString &why)
     return QStringLiteral("(出力ファイルを読めません: %1)").arg(why);
 }
 
+// The second close during a run that was asked to stop but still waits for
+// its compiler.
+inline const QString kEndCompilerNow = QStringLiteral("コンパイラがまだ実行中です。今すぐ終了しますか？");
+
+// compile.log could not take a project's lines: said once per run.
+inline QString logNotWritten(const QString &path, const QString &why)
+{
+    return QStringLiteral("compile.log に書き込めません(") + path + QStringLiteral(")：") + why;
+}
+
 // Shown once in the "Info" panel when compile.log cannot go beside the program.
 inline QString logInFallback(const QString &path)
 {
