@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 #ifdef Q_OS_UNIX
@@ -142,20 +143,16 @@ CompileRun::~CompileRun()
 
 int CompileRun::resultCount(CompileResult result) const
 {
-    int n = 0;
-    for (const std::unique_ptr<Turn> &turn : m_turns)
-        n += turn->state == Turn::State::Done && turn->result == result ? 1 : 0;
-    return n;
+    return m_resultCounts[size_t(result)];
 }
 
 QStringList CompileRun::projectsInHand() const
 {
+    QList<int> inHand = m_inHand;
+    std::sort(inHand.begin(), inHand.end());
     QStringList names;
-    for (size_t i = 0; i < m_turns.size(); ++i) {
-        const Turn::State state = m_turns[i]->state;
-        if (state == Turn::State::Running || state == Turn::State::Reading)
-            names.append(m_projects[qsizetype(i)]);
-    }
+    for (int index : std::as_const(inHand))
+        names.append(m_projects[index]);
     return names;
 }
 
@@ -234,27 +231,22 @@ bool CompileRun::ready(int index) const
 void CompileRun::startMore()
 {
     while (!m_stopping && m_running < m_jobs) {
+        // Turns before this one have all been started.
+        while (m_firstWaiting < count() && m_turns[size_t(m_firstWaiting)]->state != Turn::State::Waiting)
+            ++m_firstWaiting;
+        if (m_firstWaiting == count())
+            return;
         int next = -1;
-        bool anyWaiting = false;
-        for (size_t i = 0; i < m_turns.size(); ++i) {
-            if (m_turns[i]->state != Turn::State::Waiting)
-                continue;
-            anyWaiting = true;
-            if (ready(int(i))) {
-                next = int(i);
+        for (int i = m_firstWaiting; i < count(); ++i) {
+            if (m_turns[size_t(i)]->state == Turn::State::Waiting && ready(i)) {
+                next = i;
                 break;
             }
         }
-        if (next < 0 && anyWaiting && m_running == 0) {
-            // Projects that reference each other in a circle: the first one
-            // in list order goes first rather than none at all.
-            for (size_t i = 0; i < m_turns.size(); ++i) {
-                if (m_turns[i]->state == Turn::State::Waiting) {
-                    next = int(i);
-                    break;
-                }
-            }
-        }
+        // Projects that reference each other in a circle: the first one in
+        // list order goes first rather than none at all.
+        if (next < 0 && m_running == 0)
+            next = m_firstWaiting;
         if (next < 0)
             return;
         startTurn(next);
@@ -270,10 +262,9 @@ void CompileRun::startTurn(int index)
 
     // Names are drawn at random: make sure two running compilers never share one.
     QSet<QString> inUse;
-    for (const std::unique_ptr<Turn> &other : m_turns) {
-        if (other->state == Turn::State::Running || other->state == Turn::State::Reading)
-            inUse.insert(other->outputFile);
-    }
+    for (int other : std::as_const(m_inHand))
+        inUse.insert(m_turns[size_t(other)]->outputFile);
+    m_inHand.append(index);
     do {
         turn.outputFile = m_tempFiles.temporaryFileName(QStringLiteral("cmp"));
     } while (inUse.contains(turn.outputFile));
@@ -472,8 +463,10 @@ void CompileRun::finishTurn(int index, CompileResult result)
         // Deleted later: this may run inside one of the process's own signals.
         turn.process.release()->deleteLater();
     }
+    m_inHand.removeOne(index);
     --m_running;
     ++m_finished;
+    ++m_resultCounts[size_t(result)];
     if (result != CompileResult::Built)
         ++m_failed;
     emit projectFinished(index, result);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -120,9 +121,12 @@ private:
     std::deque<int> m_toRead; // turns whose compiler has ended, in the order they ended
     std::unique_ptr<CompilerOutputReader> m_reader;
     int m_reading = -1;
+    QList<int> m_inHand; // turns whose compiler runs or whose output is being read
+    int m_firstWaiting = 0;
     int m_running = 0; // compilers started and not yet through with
     int m_finished = 0;
     int m_failed = 0;
+    std::array<int, 4> m_resultCounts {};
     bool m_started = false;
     bool m_stopping = false;
     bool m_done = false;

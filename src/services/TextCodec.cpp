@@ -6,8 +6,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace vbfleet {
 
@@ -39,6 +39,24 @@ int number(QStringView digits)
     }
     const int n = digits.toInt();
     return n <= 65535 ? n : 0;
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    // Eight bytes at a time: this runs over every project file of a refresh.
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        if (uchar(*p) >= 0x80)
+            return false;
+    }
+    return true;
 }
 
 QByteArray encodeUtf8(QStringView text, bool *lossless)
@@ -140,16 +158,19 @@ DecodedText TextCodec::decodeFile(QByteArrayView bytes)
         out.lossless = valid;
         return out;
     }
-    out.text = decodeUtf8(bytes, &valid);
-    if (valid) {
-        // Plain ASCII is in both; such a list was most likely written by a
-        // Windows tool, and a name added later is saved the way they read it.
-        const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    // Plain ASCII is in both; such a file was most likely written by a
+    // Windows tool, and a name added later is saved the way they read it.
+    // It is also the common case, and the cheapest to decode.
+    if (isAscii(bytes)) {
+        out.text = QString::fromLatin1(bytes.data(), bytes.size());
         const int legacy = legacyCodePage();
-        if (ascii && legacy != 1200 && legacy != 1201)
-            out.encoding = TextEncoding {legacy, false};
+        if (legacy != 1200 && legacy != 1201)
+            out.encoding = TextEncoding{legacy, false};
         return out;
     }
+    out.text = decodeUtf8(bytes, &valid);
+    if (valid)
+        return out;
     out.encoding = legacyEncoding();
     if (out.encoding.isUtf8()) {
         out.lossless = false;
