@@ -1021,14 +1021,28 @@ void TestCli::parallelBuildKeepsProjectsTogether()
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 }
 
+namespace {
+// The limit holds for the next project too, which must still finish in time:
+// a start of the stand-in under Wine can take seconds on a busy machine.
+int timeLimit()
+{
+#ifdef Q_OS_WIN
+    return 15;
+#else
+    return 1;
+#endif
+}
+} // namespace
+
 void TestCli::timeLimitEndsAHungCompiler_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("stored"); // "CompileTimeout"; -1 = none stored
 
-    QTest::newRow("--timeout") << QStringList {"--timeout", "1"} << -1;
-    QTest::newRow("stored setting") << QStringList {} << 1;
-    QTest::newRow("--timeout over the setting") << QStringList {"--timeout", "1"} << 0;
+    const QString limit = QString::number(timeLimit());
+    QTest::newRow("--timeout") << QStringList {"--timeout", limit} << -1;
+    QTest::newRow("stored setting") << QStringList {} << timeLimit();
+    QTest::newRow("--timeout over the setting") << QStringList {"--timeout", limit} << 0;
 }
 
 void TestCli::timeLimitEndsAHungCompiler()
@@ -1052,7 +1066,7 @@ void TestCli::timeLimitEndsAHungCompiler()
     QCOMPARE(out.keys(), (QStringList {hung, next}));
     QCOMPARE(out.block(hung)->result, QStringLiteral("時間切れ"));
     QCOMPARE(out.block(hung)->messages,
-             QStringList {QStringLiteral("1秒以内に終わらなかったため、コンパイラを終了しました")});
+             QStringList {QStringLiteral("%1秒以内に終わらなかったため、コンパイラを終了しました").arg(timeLimit())});
     QCOMPARE(out.block(next)->result, QStringLiteral("実行終了"));
     QCOMPARE(out.count(QStringLiteral("timed out")), QStringLiteral("1"));
     QCOMPARE(out.stillMarked, QStringList {hung});
