@@ -53,14 +53,29 @@ QString ProjectOutput::resolvedPath(const QString &projectFolder) const
 }
 
 namespace {
-// Whether line holds word in any letter case. Both words end in "32", which
-// an exact search finds fast; only there is the rest compared. (The general
-// case-insensitive search was half of the time of a whole evaluation.)
+// Whether line holds word in any letter case. Both words end in "32"; only
+// there is the rest compared. (The general case-insensitive search was half
+// of the time of a whole evaluation, and even a general search for "32" costs
+// more than this loop on lines this short.)
 bool containsWord(QStringView line, QLatin1StringView word)
 {
+    // The letters of both words fold only to themselves, so an ASCII
+    // comparison matches exactly what a Unicode case-insensitive one does.
     const qsizetype prefix = word.size() - 2;
-    for (qsizetype at = line.indexOf(u"32"); at >= 0; at = line.indexOf(u"32", at + 1)) {
-        if (at >= prefix && line.mid(at - prefix, prefix).compare(word.left(prefix), Qt::CaseInsensitive) == 0)
+    const QChar *p = line.constData();
+    const char *w = word.data();
+    for (qsizetype at = prefix; at + 1 < line.size(); ++at) {
+        if (p[at] != u'3' || p[at + 1] != u'2')
+            continue;
+        qsizetype i = 0;
+        for (; i < prefix; ++i) {
+            const char16_t c = p[at - prefix + i].unicode();
+            const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+            const char expected = w[i] >= 'A' && w[i] <= 'Z' ? char(w[i] - 'A' + 'a') : w[i];
+            if (lower != char16_t(uchar(expected)))
+                break;
+        }
+        if (i == prefix)
             return true;
     }
     return false;
