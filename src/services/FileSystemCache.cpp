@@ -110,7 +110,9 @@ struct FileSystemCache::Listing {
         bool isFolder; // known from the listing; false may also mean "not known"
     };
     std::string text;
-    std::vector<Name> names; // by folded name, then by name: code-point order, as UTF-8 sorts
+    // By folded name, then by name (code-point order, as UTF-8 sorts); in the
+    // order of the listing when there are only a few.
+    std::vector<Name> names;
 
     std::string_view foldedOf(const Name &n) const { return std::string_view(text).substr(n.folded, n.foldedSize); }
     std::string_view nameOf(const Name &n) const { return std::string_view(text).substr(n.name, n.nameSize); }
@@ -136,8 +138,14 @@ struct FileSystemCache::Listing {
         text.append(name);
         names.push_back(n);
     }
+    // A folder of a few names is searched from end to end: sorting it would
+    // cost more than all the lookups a project makes in it.
+    static constexpr size_t kUnsortedNames = 48;
+
     void sort()
     {
+        if (names.size() <= kUnsortedNames)
+            return;
         std::sort(names.begin(), names.end(), [this](const Name &a, const Name &b) {
             const int c = foldedOf(a).compare(foldedOf(b));
             return c != 0 ? c < 0 : nameOf(a) < nameOf(b);
@@ -170,6 +178,21 @@ struct FileSystemCache::Listing {
             f = folded(raw);
             rawView = std::string_view(raw.constData(), size_t(raw.size()));
             key = std::string_view(f.constData(), size_t(f.size()));
+        }
+        if (names.size() <= kUnsortedNames) {
+            const Name *first = nullptr;
+            for (const Name &n : names) {
+                if (n.foldedSize != key.size() || foldedOf(n) != key)
+                    continue;
+                if (nameOf(n) == rawView) {
+                    if (exact)
+                        *exact = true;
+                    return &n;
+                }
+                if (!first || nameOf(n) < nameOf(*first))
+                    first = &n;
+            }
+            return first;
         }
         auto it = std::lower_bound(names.begin(), names.end(), key,
                                    [this](const Name &n, std::string_view k) { return foldedOf(n) < k; });
