@@ -1143,7 +1143,8 @@ void TestCli::signalEndsCompilersAndCleansUp()
 
     VERIFY_RAN(r);
     QCOMPARE(r.exitCode, 128 + signal);
-    QCOMPARE(processesMentioning(f.tmpDir()), QList<qint64>());
+    // Killed with their group; gone as soon as the system has reaped them.
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(f.tmpDir()), QList<qint64>(), 5000);
     QCOMPARE(f.leftoverTempFiles(), QStringList());
     // The summary still comes: nothing was built, one project never started.
     const BuildOutput out = parseBuild(r.out);

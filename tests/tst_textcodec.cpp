@@ -234,6 +234,8 @@ void TestTextCodec::fileIsWrittenBackAsRead_data()
 
     QTest::newRow("UTF-8") << QStringLiteral("/p/開発/a.vbp=a\r\n").toUtf8();
     QTest::newRow("UTF-8 with mark") << "\xEF\xBB\xBF" + QStringLiteral("/p/開発/a.vbp=a\r\n").toUtf8();
+    // A zero-width no-break space that begins the text is text, not a second mark.
+    QTest::newRow("UTF-8, mark, then U+FEFF") << "\xEF\xBB\xBF\xEF\xBB\xBF" + QStringLiteral("/p/a.vbp=a\r\n").toUtf8();
     QTest::newRow("CP932") << codepage::encode(932, QStringLiteral("C:\\開発\\①.vbp=①\r\n"));
 }
 

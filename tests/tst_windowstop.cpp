@@ -119,7 +119,7 @@ void TestWindowStop::quitNowEndsCompilersAndCloses()
     QVERIFY(f.waitForRun(30000));
 
     QVERIFY(!w.isVisible());
-    QCOMPARE(processesMentioning(m_tmp), QList<qint64>());
+    QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tmp), QList<qint64>(), 5000);
     QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList());
     // No question and no closing message: nobody may be there to answer.
     QCOMPARE(f.dialogs.prompts(), QStringList {QStringLiteral("全てのプロジェクトをコンパイルします")});
@@ -166,7 +166,8 @@ void TestWindowStop::secondYesOffersToEndTheCompiler()
         QCOMPARE(f.dialogs.prompts().count(msg::kEndCompilerNow), 1);
         QVERIFY(w.isVisible());
         QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
-        QCOMPARE(processesMentioning(m_tmp), QList<qint64>());
+        // Killed with their group; gone as soon as the system has reaped them.
+        QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tmp), QList<qint64>(), 5000);
         QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList());
         // B never started.
         QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header).size(), 1);
@@ -177,7 +178,8 @@ void TestWindowStop::secondYesOffersToEndTheCompiler()
         QCOMPARE(processesMentioning(m_tmp).size(), 2);
         w.QuitNow();
         QVERIFY(f.waitForRun(30000));
-        QCOMPARE(processesMentioning(m_tmp), QList<qint64>());
+        // Killed with their group; gone as soon as the system has reaped them.
+        QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tmp), QList<qint64>(), 5000);
     }
 }
 

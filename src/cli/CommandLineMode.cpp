@@ -464,18 +464,25 @@ int runBuild(const Options &options, const SettingsStore &settings)
         const QString &key = keys[index];
         Turn &turn = turns[size_t(index)];
         QString block = key + u'\t' + turn.startTime + u'\t' + resultText(result) + u'\n';
-        QStringList logLines;
-        for (const QString &message : std::as_const(turn.messages)) {
-            block += QStringLiteral("\t\t") + message + u'\n';
-            logLines.append(compileLogLine(key, message));
+        // A slice at a time: a compiler that flooded its output must not
+        // have its messages held three more times over (printed text, log
+        // lines, log bytes). Nothing runs between the slices, so parallel
+        // projects still never interleave here.
+        constexpr qsizetype kSlice = 4096;
+        for (qsizetype first = 0; first == 0 || first < turn.messages.size(); first += kSlice) {
+            QStringList logLines;
+            const qsizetype end = qMin(first + kSlice, turn.messages.size());
+            for (qsizetype i = first; i < end; ++i) {
+                block += QStringLiteral("\t\t") + turn.messages[i] + u'\n';
+                logLines.append(compileLogLine(key, turn.messages[i]));
+            }
+            print(stdout, std::exchange(block, QString()));
+            if (!logLines.isEmpty() && !log.writeLines(logLines) && !logFailed) {
+                logFailed = true;
+                printError(msg::logNotWritten(log.path(), log.errorString()));
+            }
         }
         turn.messages.clear();
-        print(stdout, block);
-        // One write per project keeps its lines together in the log.
-        if (!logLines.isEmpty() && !log.writeLines(logLines) && !logFailed) {
-            logFailed = true;
-            printError(msg::logNotWritten(log.path(), log.errorString()));
-        }
     });
     QEventLoop loop;
     bool stopped = false;

@@ -70,7 +70,10 @@ QByteArray encodeUtf8(QStringView text, bool *lossless)
 
 QString decodeUtf8(QByteArrayView bytes, bool *valid)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The caller has taken off the byte-order mark; what looks like another
+    // one is a character of the text.
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(bytes);
     *valid = !decoder.hasError();
     return text;
