@@ -18,6 +18,7 @@ private slots:
     void referencedFileTakesThePathPart_data();
     void referencedFileTakesThePathPart();
     void projectsDependOnTheOutputsTheyReference();
+    void keysInAnotherLetterCaseAreRead();
     void orderKeepsTheListWhereFree_data();
     void orderKeepsTheListWhereFree();
     void cycleIsReportedWithItsMembers_data();
@@ -108,6 +109,23 @@ void TestBuildOrder::projectsDependOnTheOutputsTheyReference()
 
     const Dependencies expected = {{1, 2}, {2}, {}, {}, {}, {0, 4}, {}};
     QCOMPARE(projectDependencies(projects), expected);
+}
+
+void TestBuildOrder::keysInAnotherLetterCaseAreRead()
+{
+    // A list written on Windows names the project files as it likes; the
+    // application's reference must still be seen, or it builds too early.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    tree.write(QStringLiteral("app/App.vbp"),
+               {QStringLiteral("Type=Exe"),
+                QStringLiteral("Reference=*\\G{11111111-0000-0000-0000-000000000001}#1.0#0#..\\lib\\Lib.dll#Lib"),
+                QStringLiteral("ExeName32=\"App.exe\"")});
+    tree.write(QStringLiteral("lib/Lib.vbp"), {QStringLiteral("Type=OleDll"), QStringLiteral("ExeName32=\"Lib.dll\"")});
+    const QStringList projects = {tree.path(QStringLiteral("APP/app.VBP")), tree.path(QStringLiteral("Lib/LIB.vbp"))};
+
+    QCOMPARE(projectDependencies(projects), (Dependencies {{1}, {}}));
 }
 
 void TestBuildOrder::orderKeepsTheListWhereFree_data()

@@ -1,4 +1,5 @@
-// The compile log on a disk that is full or fills up during a write.
+// The compile log: where it goes, and a disk that is full or fills up
+// during a write.
 #include "services/CompileLogWriter.h"
 
 #include "ProjectTree.h"
@@ -13,12 +14,56 @@ class TestCompileLog : public QObject {
     Q_OBJECT
 
 private slots:
+    void folderComesFromTheEnvironment_data();
+    void folderComesFromTheEnvironment();
     void lineAfterHalfLineStartsOnItsOwn_data();
     void lineAfterHalfLineStartsOnItsOwn();
     void fullDiskLeavesLogAsItWas_data();
     void fullDiskLeavesLogAsItWas();
     void roomAgainAfterFailureAppendsWholeLines();
 };
+
+void TestCompileLog::folderComesFromTheEnvironment_data()
+{
+    QTest::addColumn<QString>("variable"); // "{dir}" is a fresh folder
+    QTest::addColumn<QString>("expected"); // "{program}" is the program's folder
+    QTest::newRow("not set") << QString() << "{program}";
+    QTest::newRow("a folder still to make") << "{dir}/logs/nightly"
+                                            << "{dir}/logs/nightly";
+    QTest::newRow("relative") << "logs"
+                              << "{dir}/logs";
+}
+
+void TestCompileLog::folderComesFromTheEnvironment()
+{
+    // Both front ends take the folder from here: the window and a script's
+    // vbfleet --build must not write two different logs.
+    QFETCH(QString, variable);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("bin"));
+    variable.replace(QStringLiteral("{dir}"), dir.path());
+    expected.replace(QStringLiteral("{dir}"), dir.path()).replace(QStringLiteral("{program}"), program);
+
+    const QByteArray saved = qgetenv("VBFLEET_LOG_DIR");
+    const QString savedCurrent = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    if (variable.isEmpty())
+        qunsetenv("VBFLEET_LOG_DIR");
+    else
+        qputenv("VBFLEET_LOG_DIR", variable.toUtf8());
+    const QString folder = compileLogFolder(program);
+    QDir::setCurrent(savedCurrent);
+    if (saved.isNull())
+        qunsetenv("VBFLEET_LOG_DIR");
+    else
+        qputenv("VBFLEET_LOG_DIR", saved);
+
+    QCOMPARE(folder, expected);
+    if (!variable.isEmpty())
+        QVERIFY(QFileInfo(folder).isDir());
+}
 
 void TestCompileLog::lineAfterHalfLineStartsOnItsOwn_data()
 {

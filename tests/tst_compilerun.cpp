@@ -108,6 +108,7 @@ private slots:
     void compilerThatCannotStart_data();
     void compilerThatCannotStart();
     void pathWithSpacesAndQuoteIsOneArgument();
+    void projectNamedInAnotherLetterCaseIsBuilt();
 
     void timeLimitEndsTheProcessTree_data();
     void timeLimitEndsTheProcessTree();
@@ -251,6 +252,23 @@ void TestCompileRun::pathWithSpacesAndQuoteIsOneArgument()
     QTRY_VERIFY_WITH_TIMEOUT(r.ended, kGuardMs);
     QCOMPARE(r.messages[0], QStringList {QStringLiteral("No executable name in project '%1'.").arg(project)});
     QCOMPARE(r.results[0], CompileResult::Failed);
+}
+
+void TestCompileRun::projectNamedInAnotherLetterCaseIsBuilt()
+{
+    // Keys come from lists written on Windows; the compiler gets the file
+    // that is there, and the executable it wrote counts.
+    Fixture f;
+    f.tree.project(QStringLiteral("App"));
+    const QString key = f.tree.path(QStringLiteral("APP/app.VBP"));
+
+    CompileRun run({key}, QStringLiteral(FAKEVB_PATH), 1, 0, f.tempFiles);
+    Record r;
+    watch(run, r);
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(r.ended, kGuardMs);
+    QCOMPARE(r.results[0], CompileResult::Built);
+    QCOMPARE(run.projects(), QStringList {key});
 }
 
 void TestCompileRun::timeLimitEndsTheProcessTree_data()

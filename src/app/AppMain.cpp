@@ -3,6 +3,7 @@
 #include "app/AppContext.h"
 #include "app/frmComp.h"
 #include "cli/CommandLineMode.h"
+#include "services/CompileLogWriter.h"
 #include "services/Messages.h"
 #include "services/SingleInstance.h"
 #include "services/StopSignals.h"
@@ -65,7 +66,7 @@ int AppMain(int argc, char **argv)
     TempFileService tempFiles;
     context.dialogs = &dialogs;
     context.tempFiles = &tempFiles;
-    context.programFolder = QApplication::applicationDirPath();
+    context.programFolder = compileLogFolder(QApplication::applicationDirPath());
     context.logFallbackFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     context.commandLine = commandLineText(QApplication::arguments());
 

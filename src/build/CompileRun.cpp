@@ -6,6 +6,7 @@
 #include "build/ProjectReferences.h"
 #include "build/TimeText.h"
 #include "list/ProjectListModel.h"
+#include "services/FileSystemCache.h"
 #include "services/Messages.h"
 #include "services/PathService.h"
 #include "services/ProcessService.h"
@@ -42,6 +43,15 @@ constexpr qint64 kReadSliceMs = 15;
 // the turn's start still counts as written during it.
 constexpr qint64 kTimeSlackMs = 2000;
 
+// Project files and lists are written on Windows: a path that exists only in
+// another letter case names the file that is there.
+QString onDisk(const QString &path)
+{
+    FileSystemCache cache;
+    const FileSystemCache::File file = cache.file(path);
+    return file.found ? file.path : path;
+}
+
 // The executable a project file names, resolved against its folder.
 std::optional<QString> executableOf(const QString &projectPath)
 {
@@ -56,7 +66,7 @@ std::optional<QString> executableOf(const QString &projectPath)
 
 std::optional<qint64> modifiedMs(const QString &path)
 {
-    const QFileInfo info(path);
+    const QFileInfo info(onDisk(path));
     if (!info.isFile())
         return std::nullopt;
     return info.lastModified().toMSecsSinceEpoch();
@@ -269,13 +279,14 @@ void CompileRun::startTurn(int index)
         turn.outputFile = m_tempFiles.temporaryFileName(QStringLiteral("cmp"));
     } while (inUse.contains(turn.outputFile));
 
-    turn.exe = executableOf(project);
+    const QString projectOnDisk = onDisk(project);
+    turn.exe = executableOf(projectOnDisk);
     if (turn.exe)
         turn.exeMsBefore = modifiedMs(*turn.exe);
     turn.startMs = QDateTime::currentMSecsSinceEpoch();
     emit projectStarted(index, project, fullTimeText(turn.startMs / 1000));
 
-    CommandLine command = compilerCommand(m_compiler, project, turn.outputFile);
+    CommandLine command = compilerCommand(m_compiler, projectOnDisk, turn.outputFile);
     if (m_adapt) {
         if (const Result adapted = m_adapt(command); !adapted) {
             const QString reason = adapted.message();

@@ -2,6 +2,7 @@
 
 #include "build/CompilerOutput.h"
 #include "build/ProjectFile.h"
+#include "services/FileSystemCache.h"
 #include "services/PathService.h"
 
 #include <QDir>
@@ -74,12 +75,14 @@ QList<QList<int>> projectDependencies(const QStringList &projectPaths)
     QHash<QString, int> byProject; // project file → index
     QHash<QString, QList<int>> byOutput; // output path → indexes that build it
     QHash<QString, QList<int>> byFileName; // output file name → indexes that build it
+    FileSystemCache cache; // keys may name their files in another letter case
 
     for (qsizetype i = 0; i < count; ++i) {
         const QString &path = projectPaths[i];
         const QString folder = PathService::folderOf(path);
         byProject.insert(identity(QString(), path), int(i));
-        const std::optional<QString> content = readProjectFile(path);
+        const FileSystemCache::File file = cache.file(path);
+        const std::optional<QString> content = file.found ? readProjectFile(file.path) : std::nullopt;
         if (!content)
             continue;
         contents[i] = *content;

@@ -383,17 +383,6 @@ int runOrder(const Options &options)
 
 // ---------------------------------------------------------------- --build
 
-QString logFolder()
-{
-    const QString overridden = qEnvironmentVariable("VBFLEET_LOG_DIR");
-    if (!overridden.isEmpty()) {
-        const QString folder = QFileInfo(overridden).absoluteFilePath();
-        QDir().mkpath(folder);
-        return folder;
-    }
-    return QCoreApplication::applicationDirPath();
-}
-
 // The run's final text, as the window shows it.
 QString summaryText(const CompileRun &run, bool stopped)
 {
@@ -428,7 +417,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
     compiler = QDir::toNativeSeparators(QFileInfo(compiler).absoluteFilePath());
 
     CompileLogWriter log;
-    log.setFile(QDir(logFolder()).filePath(QStringLiteral("compile.log")),
+    log.setFile(QDir(compileLogFolder(QCoreApplication::applicationDirPath())).filePath(QStringLiteral("compile.log")),
                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 
     ProjectListModel list;

@@ -25,6 +25,16 @@ bool writable(const QString &path)
 }
 } // namespace
 
+QString compileLogFolder(const QString &programFolder)
+{
+    const QString overridden = qEnvironmentVariable("VBFLEET_LOG_DIR");
+    if (overridden.isEmpty())
+        return programFolder;
+    const QString folder = QFileInfo(overridden).absoluteFilePath();
+    QDir().mkpath(folder);
+    return folder;
+}
+
 void CompileLogWriter::setFile(const QString &path, const QString &fallbackFolder)
 {
     m_path = path;

@@ -5,6 +5,11 @@
 
 namespace vbfleet {
 
+// The folder of compile.log: the one VBFLEET_LOG_DIR names (made when
+// missing), so that scripts and tests keep their logs apart; else
+// programFolder. Both front ends use it, so they write the same file.
+QString compileLogFolder(const QString &programFolder);
+
 // Appends lines to the cumulative compile log. Nothing earlier is ever
 // truncated, and a line is either in the file whole or not at all: a disk
 // that fills up halfway through a write leaves the file as it was.
