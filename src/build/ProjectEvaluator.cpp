@@ -64,20 +64,65 @@ void ProjectStatus::applyTo(ProjectEntry &entry) const
     }
 }
 
-QString sourceValue(QStringView line)
+namespace {
+// Lines are short: a plain loop costs less than the general search.
+qsizetype indexIn(QStringView text, char16_t c)
 {
-    const qsizetype eq = line.indexOf(u'=');
+    const QChar *p = text.constData();
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        if (p[i].unicode() == c)
+            return i;
+    }
+    return -1;
+}
+
+QStringView sourceValueOf(QStringView line)
+{
+    const qsizetype eq = indexIn(line, u'=');
     if (eq < 0)
-        return QString();
+        return QStringView();
     QStringView value = line.mid(eq + 1);
-    const qsizetype semi = value.indexOf(u';');
+    const qsizetype semi = indexIn(value, u';');
     if (semi >= 0)
         value = value.mid(semi + 1);
     value = trimSpaces(value);
     // A quoted value ("App.exe", "frmMain") never names a file to look up.
-    if (value.isEmpty() || value.contains(u'"'))
-        return QString();
-    return value.toString();
+    if (value.isEmpty() || indexIn(value, u'"') >= 0)
+        return QStringView();
+    return value;
+}
+
+// resolveAgainst(folder, hostPath(value)), built in one piece: this runs
+// for every line of every project.
+QString resolvedValue(const QString &folder, QStringView value)
+{
+#ifdef Q_OS_WIN
+    return resolveAgainst(folder, hostPath(value.toString()));
+#else
+    const bool absolute = value.front() == u'/' || value.front() == u'\\';
+    const bool separator = !absolute && !folder.isEmpty() && !folder.endsWith(u'/');
+    QString path;
+    path.reserve((absolute ? 0 : folder.size()) + (separator ? 1 : 0) + value.size());
+    if (!absolute) {
+        path.append(folder);
+        if (separator)
+            path.append(u'/');
+    }
+    const qsizetype start = path.size();
+    path.append(value);
+    QChar *p = path.data();
+    for (qsizetype i = start; i < path.size(); ++i) {
+        if (p[i] == u'\\')
+            p[i] = u'/';
+    }
+    return path;
+#endif
+}
+} // namespace
+
+QString sourceValue(QStringView line)
+{
+    return sourceValueOf(line).toString();
 }
 
 namespace {
@@ -88,13 +133,12 @@ template<typename Fn>
 void scanNewer(FileSystemCache &cache, QStringView content, const QString &folder, qint64 time, Fn &&found)
 {
     forEachLine(content, [&](QStringView line) {
-        const QString value = sourceValue(line);
+        const QStringView value = sourceValueOf(line);
         if (value.isEmpty())
             return true;
-        const QString named = hostPath(value);
-        const FileSystemCache::File file = cache.file(resolveAgainst(folder, named));
+        const FileSystemCache::File file = cache.file(resolvedValue(folder, value));
         if (file.found && file.time > time)
-            return found(named, file);
+            return found(hostPath(value.toString()), file);
         return true;
     });
 }

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <string_view>
+
 namespace vbfleet {
 
 QString hostPath(const QString &value)
@@ -53,17 +55,45 @@ QString ProjectOutput::resolvedPath(const QString &projectFolder) const
 }
 
 namespace {
-// Whether line holds word in any letter case. Both words end in "32", which
-// an exact search finds fast; only there is the rest compared. (The general
-// case-insensitive search was half of the time of a whole evaluation.)
-bool containsWord(QStringView line, QLatin1StringView word)
+// Whether line holds "Path32" and "ExeName32" in any letter case. Both end
+// in "32"; only there is the rest compared. (The general case-insensitive
+// search was half of the time of a whole evaluation, and even a general
+// search for "32" costs more than this loop on lines this short.) The letters
+// of both words fold only to themselves, so an ASCII comparison matches
+// exactly what a Unicode case-insensitive one does.
+struct OutputWords {
+    bool path32 = false;
+    bool exeName32 = false;
+};
+
+bool endsWithWord(const QChar *end, qsizetype available, std::string_view lowerWord)
 {
-    const qsizetype prefix = word.size() - 2;
-    for (qsizetype at = line.indexOf(u"32"); at >= 0; at = line.indexOf(u"32", at + 1)) {
-        if (at >= prefix && line.mid(at - prefix, prefix).compare(word.left(prefix), Qt::CaseInsensitive) == 0)
-            return true;
+    const qsizetype size = qsizetype(lowerWord.size());
+    if (available < size)
+        return false;
+    const QChar *p = end - size;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = p[i].unicode();
+        const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+        if (lower != char16_t(lowerWord[size_t(i)]))
+            return false;
     }
-    return false;
+    return true;
+}
+
+OutputWords outputWords(QStringView line)
+{
+    OutputWords found;
+    const QChar *p = line.constData();
+    for (qsizetype at = 4; at + 1 < line.size(); ++at) {
+        if (p[at] != u'3' || p[at + 1] != u'2')
+            continue;
+        found.path32 = found.path32 || endsWithWord(p + at, at, "path");
+        found.exeName32 = found.exeName32 || endsWithWord(p + at, at, "exename");
+        if (found.path32 && found.exeName32)
+            break;
+    }
+    return found;
 }
 
 QString valueOf(QStringView line)
@@ -80,9 +110,10 @@ ProjectOutput readProjectOutput(QStringView content)
     ProjectOutput out;
     forEachLine(content, [&](QStringView line) {
         // The last matching line wins; one line may set both.
-        if (containsWord(line, QLatin1StringView("Path32")))
+        const OutputWords words = outputWords(line);
+        if (words.path32)
             out.outputFolder = valueOf(line);
-        if (containsWord(line, QLatin1StringView("ExeName32")))
+        if (words.exeName32)
             out.exeName = valueOf(line);
         return true;
     });

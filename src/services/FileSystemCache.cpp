@@ -21,31 +21,46 @@ namespace vbfleet {
 
 namespace {
 
-template<typename V> auto &shardOf(std::array<V, 32> &shards, const QString &key)
+// The top bits pick the shard: the tables use the low ones.
+template<typename V> auto &shardOf(std::array<V, 32> &shards, const FileSystemCache::Key &key)
 {
-    return shards[qHash(key) % shards.size()];
+    return shards[(key.hash >> (sizeof(size_t) * 8 - 5)) % shards.size()];
 }
 
 #ifndef Q_OS_WIN
-bool needsCleaning(const QString &path)
+enum class PathShape { Clean, NeedsCleaning, Unusable };
+
+// "//", "/./", "/../", or a final "/." or "/.." need cleaning; a NUL makes
+// the path unusable. One pass: this runs for every value of every project.
+PathShape shapeOf(const QString &path)
 {
-    // "//", "/./", "/../", or a final "/." or "/..".
-    const QChar *p = path.constData();
+    const char16_t *p = reinterpret_cast<const char16_t *>(path.constData());
     const qsizetype size = path.size();
-    for (qsizetype i = 0; i + 1 < size; ++i) {
-        if (p[i] != u'/')
+    bool clean = true;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = p[i];
+        if (c > u'/')
             continue;
-        if (p[i + 1] == u'/')
-            return true;
-        if (p[i + 1] == u'.') {
+        if (c == 0)
+            return PathShape::Unusable;
+        if (c != u'/' || !clean || i + 1 >= size)
+            continue;
+        if (p[i + 1] == u'/') {
+            clean = false;
+        } else if (p[i + 1] == u'.') {
             qsizetype j = i + 2;
             if (j < size && p[j] == u'.')
                 ++j;
             if (j >= size || p[j] == u'/')
-                return true;
+                clean = false;
         }
     }
-    return false;
+    return clean ? PathShape::Clean : PathShape::NeedsCleaning;
+}
+
+bool needsCleaning(const QString &path)
+{
+    return shapeOf(path) != PathShape::Clean;
 }
 
 QString joined(const QString &folder, const QString &name)
@@ -95,7 +110,9 @@ struct FileSystemCache::Listing {
         bool isFolder; // known from the listing; false may also mean "not known"
     };
     std::string text;
-    std::vector<Name> names; // by folded name, then by name: code-point order, as UTF-8 sorts
+    // By folded name, then by name (code-point order, as UTF-8 sorts); in the
+    // order of the listing when there are only a few.
+    std::vector<Name> names;
 
     std::string_view foldedOf(const Name &n) const { return std::string_view(text).substr(n.folded, n.foldedSize); }
     std::string_view nameOf(const Name &n) const { return std::string_view(text).substr(n.name, n.nameSize); }
@@ -121,8 +138,14 @@ struct FileSystemCache::Listing {
         text.append(name);
         names.push_back(n);
     }
+    // A folder of a few names is searched from end to end: sorting it would
+    // cost more than all the lookups a project makes in it.
+    static constexpr size_t kUnsortedNames = 48;
+
     void sort()
     {
+        if (names.size() <= kUnsortedNames)
+            return;
         std::sort(names.begin(), names.end(), [this](const Name &a, const Name &b) {
             const int c = foldedOf(a).compare(foldedOf(b));
             return c != 0 ? c < 0 : nameOf(a) < nameOf(b);
@@ -133,16 +156,51 @@ struct FileSystemCache::Listing {
     // the first in code-point order; nullptr when none matches.
     const Name *find(const QString &name, bool *exact = nullptr) const
     {
-        const QByteArray raw = QFile::encodeName(name);
-        const QByteArray f = folded(raw);
-        const std::string_view key(f.constData(), size_t(f.size()));
+        // A plain ASCII name (nearly all) is encoded and folded on the stack.
+        char rawBuffer[256], foldedBuffer[256];
+        QByteArray raw, f;
+        std::string_view rawView, key;
+        const qsizetype size = name.size();
+        qsizetype i = 0;
+        if (size <= qsizetype(sizeof rawBuffer)) {
+            const QChar *p = name.constData();
+            for (; i < size && p[i].unicode() < 0x80; ++i) {
+                const char c = char(p[i].unicode());
+                rawBuffer[i] = c;
+                foldedBuffer[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+            }
+        }
+        if (i == size && size <= qsizetype(sizeof rawBuffer)) {
+            rawView = std::string_view(rawBuffer, size_t(size));
+            key = std::string_view(foldedBuffer, size_t(size));
+        } else {
+            raw = QFile::encodeName(name);
+            f = folded(raw);
+            rawView = std::string_view(raw.constData(), size_t(raw.size()));
+            key = std::string_view(f.constData(), size_t(f.size()));
+        }
+        if (names.size() <= kUnsortedNames) {
+            const Name *first = nullptr;
+            for (const Name &n : names) {
+                if (n.foldedSize != key.size() || foldedOf(n) != key)
+                    continue;
+                if (nameOf(n) == rawView) {
+                    if (exact)
+                        *exact = true;
+                    return &n;
+                }
+                if (!first || nameOf(n) < nameOf(*first))
+                    first = &n;
+            }
+            return first;
+        }
         auto it = std::lower_bound(names.begin(), names.end(), key,
                                    [this](const Name &n, std::string_view k) { return foldedOf(n) < k; });
         const Name *first = nullptr;
         for (; it != names.end() && foldedOf(*it) == key; ++it) {
             if (!first)
                 first = &*it;
-            if (nameOf(*it) == std::string_view(raw.constData(), size_t(raw.size()))) {
+            if (nameOf(*it) == rawView) {
                 if (exact)
                     *exact = true;
                 return &*it;
@@ -178,7 +236,7 @@ FileSystemCache::File FileSystemCache::file(const QString &path)
 {
     if (path.isEmpty() || path.contains(QChar(0)))
         return File();
-    const QString key = QDir::cleanPath(path).toCaseFolded();
+    const Key key(QDir::cleanPath(path).toCaseFolded());
     auto &shard = shardOf(m_files, key);
     {
         std::lock_guard lock(shard.mutex);
@@ -211,10 +269,29 @@ void split(const QString &path, QString &parent, QString &name)
     name = path.mid(sep + 1);
 }
 
+bool statPath(const QString &path, struct stat &st)
+{
+    // Nearly every path is plain ASCII: encoded on the stack, a pass makes a
+    // quarter million of these calls.
+    char buffer[512];
+    const qsizetype size = path.size();
+    if (size < qsizetype(sizeof buffer)) {
+        const QChar *p = path.constData();
+        qsizetype i = 0;
+        for (; i < size && p[i].unicode() < 0x80; ++i)
+            buffer[i] = char(p[i].unicode());
+        if (i == size) {
+            buffer[size] = 0;
+            return ::stat(buffer, &st) == 0;
+        }
+    }
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
 bool statFile(const QString &path, qint64 &time)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!statPath(path, st) || !S_ISREG(st.st_mode))
         return false;
     time = qint64(st.st_mtime);
     return true;
@@ -224,23 +301,31 @@ bool statFile(const QString &path, qint64 &time)
 FileSystemCache::File FileSystemCache::file(const QString &path)
 {
     // A path that ends in a separator names a folder, never a file.
-    if (path.isEmpty() || path.endsWith(u'/') || path.contains(QChar(0)))
+    if (path.isEmpty() || path.endsWith(u'/'))
         return File();
     QString key = path.startsWith(u'/') ? path : joined(QDir::currentPath(), path);
-    if (needsCleaning(key))
+    switch (shapeOf(key)) {
+    case PathShape::Clean:
+        break;
+    case PathShape::NeedsCleaning:
         key = QDir::cleanPath(key);
+        break;
+    case PathShape::Unusable:
+        return File();
+    }
 
-    auto &shard = shardOf(m_files, key);
+    const Key hashed(key);
+    auto &shard = shardOf(m_files, hashed);
     {
         std::lock_guard lock(shard.mutex);
-        if (const auto it = shard.map.constFind(key); it != shard.map.cend())
+        if (const auto it = shard.map.constFind(hashed); it != shard.map.cend())
             return *it;
     }
     // Looked up outside the lock: two threads may meet on one path and both
     // ask, which costs one call and gives the same answer.
     const File found = lookUp(key);
     std::lock_guard lock(shard.mutex);
-    shard.map.insert(key, found);
+    shard.map.insert(hashed, found);
     return found;
 }
 
@@ -248,10 +333,11 @@ void FileSystemCache::noteFolder(const QString &path)
 {
     if (!path.startsWith(u'/') || needsCleaning(path))
         return;
-    auto &shard = shardOf(m_folders, path);
+    const Key key(path);
+    auto &shard = shardOf(m_folders, key);
     std::lock_guard lock(shard.mutex);
-    if (!shard.map.contains(path))
-        shard.map.insert(path, Folder {path, nullptr});
+    if (!shard.map.contains(key))
+        shard.map.insert(key, Folder {path, nullptr});
 }
 
 FileSystemCache::File FileSystemCache::lookUp(const QString &path)
@@ -300,9 +386,10 @@ FileSystemCache::File FileSystemCache::fromListing(const Listing &entries, const
 
 bool FileSystemCache::knownFolder(const QString &path, Folder &out)
 {
-    auto &shard = shardOf(m_folders, path);
+    const Key key(path);
+    auto &shard = shardOf(m_folders, key);
     std::lock_guard lock(shard.mutex);
-    const auto it = shard.map.constFind(path);
+    const auto it = shard.map.constFind(key);
     if (it == shard.map.cend())
         return false;
     out = *it;
@@ -315,12 +402,13 @@ FileSystemCache::Folder FileSystemCache::folder(const QString &path)
     if (knownFolder(path, found))
         return found;
     found = lookUpFolder(path);
-    auto &shard = shardOf(m_folders, path);
+    const Key key(path);
+    auto &shard = shardOf(m_folders, key);
     std::lock_guard lock(shard.mutex);
-    const auto it = shard.map.constFind(path);
+    const auto it = shard.map.constFind(key);
     if (it != shard.map.cend())
         return *it;
-    shard.map.insert(path, found);
+    shard.map.insert(key, found);
     return found;
 }
 
@@ -328,7 +416,7 @@ FileSystemCache::Folder FileSystemCache::lookUpFolder(const QString &path)
 {
     struct stat st;
     m_stats.fetch_add(1, std::memory_order_relaxed);
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+    if (statPath(path, st))
         return S_ISDIR(st.st_mode) ? Folder {path, nullptr} : Folder();
     if ((errno != ENOENT && errno != ENOTDIR) || path == u"/")
         return Folder();
@@ -346,7 +434,7 @@ FileSystemCache::Folder FileSystemCache::lookUpFolder(const QString &path)
     if (match->isFolder)
         return Folder {candidate, nullptr};
     m_stats.fetch_add(1, std::memory_order_relaxed);
-    if (::stat(QFile::encodeName(candidate).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+    if (statPath(candidate, st) && S_ISDIR(st.st_mode))
         return Folder {candidate, nullptr};
     return Folder();
 }
@@ -354,11 +442,12 @@ FileSystemCache::Folder FileSystemCache::lookUpFolder(const QString &path)
 const FileSystemCache::Listing *FileSystemCache::listing(const QString &writtenFolder, const QString &diskFolder)
 {
     const Listing *result = nullptr;
-    auto &shard = shardOf(m_listingsOf, diskFolder);
+    const Key diskKey(diskFolder);
+    auto &shard = shardOf(m_listingsOf, diskKey);
     bool have = false;
     {
         std::lock_guard lock(shard.mutex);
-        if (const auto it = shard.map.constFind(diskFolder); it != shard.map.cend()) {
+        if (const auto it = shard.map.constFind(diskKey); it != shard.map.cend()) {
             result = it->get();
             have = true;
         }
@@ -380,18 +469,19 @@ const FileSystemCache::Listing *FileSystemCache::listing(const QString &writtenF
             ::closedir(dir);
         }
         std::lock_guard lock(shard.mutex);
-        const auto it = shard.map.constFind(diskFolder);
+        const auto it = shard.map.constFind(diskKey);
         if (it != shard.map.cend()) {
             result = it->get(); // another thread was faster; ours is dropped
         } else {
             result = entries.get();
-            shard.map.insert(diskFolder, std::move(entries));
+            shard.map.insert(diskKey, std::move(entries));
         }
     }
     // Later lookups in this folder go straight to the listing.
-    auto &folders = shardOf(m_folders, writtenFolder);
+    const Key writtenKey(writtenFolder);
+    auto &folders = shardOf(m_folders, writtenKey);
     std::lock_guard lock(folders.mutex);
-    auto it = folders.map.find(writtenFolder);
+    auto it = folders.map.find(writtenKey);
     if (it != folders.map.end())
         it->listing = result;
     return result;

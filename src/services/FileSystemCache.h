@@ -58,9 +58,25 @@ public:
     struct Listing;
 
 private:
+public:
+    // A path with its hash, worked out once: a lookup picks a shard and
+    // searches its table with the same hash.
+    struct Key {
+        QString text;
+        size_t hash;
+        explicit Key(const QString &path)
+            : text(path)
+            , hash(qHash(path))
+        {
+        }
+        bool operator==(const Key &other) const { return hash == other.hash && text == other.text; }
+        friend size_t qHash(const Key &key, size_t seed = 0) { return key.hash ^ seed; }
+    };
+
+private:
     template<typename V> struct Shard {
         std::mutex mutex;
-        QHash<QString, V> map;
+        QHash<Key, V> map;
     };
     template<typename V> using Shards = std::array<Shard<V>, 32>;
 
