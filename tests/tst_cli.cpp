@@ -277,6 +277,7 @@ private slots:
     void statusWithReferences();
     void orderPutsReferencedProjectsFirst();
     void orderReportsACycle();
+    void groupFileStandsForItsProjects();
     void configuredCodePage();
     void listThatCannotBeReadOrDecodedIsReported_data();
     void listThatCannotBeReadOrDecodedIsReported();
@@ -760,6 +761,31 @@ void TestCli::orderReportsACycle()
     for (const QString &key : keys)
         QVERIFY2(r.err.contains(key), qPrintable(r.err));
     QVERIFY(!r.err.contains(free));
+}
+
+void TestCli::groupFileStandsForItsProjects()
+{
+    // A group as the IDE writes it, naming its projects in another letter
+    // case than the disk has them: the entries are its projects, not its lines.
+    Fixture f;
+    const QStringList keys = writeShop(f, 5);
+    const QString group = native(
+        f.tree.write(QStringLiteral("Tienda.vbg"),
+                     {QStringLiteral("VBGROUP 5.0"), QStringLiteral("StartupProject=app\\app.vbp"),
+                      QStringLiteral("Project=Rejilla\\Rejilla.vbp"), QStringLiteral("Project=COMUN\\Comun.vbp")}));
+
+    const Run status = f.run({QStringLiteral("--status"), group});
+    VERIFY_RAN(status);
+    QCOMPARE(status.exitCode, 0);
+    QStringList statusKeys;
+    for (const QString &line : splitLines(status.out))
+        statusKeys << line.section(u'\t', 0, 0);
+    QCOMPARE(statusKeys, keys);
+
+    const Run order = f.run({QStringLiteral("--order"), group});
+    VERIFY_RAN(order);
+    QCOMPARE(order.exitCode, 0);
+    QCOMPARE(splitLines(order.out), (QStringList {keys[2], keys[1], keys[0]}));
 }
 
 void TestCli::configuredCodePage()
