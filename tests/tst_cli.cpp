@@ -780,12 +780,20 @@ void TestCli::groupFileStandsForItsProjects()
     QStringList statusKeys;
     for (const QString &line : splitLines(status.out))
         statusKeys << line.section(u'\t', 0, 0);
-    QCOMPARE(statusKeys, keys);
+    // Windows keeps the group's spelling: its file system finds any case.
+    const auto cased = [](QStringList paths) {
+#ifdef Q_OS_WIN
+        for (QString &path : paths)
+            path = path.toCaseFolded();
+#endif
+        return paths;
+    };
+    QCOMPARE(cased(statusKeys), cased(keys));
 
     const Run order = f.run({QStringLiteral("--order"), group});
     VERIFY_RAN(order);
     QCOMPARE(order.exitCode, 0);
-    QCOMPARE(splitLines(order.out), (QStringList {keys[2], keys[1], keys[0]}));
+    QCOMPARE(cased(splitLines(order.out)), cased({keys[2], keys[1], keys[0]}));
 }
 
 void TestCli::configuredCodePage()
