@@ -1122,12 +1122,14 @@ void TestCli::signalEndsCompilersAndCleansUp_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<int>("signal");
 
+#ifdef Q_OS_UNIX
     for (const char *program : {VBFLEET_CLI_PATH, VBFLEET_PATH}) {
         const QString name = QFileInfo(QString::fromLocal8Bit(program)).fileName();
         QTest::newRow(qPrintable(name + QStringLiteral(" SIGINT"))) << QString::fromLocal8Bit(program) << SIGINT;
         QTest::newRow(qPrintable(name + QStringLiteral(" SIGTERM"))) << QString::fromLocal8Bit(program) << SIGTERM;
         QTest::newRow(qPrintable(name + QStringLiteral(" SIGHUP"))) << QString::fromLocal8Bit(program) << SIGHUP;
     }
+#endif
 }
 
 void TestCli::signalEndsCompilersAndCleansUp()
