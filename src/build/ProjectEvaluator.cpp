@@ -132,11 +132,14 @@ namespace {
 template<typename Fn>
 void scanNewer(FileSystemCache &cache, QStringView content, const QString &folder, qint64 time, Fn &&found)
 {
+    // The folder is checked for "." and ".." once, not with every value.
+    const qsizetype cleanPrefix = FileSystemCache::cleanPrefixOf(folder);
     forEachLine(content, [&](QStringView line) {
         const QStringView value = sourceValueOf(line);
         if (value.isEmpty())
             return true;
-        const FileSystemCache::File file = cache.file(resolvedValue(folder, value));
+        const bool absolute = value.front() == u'/' || value.front() == u'\\';
+        const FileSystemCache::File file = cache.file(resolvedValue(folder, value), absolute ? 0 : cleanPrefix);
         if (file.found && file.time > time)
             return found(hostPath(value.toString()), file);
         return true;

@@ -32,12 +32,12 @@ enum class PathShape { Clean, NeedsCleaning, Unusable };
 
 // "//", "/./", "/../", or a final "/." or "/.." need cleaning; a NUL makes
 // the path unusable. One pass: this runs for every value of every project.
-PathShape shapeOf(const QString &path)
+PathShape shapeOf(const QString &path, qsizetype from = 0)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(path.constData());
     const qsizetype size = path.size();
     bool clean = true;
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = from; i < size; ++i) {
         const char16_t c = p[i];
         if (c > u'/')
             continue;
@@ -232,7 +232,12 @@ FileSystemCache::~FileSystemCache() = default;
 
 // The file system finds names without regard to case itself: only repeated
 // lookups are spared.
-FileSystemCache::File FileSystemCache::file(const QString &path)
+qsizetype FileSystemCache::cleanPrefixOf(const QString &)
+{
+    return 0;
+}
+
+FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype)
 {
     if (path.isEmpty() || path.contains(QChar(0)))
         return File();
@@ -298,13 +303,22 @@ bool statFile(const QString &path, qint64 &time)
 }
 } // namespace
 
-FileSystemCache::File FileSystemCache::file(const QString &path)
+qsizetype FileSystemCache::cleanPrefixOf(const QString &folder)
+{
+    if (!folder.startsWith(u'/') || shapeOf(folder) != PathShape::Clean)
+        return 0;
+    return folder.endsWith(u'/') ? folder.size() : folder.size() + 1;
+}
+
+FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype cleanPrefix)
 {
     // A path that ends in a separator names a folder, never a file.
     if (path.isEmpty() || path.endsWith(u'/'))
         return File();
     QString key = path.startsWith(u'/') ? path : joined(QDir::currentPath(), path);
-    switch (shapeOf(key)) {
+    // From the separator on: it may begin a "//" or "/./".
+    const qsizetype from = key.startsWith(u'/') && cleanPrefix > 0 && cleanPrefix <= key.size() ? cleanPrefix - 1 : 0;
+    switch (shapeOf(key, from)) {
     case PathShape::Clean:
         break;
     case PathShape::NeedsCleaning:

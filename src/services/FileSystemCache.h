@@ -40,7 +40,14 @@ public:
     FileSystemCache &operator=(const FileSystemCache &) = delete;
 
     // A regular file at path, or not found (folders, devices, no usable path).
-    File file(const QString &path);
+    File file(const QString &path) { return file(path, 0); }
+    // The same, when the first cleanPrefix characters of path are known to be
+    // an absolute folder free of ".", ".." and doubled separators, and its
+    // separator (see cleanPrefixOf): only the rest is checked.
+    File file(const QString &path, qsizetype cleanPrefix);
+    // What file() may be told of paths made of folder, a separator and a
+    // relative name; 0 when folder is not such a folder.
+    static qsizetype cleanPrefixOf(const QString &folder);
     std::optional<qint64> fileTime(const QString &path)
     {
         const File f = file(path);
