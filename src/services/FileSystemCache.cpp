@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,32 @@
 #endif
 
 namespace vbfleet {
+
+size_t FileSystemCache::Key::hashOf(const QString &path)
+{
+    static const quint64 seed = quint64(QHashSeed::globalSeed()) * 0x9E3779B97F4A7C15ull + 1;
+    const char *p = reinterpret_cast<const char *>(path.constData());
+    size_t size = size_t(path.size()) * sizeof(QChar);
+    quint64 h = seed ^ (quint64(size) * 0xC2B2AE3D27D4EB4Full);
+    const auto mix = [&h](quint64 word) {
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    };
+    for (; size >= 8; p += 8, size -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        mix(word);
+    }
+    if (size > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, p, size);
+        mix(word);
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return size_t(h);
+}
 
 namespace {
 

@@ -73,9 +73,12 @@ public:
         size_t hash;
         explicit Key(const QString &path)
             : text(path)
-            , hash(qHash(path))
+            , hash(hashOf(path))
         {
         }
+        // A pass hashes every path it meets; eight bytes at a time costs a
+        // third of the general string hash. Seeded per process as Qt's is.
+        static size_t hashOf(const QString &path);
         bool operator==(const Key &other) const { return hash == other.hash && text == other.text; }
         friend size_t qHash(const Key &key, size_t seed = 0) { return key.hash ^ seed; }
     };
