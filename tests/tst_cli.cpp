@@ -272,6 +272,7 @@ private slots:
     void statusWithReferences();
     void orderPutsReferencedProjectsFirst();
     void orderReportsACycle();
+    void groupFileStandsForItsProjects();
     void configuredCodePage();
     void listThatCannotBeReadOrDecodedIsReported_data();
     void listThatCannotBeReadOrDecodedIsReported();
@@ -477,7 +478,8 @@ void TestCli::windowProgramAnswersTheSame()
         // The relative key names the project beside the list, in this run's folder.
         const QString dir = f.path(QString());
         runs.last().out.replace(dir, QStringLiteral("{dir}"));
-        runs.last().out.replace(QString(dir).replace(u'\\', QStringLiteral("\\\\")), QStringLiteral("{dir}")); // in JSON
+        runs.last().out.replace(QString(dir).replace(u'\\', QStringLiteral("\\\\")),
+                                QStringLiteral("{dir}")); // in JSON
     }
     QCOMPARE(runs[1].exitCode, runs[0].exitCode);
     // Header rows carry the time of each turn; the rest must match.
@@ -751,6 +753,31 @@ void TestCli::orderReportsACycle()
     for (const QString &key : keys)
         QVERIFY2(r.err.contains(key), qPrintable(r.err));
     QVERIFY(!r.err.contains(free));
+}
+
+void TestCli::groupFileStandsForItsProjects()
+{
+    // A group as the IDE writes it, naming its projects in another letter
+    // case than the disk has them: the entries are its projects, not its lines.
+    Fixture f;
+    const QStringList keys = writeShop(f, 5);
+    const QString group = native(
+        f.tree.write(QStringLiteral("Tienda.vbg"),
+                     {QStringLiteral("VBGROUP 5.0"), QStringLiteral("StartupProject=app\\app.vbp"),
+                      QStringLiteral("Project=Rejilla\\Rejilla.vbp"), QStringLiteral("Project=COMUN\\Comun.vbp")}));
+
+    const Run status = f.run({QStringLiteral("--status"), group});
+    VERIFY_RAN(status);
+    QCOMPARE(status.exitCode, 0);
+    QStringList statusKeys;
+    for (const QString &line : splitLines(status.out))
+        statusKeys << line.section(u'\t', 0, 0);
+    QCOMPARE(statusKeys, keys);
+
+    const Run order = f.run({QStringLiteral("--order"), group});
+    VERIFY_RAN(order);
+    QCOMPARE(order.exitCode, 0);
+    QCOMPARE(splitLines(order.out), (QStringList {keys[2], keys[1], keys[0]}));
 }
 
 void TestCli::configuredCodePage()
@@ -1095,12 +1122,14 @@ void TestCli::signalEndsCompilersAndCleansUp_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<int>("signal");
 
+#ifdef Q_OS_UNIX
     for (const char *program : {VBFLEET_CLI_PATH, VBFLEET_PATH}) {
         const QString name = QFileInfo(QString::fromLocal8Bit(program)).fileName();
         QTest::newRow(qPrintable(name + QStringLiteral(" SIGINT"))) << QString::fromLocal8Bit(program) << SIGINT;
         QTest::newRow(qPrintable(name + QStringLiteral(" SIGTERM"))) << QString::fromLocal8Bit(program) << SIGTERM;
         QTest::newRow(qPrintable(name + QStringLiteral(" SIGHUP"))) << QString::fromLocal8Bit(program) << SIGHUP;
     }
+#endif
 }
 
 void TestCli::signalEndsCompilersAndCleansUp()

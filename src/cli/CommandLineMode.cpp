@@ -7,6 +7,7 @@
 #include "build/CompileRun.h"
 #include "build/CompilerCommand.h"
 #include "build/ProjectEvaluator.h"
+#include "build/ProjectGroup.h"
 #include "build/ProjectReferences.h"
 #include "build/TimeText.h"
 #include "build/WineCompiler.h"
@@ -16,6 +17,7 @@
 #include "services/CompileLogWriter.h"
 #include "services/FileSystem.h"
 #include "services/Messages.h"
+#include "services/PathService.h"
 #include "services/Settings.h"
 #include "services/SettingsStore.h"
 #include "services/StopSignals.h"
@@ -240,6 +242,21 @@ QString iconName(EntryIcon icon)
     return QString();
 }
 
+// A group file stands for its projects, as when the window opens one. Nothing,
+// with the reason on stderr, when it cannot be read.
+std::optional<QList<CompileListLine>> groupLines(const QString &path)
+{
+    const std::optional<QStringList> projects = readProjectGroup(path);
+    if (!projects) {
+        printError(msg::cannotReadList(path, QString()));
+        return std::nullopt;
+    }
+    QList<CompileListLine> lines;
+    for (const QString &project : *projects)
+        lines.append({project, PathService::fileNameOf(project)});
+    return lines;
+}
+
 // Reads the list as the window loads one: the first line of a key makes the
 // entry, later lines with that key evaluate it again. False, with the reason
 // on stderr, when there is no list to read.
@@ -249,6 +266,17 @@ bool loadList(const QString &path, ProjectListModel &list, const EvaluationOptio
     if (!QFileInfo::exists(path)) {
         printError(msg::noSuchFile(path));
         return false;
+    }
+    if (isProjectGroup(path)) {
+        undecoded::take();
+        const std::optional<QList<CompileListLine>> lines = groupLines(path);
+        if (!lines)
+            return false;
+        if (!loadEntries(list, *lines, {}, QString(), &options))
+            printError(msg::listFull(ProjectListModel::kMaxEntries));
+        if (const QList<UndecodedFile> undecodedFiles = undecoded::take(); !undecodedFiles.isEmpty())
+            printError(undecodedFilesMessage(undecodedFiles, false));
+        return true;
     }
     QString reason;
     const std::optional<DecodedText> content = readCompileList(path, &reason);
@@ -344,16 +372,25 @@ int runOrder(const Options &options)
         printError(msg::noSuchFile(options.list));
         return kUsage;
     }
-    QString reason;
-    const std::optional<DecodedText> content = readCompileList(options.list, &reason);
-    if (!content) {
-        printError(msg::cannotReadList(options.list, reason));
-        return kUsage;
+    QList<CompileListLine> lines;
+    if (isProjectGroup(options.list)) {
+        const std::optional<QList<CompileListLine>> group = groupLines(options.list);
+        if (!group)
+            return kUsage;
+        lines = *group;
+    } else {
+        QString reason;
+        const std::optional<DecodedText> content = readCompileList(options.list, &reason);
+        if (!content) {
+            printError(msg::cannotReadList(options.list, reason));
+            return kUsage;
+        }
+        lines = parseCompileList(content->text);
     }
     // The entries as the window would hold them: the first line of a key.
     QStringList keys;
     QSet<QString> seen;
-    for (const CompileListLine &line : parseCompileList(content->text)) {
+    for (const CompileListLine &line : std::as_const(lines)) {
         if (!seen.contains(line.key)) {
             seen.insert(line.key);
             keys << line.key;
