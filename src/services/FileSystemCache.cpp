@@ -118,7 +118,7 @@ namespace {
 namespace {
 // Whether another name could match this one without regard to case: not
 // when it holds only ASCII digits and punctuation.
-bool hasCaseVariants(const QString &name)
+bool hasCaseVariants(QStringView name)
 {
     for (QChar c : name) {
         if (c.unicode() >= 0x80 || uint((c.unicode() | 0x20) - 'a') < 26u)
@@ -181,7 +181,7 @@ struct FileSystemCache::Listing {
 
     // The entry that name means: the exact spelling when there is one, else
     // the first in code-point order; nullptr when none matches.
-    const Name *find(const QString &name, bool *exact = nullptr) const
+    const Name *find(QStringView name, bool *exact = nullptr) const
     {
         // A plain ASCII name (nearly all) is encoded and folded on the stack.
         char rawBuffer[256], foldedBuffer[256];
@@ -201,7 +201,7 @@ struct FileSystemCache::Listing {
             rawView = std::string_view(rawBuffer, size_t(size));
             key = std::string_view(foldedBuffer, size_t(size));
         } else {
-            raw = QFile::encodeName(name);
+            raw = QFile::encodeName(name.toString());
             f = folded(raw);
             rawView = std::string_view(raw.constData(), size_t(raw.size()));
             key = std::string_view(f.constData(), size_t(f.size()));
@@ -294,11 +294,12 @@ void FileSystemCache::noteFolder(const QString &)
 #else
 
 namespace {
-void split(const QString &path, QString &parent, QString &name)
+// name: a view into path.
+void split(const QString &path, QString &parent, QStringView &name)
 {
     const qsizetype sep = path.lastIndexOf(u'/');
     parent = sep == 0 ? QStringLiteral("/") : path.left(sep);
-    name = path.mid(sep + 1);
+    name = QStringView(path).mid(sep + 1);
 }
 
 bool statPath(const QString &path, struct stat &st)
@@ -383,7 +384,8 @@ void FileSystemCache::noteFolder(const QString &path)
 
 FileSystemCache::File FileSystemCache::lookUp(const QString &path)
 {
-    QString parent, name;
+    QString parent;
+    QStringView name;
     split(path, parent, name);
     if (name.isEmpty())
         return File();
@@ -410,7 +412,7 @@ FileSystemCache::File FileSystemCache::lookUp(const QString &path)
     return entries ? fromListing(*entries, *dir.path, name) : File();
 }
 
-FileSystemCache::File FileSystemCache::fromListing(const Listing &entries, const QString &folder, const QString &name,
+FileSystemCache::File FileSystemCache::fromListing(const Listing &entries, const QString &folder, QStringView name,
                                                    const QString &written)
 {
     bool exact = false;
@@ -462,7 +464,8 @@ FileSystemCache::Folder FileSystemCache::lookUpFolder(const QString &path)
     if ((errno != ENOENT && errno != ENOTDIR) || path == u"/")
         return Folder();
 
-    QString parent, name;
+    QString parent;
+    QStringView name;
     split(path, parent, name);
     const Folder dir = folder(parent);
     if (!dir.path || (*dir.path == parent && !hasCaseVariants(name)))

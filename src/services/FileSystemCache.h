@@ -98,7 +98,7 @@ private:
     File lookUp(const QString &path);
     // written: the whole path as asked for, used as it is when name is found
     // exactly in folder; empty when folder is not the folder written.
-    File fromListing(const Listing &entries, const QString &folder, const QString &name,
+    File fromListing(const Listing &entries, const QString &folder, QStringView name,
                      const QString &written = QString());
     Folder folder(const QString &path);
     bool knownFolder(const QString &path, Folder &out);
