@@ -244,6 +244,8 @@ private slots:
     void deleteKeyRemovesOnlyWhenSomethingIsSelected();
     void shortcutKeysRunTheirItemsWhenEnabled_data();
     void shortcutKeysRunTheirItemsWhenEnabled();
+    void shortcutKeysWorkWhileTheMenuBarHasTheFocus_data();
+    void shortcutKeysWorkWhileTheMenuBarHasTheFocus();
     void compileItemFollowsAutoCompAsItStood_data();
     void compileItemFollowsAutoCompAsItStood();
     void cancelledCompileLeavesButtonsByItsCaller_data();
@@ -826,6 +828,39 @@ void TestCommands::shortcutKeysRunTheirItemsWhenEnabled()
     QCOMPARE(marks, marked);
 }
 
+void TestCommands::shortcutKeysWorkWhileTheMenuBarHasTheFocus_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("Ctrl+O") << "Ctrl+O"
+                            << "コンパイルリスト読込み";
+    QTest::newRow("Ctrl+A") << "Ctrl+A"
+                            << "プロジェクトの追加";
+}
+
+void TestCommands::shortcutKeysWorkWhileTheMenuBarHasTheFocus()
+{
+    // Alt, or Escape out of a dropped menu, leaves the keyboard focus in the
+    // menu bar; the next shortcut key must still run its item, every time.
+    QFETCH(QString, keys);
+    QFETCH(QString, dialog);
+    WindowFixture f;
+    f.useStandInCompiler();
+    frmComp &w = f.load();
+    QVERIFY(makeActive(w));
+    const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
+    for (int press = 1; press <= 2; ++press) {
+        w.menuBar()->setFocus(Qt::MenuBarFocusReason);
+        QTRY_VERIFY(w.menuBar()->hasFocus());
+        f.dialogs.fileDialogs.clear();
+        QTest::keyClick(w.menuBar(), Qt::Key(sequence[0].key()), sequence[0].keyboardModifiers());
+        QStringList titles;
+        for (const ScriptedDialogService::FileDialog &d : f.dialogs.fileDialogs)
+            titles.append(d.state.title);
+        QCOMPARE(titles, QStringList {dialog});
+    }
+}
+
 void TestCommands::compileItemFollowsAutoCompAsItStood_data()
 {
     QTest::addColumn<bool>("buttonBefore");
@@ -1043,7 +1078,8 @@ void TestCommands::exitAsksTheSaveQuestionFirst()
     } else {
         item(w, QStringLiteral("mnuF_13"))->trigger();
     }
-    QCOMPARE(f.dialogs.prompts(), modified ? QStringList{QStringLiteral("コンパイルリストを保存しますか？")} : QStringList{});
+    QCOMPARE(f.dialogs.prompts(),
+             modified ? QStringList {QStringLiteral("コンパイルリストを保存しますか？")} : QStringList {});
     QCOMPARE(w.isVisible(), !closes);
     if (!closes) {
         QVERIFY(w.listModified());
@@ -1077,7 +1113,7 @@ void TestCommands::sessionEndAsksAndNeverDiscardsSilently()
 
     QCOMPARE(w.sessionMayEnd(mayAsk), mayEnd);
     QCOMPARE(f.dialogs.prompts(),
-             modified && mayAsk ? QStringList{QStringLiteral("コンパイルリストを保存しますか？")} : QStringList{});
+             modified && mayAsk ? QStringList {QStringLiteral("コンパイルリストを保存しますか？")} : QStringList {});
     // The list is still there either way; only an answer clears the flag.
     QCOMPARE(w.projectModel()->count(), 2);
     QCOMPARE(w.listModified(), modified && !(mayAsk && answer == mb::No));
@@ -1364,8 +1400,9 @@ void TestCommands::markTellsWhyInATooltip()
     QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
     QToolTip::hideText();
     QCoreApplication::sendEvent(view->viewport(), &help);
-    const QString expected = QStringLiteral("modMain.bas (%1) が実行ファイルより新しい")
-                                 .arg(QDateTime::fromSecsSinceEpoch(base + 70).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+    const QString expected
+        = QStringLiteral("modMain.bas (%1) が実行ファイルより新しい")
+              .arg(QDateTime::fromSecsSinceEpoch(base + 70).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
     if (why)
         QCOMPARE(QToolTip::text(), expected);
     else

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
+#include <QShortcutEvent>
 
 namespace vbfleet {
 
@@ -121,11 +122,29 @@ void MainMenus::addShortcut(MenuGroup group, int index)
     QAction *target = item(group, index);
     auto *shortcut = new QShortcut(target->shortcut(), m_window);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this, group, target] {
+    const auto run = [this, group, target] {
         emit preparing(group);
         if (target->isEnabled() && target->isVisible())
             target->trigger();
-    });
+    };
+    connect(shortcut, &QShortcut::activated, this, run);
+    // While the menu bar holds the keyboard focus (after Alt, or Escape out of
+    // a menu) the item's own key matches as well, and Qt hands each press to
+    // one of the two in turn: both must run it.
+    connect(shortcut, &QShortcut::activatedAmbiguously, this, run);
+    m_shortcutRuns.insert(target, run);
+    target->installEventFilter(this);
+}
+
+bool MainMenus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut && static_cast<QShortcutEvent *>(event)->isAmbiguous()) {
+        if (const auto it = m_shortcutRuns.constFind(watched); it != m_shortcutRuns.cend()) {
+            (*it)();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QAction *MainMenus::item(MenuGroup group, int index) const

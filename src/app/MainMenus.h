@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -54,6 +55,9 @@ signals:
     void triggered(MenuGroup group, int index);
     void jobsChosen(int jobs);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void addGroup(MenuGroup group, QMenu *menu, const QString &name,
                   std::initializer_list<std::pair<QString, QKeySequence>> entries);
@@ -63,6 +67,8 @@ private:
     std::array<QMenu *, 6> m_menus {};
     std::array<std::vector<QAction *>, 6> m_items;
     QMenu *m_jobsMenu = nullptr;
+    // What each item's shortcut key does, for keys that reach the item itself.
+    QHash<const QObject *, std::function<void()>> m_shortcutRuns;
 };
 
 } // namespace vbfleet
