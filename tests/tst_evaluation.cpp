@@ -32,6 +32,15 @@ namespace {
 
 const QString kProject = QStringLiteral("App/App.vbp");
 
+// files with a hundred more beside them in folder: a shared module folder
+// of a real tree, which the lookup handles apart from small ones.
+TreeFiles crowded(TreeFiles files, const QString &folder)
+{
+    for (int n = 0; n < 100; ++n)
+        files.append(TreeFile {QStringLiteral("%1/mod%2.bas").arg(folder).arg(n, 3, 10, QLatin1Char('0')), 0});
+    return files;
+}
+
 QString at(int minute, int second)
 {
     return QStringLiteral("2024/03/07 10:%1:%2")
@@ -567,6 +576,15 @@ void TestEvaluation::letterCaseResolvesAsOnWindows_data()
                                           << TreeFiles {appExe, {"App/écran.frm", 20}} << "./App.exe" << true;
     QTest::newRow("full-width letters fold") << kProject << QStringList {QStringLiteral("Form=ＦＲＭ画面.frm"), exe}
                                              << TreeFiles {appExe, {"App/ｆｒｍ画面.frm", 20}} << "./App.exe" << true;
+    QTest::newRow("file name in another case, crowded folder")
+        << kProject << QStringList {QStringLiteral("Module=m; ..\\Shared\\WINDOWS_API.BAS"), exe}
+        << crowded({appExe, {"Shared/windows_api.bas", 20}}, QStringLiteral("Shared")) << "./App.exe" << true;
+    QTest::newRow("Unicode letters fold, crowded folder")
+        << kProject << QStringList {QStringLiteral("Module=m; ..\\Shared\\ÉCRAN.bas"), exe}
+        << crowded({appExe, {"Shared/écran.bas", 20}}, QStringLiteral("Shared")) << "./App.exe" << true;
+    QTest::newRow("no file in any case, crowded folder")
+        << kProject << QStringList {QStringLiteral("Module=Nada; ..\\Shared\\Nada.bas"), exe}
+        << crowded({appExe, {"Shared/WINDOWS_API.bas", 20}}, QStringLiteral("Shared")) << "./App.exe" << false;
     QTest::newRow("no file in any case") << kProject
                                          << QStringList {QStringLiteral("Module=Nada; ..\\BAS\\Nada.bas"), exe}
                                          << TreeFiles {appExe, {"bas/WINDOWS_API.bas", 20}} << "./App.exe" << false;
@@ -581,6 +599,18 @@ void TestEvaluation::letterCaseResolvesAsOnWindows_data()
     QTest::newRow("of two others the first in code-point order, older")
         << kProject << QStringList {QStringLiteral("Module=u; ..\\Shared\\Util.bas"), exe}
         << TreeFiles {appExe, {"Shared/util.bas", 20}, {"Shared/UTIL.bas", 0}} << "./App.exe" << false;
+    QTest::newRow("exact spelling wins, crowded folder")
+        << kProject << QStringList {QStringLiteral("Module=u; ..\\Shared\\util.bas"), exe}
+        << crowded({appExe, {"Shared/util.bas", 0}, {"Shared/UTIL.bas", 20}}, QStringLiteral("Shared")) << "./App.exe"
+        << false;
+    QTest::newRow("of two others the first in code-point order, crowded folder, newer")
+        << kProject << QStringList {QStringLiteral("Module=u; ..\\Shared\\Util.bas"), exe}
+        << crowded({appExe, {"Shared/util.bas", 0}, {"Shared/UTIL.bas", 20}}, QStringLiteral("Shared")) << "./App.exe"
+        << true;
+    QTest::newRow("of two others the first in code-point order, crowded folder, older")
+        << kProject << QStringList {QStringLiteral("Module=u; ..\\Shared\\Util.bas"), exe}
+        << crowded({appExe, {"Shared/util.bas", 20}, {"Shared/UTIL.bas", 0}}, QStringLiteral("Shared")) << "./App.exe"
+        << false;
     QTest::newRow("exact folder wins over a file in its place")
         << kProject << QStringList {QStringLiteral("Module=m; ..\\lib\\m.bas"), exe}
         << TreeFiles {appExe, {"lib/m.bas", 0}, {"LIB/m.bas", 20}} << "./App.exe" << false;

@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace vbfleet {
 
 QString reasonKindName(StatusReason::Kind kind)
@@ -101,20 +103,16 @@ QString resolvedValue(const QString &folder, QStringView value)
 #else
     const bool absolute = value.front() == u'/' || value.front() == u'\\';
     const bool separator = !absolute && !folder.isEmpty() && !folder.endsWith(u'/');
-    QString path;
-    path.reserve((absolute ? 0 : folder.size()) + (separator ? 1 : 0) + value.size());
-    if (!absolute) {
-        path.append(folder);
-        if (separator)
-            path.append(u'/');
-    }
-    const qsizetype start = path.size();
-    path.append(value);
+    const qsizetype start = (absolute ? 0 : folder.size()) + (separator ? 1 : 0);
+    QString path(start + value.size(), Qt::Uninitialized);
     QChar *p = path.data();
-    for (qsizetype i = start; i < path.size(); ++i) {
-        if (p[i] == u'\\')
-            p[i] = u'/';
-    }
+    if (!absolute)
+        std::copy_n(folder.constData(), folder.size(), p);
+    if (separator)
+        p[start - 1] = u'/';
+    const QChar *v = value.constData();
+    for (qsizetype i = 0; i < value.size(); ++i)
+        p[start + i] = v[i] == u'\\' ? QChar(u'/') : v[i];
     return path;
 #endif
 }
@@ -132,11 +130,14 @@ namespace {
 template<typename Fn>
 void scanNewer(FileSystemCache &cache, QStringView content, const QString &folder, qint64 time, Fn &&found)
 {
+    // The folder is checked for "." and ".." once, not with every value.
+    const qsizetype cleanPrefix = FileSystemCache::cleanPrefixOf(folder);
     forEachLine(content, [&](QStringView line) {
         const QStringView value = sourceValueOf(line);
         if (value.isEmpty())
             return true;
-        const FileSystemCache::File file = cache.file(resolvedValue(folder, value));
+        const bool absolute = value.front() == u'/' || value.front() == u'\\';
+        const FileSystemCache::File file = cache.file(resolvedValue(folder, value), absolute ? 0 : cleanPrefix);
         if (file.found && file.time > time)
             return found(hostPath(value.toString()), file);
         return true;

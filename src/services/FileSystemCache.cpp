@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,32 @@
 #endif
 
 namespace vbfleet {
+
+size_t FileSystemCache::Key::hashOf(const QString &path)
+{
+    static const quint64 seed = quint64(QHashSeed::globalSeed()) * 0x9E3779B97F4A7C15ull + 1;
+    const char *p = reinterpret_cast<const char *>(path.constData());
+    size_t size = size_t(path.size()) * sizeof(QChar);
+    quint64 h = seed ^ (quint64(size) * 0xC2B2AE3D27D4EB4Full);
+    const auto mix = [&h](quint64 word) {
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    };
+    for (; size >= 8; p += 8, size -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        mix(word);
+    }
+    if (size > 0) {
+        quint64 word = 0;
+        std::memcpy(&word, p, size);
+        mix(word);
+    }
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return size_t(h);
+}
 
 namespace {
 
@@ -32,12 +59,12 @@ enum class PathShape { Clean, NeedsCleaning, Unusable };
 
 // "//", "/./", "/../", or a final "/." or "/.." need cleaning; a NUL makes
 // the path unusable. One pass: this runs for every value of every project.
-PathShape shapeOf(const QString &path)
+PathShape shapeOf(const QString &path, qsizetype from = 0)
 {
     const char16_t *p = reinterpret_cast<const char16_t *>(path.constData());
     const qsizetype size = path.size();
     bool clean = true;
-    for (qsizetype i = 0; i < size; ++i) {
+    for (qsizetype i = from; i < size; ++i) {
         const char16_t c = p[i];
         if (c > u'/')
             continue;
@@ -91,7 +118,7 @@ namespace {
 namespace {
 // Whether another name could match this one without regard to case: not
 // when it holds only ASCII digits and punctuation.
-bool hasCaseVariants(const QString &name)
+bool hasCaseVariants(QStringView name)
 {
     for (QChar c : name) {
         if (c.unicode() >= 0x80 || uint((c.unicode() | 0x20) - 'a') < 26u)
@@ -154,7 +181,7 @@ struct FileSystemCache::Listing {
 
     // The entry that name means: the exact spelling when there is one, else
     // the first in code-point order; nullptr when none matches.
-    const Name *find(const QString &name, bool *exact = nullptr) const
+    const Name *find(QStringView name, bool *exact = nullptr) const
     {
         // A plain ASCII name (nearly all) is encoded and folded on the stack.
         char rawBuffer[256], foldedBuffer[256];
@@ -174,7 +201,7 @@ struct FileSystemCache::Listing {
             rawView = std::string_view(rawBuffer, size_t(size));
             key = std::string_view(foldedBuffer, size_t(size));
         } else {
-            raw = QFile::encodeName(name);
+            raw = QFile::encodeName(name.toString());
             f = folded(raw);
             rawView = std::string_view(raw.constData(), size_t(raw.size()));
             key = std::string_view(f.constData(), size_t(f.size()));
@@ -232,7 +259,12 @@ FileSystemCache::~FileSystemCache() = default;
 
 // The file system finds names without regard to case itself: only repeated
 // lookups are spared.
-FileSystemCache::File FileSystemCache::file(const QString &path)
+qsizetype FileSystemCache::cleanPrefixOf(const QString &)
+{
+    return 0;
+}
+
+FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype)
 {
     if (path.isEmpty() || path.contains(QChar(0)))
         return File();
@@ -262,11 +294,12 @@ void FileSystemCache::noteFolder(const QString &)
 #else
 
 namespace {
-void split(const QString &path, QString &parent, QString &name)
+// name: a view into path.
+void split(const QString &path, QString &parent, QStringView &name)
 {
     const qsizetype sep = path.lastIndexOf(u'/');
     parent = sep == 0 ? QStringLiteral("/") : path.left(sep);
-    name = path.mid(sep + 1);
+    name = QStringView(path).mid(sep + 1);
 }
 
 bool statPath(const QString &path, struct stat &st)
@@ -298,13 +331,22 @@ bool statFile(const QString &path, qint64 &time)
 }
 } // namespace
 
-FileSystemCache::File FileSystemCache::file(const QString &path)
+qsizetype FileSystemCache::cleanPrefixOf(const QString &folder)
+{
+    if (!folder.startsWith(u'/') || shapeOf(folder) != PathShape::Clean)
+        return 0;
+    return folder.endsWith(u'/') ? folder.size() : folder.size() + 1;
+}
+
+FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype cleanPrefix)
 {
     // A path that ends in a separator names a folder, never a file.
     if (path.isEmpty() || path.endsWith(u'/'))
         return File();
     QString key = path.startsWith(u'/') ? path : joined(QDir::currentPath(), path);
-    switch (shapeOf(key)) {
+    // From the separator on: it may begin a "//" or "/./".
+    const qsizetype from = key.startsWith(u'/') && cleanPrefix > 0 && cleanPrefix <= key.size() ? cleanPrefix - 1 : 0;
+    switch (shapeOf(key, from)) {
     case PathShape::Clean:
         break;
     case PathShape::NeedsCleaning:
@@ -342,7 +384,8 @@ void FileSystemCache::noteFolder(const QString &path)
 
 FileSystemCache::File FileSystemCache::lookUp(const QString &path)
 {
-    QString parent, name;
+    QString parent;
+    QStringView name;
     split(path, parent, name);
     if (name.isEmpty())
         return File();
@@ -369,7 +412,7 @@ FileSystemCache::File FileSystemCache::lookUp(const QString &path)
     return entries ? fromListing(*entries, *dir.path, name) : File();
 }
 
-FileSystemCache::File FileSystemCache::fromListing(const Listing &entries, const QString &folder, const QString &name,
+FileSystemCache::File FileSystemCache::fromListing(const Listing &entries, const QString &folder, QStringView name,
                                                    const QString &written)
 {
     bool exact = false;
@@ -421,7 +464,8 @@ FileSystemCache::Folder FileSystemCache::lookUpFolder(const QString &path)
     if ((errno != ENOENT && errno != ENOTDIR) || path == u"/")
         return Folder();
 
-    QString parent, name;
+    QString parent;
+    QStringView name;
     split(path, parent, name);
     const Folder dir = folder(parent);
     if (!dir.path || (*dir.path == parent && !hasCaseVariants(name)))

@@ -40,7 +40,14 @@ public:
     FileSystemCache &operator=(const FileSystemCache &) = delete;
 
     // A regular file at path, or not found (folders, devices, no usable path).
-    File file(const QString &path);
+    File file(const QString &path) { return file(path, 0); }
+    // The same, when the first cleanPrefix characters of path are known to be
+    // an absolute folder free of ".", ".." and doubled separators, and its
+    // separator (see cleanPrefixOf): only the rest is checked.
+    File file(const QString &path, qsizetype cleanPrefix);
+    // What file() may be told of paths made of folder, a separator and a
+    // relative name; 0 when folder is not such a folder.
+    static qsizetype cleanPrefixOf(const QString &folder);
     std::optional<qint64> fileTime(const QString &path)
     {
         const File f = file(path);
@@ -66,9 +73,12 @@ public:
         size_t hash;
         explicit Key(const QString &path)
             : text(path)
-            , hash(qHash(path))
+            , hash(hashOf(path))
         {
         }
+        // A pass hashes every path it meets; eight bytes at a time costs a
+        // third of the general string hash. Seeded per process as Qt's is.
+        static size_t hashOf(const QString &path);
         bool operator==(const Key &other) const { return hash == other.hash && text == other.text; }
         friend size_t qHash(const Key &key, size_t seed = 0) { return key.hash ^ seed; }
     };
@@ -88,7 +98,7 @@ private:
     File lookUp(const QString &path);
     // written: the whole path as asked for, used as it is when name is found
     // exactly in folder; empty when folder is not the folder written.
-    File fromListing(const Listing &entries, const QString &folder, const QString &name,
+    File fromListing(const Listing &entries, const QString &folder, QStringView name,
                      const QString &written = QString());
     Folder folder(const QString &path);
     bool knownFolder(const QString &path, Folder &out);
