@@ -1,5 +1,6 @@
 // The command-line mode, run as the real program on generated project trees
 // with the stand-in compiler.
+#include "Processes.h"
 #include "ProjectTree.h"
 #include "TinyDisk.h"
 
@@ -1127,24 +1128,6 @@ void TestCli::everyProjectBuiltButOneFailedExitsOne()
     QCOMPARE(out.stillMarked, QStringList());
     QCOMPARE(out.block(broken)->result, QStringLiteral("エラー終了"));
     QCOMPARE(r.exitCode, 1);
-}
-
-// The processes whose command line mentions text (the stand-in compilers
-// of one fixture: their project paths lie in its folder).
-QList<qint64> processesMentioning(const QString &text)
-{
-    QList<qint64> pids;
-    const QByteArray needle = QFile::encodeName(text);
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
-            pids << pid;
-    }
-    return pids;
 }
 
 void TestCli::signalEndsCompilersAndCleansUp_data()

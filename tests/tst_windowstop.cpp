@@ -1,5 +1,6 @@
 // The window when a run has to end early: asked to quit from outside, a
 // compiler that never ends, a compile log on a full disk.
+#include "Processes.h"
 #include "ProjectTree.h"
 #include "TinyDisk.h"
 #include "WindowFixture.h"
@@ -30,21 +31,6 @@ QStringList rowsOf(const LogModel &log, LogRow::Kind kind)
             texts.append(log.rowAt(i).comment);
     }
     return texts;
-}
-
-// The processes whose command line mentions text.
-QList<qint64> processesMentioning(const QString &text)
-{
-    QList<qint64> pids;
-    const QByteArray needle = QFile::encodeName(text);
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        QFile cmdline(QStringLiteral("/proc/") + entry + QStringLiteral("/cmdline"));
-        if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(needle))
-            pids << pid;
-    }
-    return pids;
 }
 
 // A compiler that begins its output file, leaves a process of its own
