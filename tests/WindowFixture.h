@@ -7,6 +7,7 @@
 #include "app/frmComp.h"
 #include "services/SettingsStore.h"
 #include "services/TempFileService.h"
+#include "services/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,7 +87,8 @@ public:
     QString logFileText() const
     {
         QFile file(dir.filePath(QStringLiteral("program/compile.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        // In the encoding the log is written in: the system's code page on Windows.
+        return file.open(QIODevice::ReadOnly) ? vbfleet::TextCodec::decode(file.readAll()) : QString();
     }
 
     QTemporaryDir dir;

@@ -210,6 +210,11 @@ public:
         result.exitCode = process.exitCode();
         result.out = QString::fromUtf8(process.readAllStandardOutput());
         result.err = QString::fromUtf8(process.readAllStandardError());
+#ifdef Q_OS_WIN
+        // Text lines on Windows end in CR LF.
+        result.out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        result.err.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
         return result;
     }
 
@@ -476,10 +481,12 @@ void TestCli::windowProgramAnswersTheSame()
         runs.append(f.run(args));
         VERIFY_RAN(runs.last());
         // The relative key names the project beside the list, in this run's folder.
-        const QString dir = f.path(QString());
-        runs.last().out.replace(dir, QStringLiteral("{dir}"));
-        runs.last().out.replace(QString(dir).replace(u'\\', QStringLiteral("\\\\")),
-                                QStringLiteral("{dir}")); // in JSON
+        const QString folder = f.path(QString());
+        runs.last().out.replace(folder, QStringLiteral("{dir}"));
+        // On Windows also as JSON writes it (backslashes doubled), and with
+        // "/" where a path was cleaned.
+        runs.last().out.replace(QString(folder).replace(u'\\', QStringLiteral("\\\\")), QStringLiteral("{dir}"));
+        runs.last().out.replace(QDir::fromNativeSeparators(folder), QStringLiteral("{dir}"));
     }
     QCOMPARE(runs[1].exitCode, runs[0].exitCode);
     // Header rows carry the time of each turn; the rest must match.
@@ -644,10 +651,11 @@ void TestCli::statusTellsWhy()
         QCOMPARE(fields.size(), 9);
         why << fields[8];
     }
-    QCOMPARE(why,
-             (QStringList {QString(), QStringLiteral("実行ファイル bin/NoExe.exe が見つからない"),
-                           QStringLiteral("Newer.vbp (%1) が実行ファイルより新しい").arg(timeText(base + 180)),
-                           QStringLiteral("clsWork.cls (%1) が実行ファイルより新しい").arg(timeText(base + 90))}));
+    QCOMPARE(why, (QStringList {QString(),
+                                QStringLiteral("実行ファイル %1 が見つからない")
+                                    .arg(QDir::toNativeSeparators(QStringLiteral("bin/NoExe.exe"))),
+                                QStringLiteral("Newer.vbp (%1) が実行ファイルより新しい").arg(timeText(base + 180)),
+                                QStringLiteral("clsWork.cls (%1) が実行ファイルより新しい").arg(timeText(base + 90))}));
 
     const QJsonValue null(QJsonValue::Null);
     const auto reasons = [&](const QStringList &arguments) {
@@ -662,8 +670,8 @@ void TestCli::statusTellsWhy()
     };
     const QJsonValue noExeReason
         = reason("missing-exe", QDir::cleanPath(f.tree.path(QStringLiteral("NoExe/bin/NoExe.exe"))), null);
-    const QJsonValue newerReason
-        = reason("project-newer", f.tree.path(QStringLiteral("Newer/Newer.vbp")), timeText(base + 180));
+    // The project file as the list names it.
+    const QJsonValue newerReason = reason("project-newer", f.key(QStringLiteral("Newer")), timeText(base + 180));
     QCOMPARE(reasons({QStringLiteral("--status"), QStringLiteral("--json"), list}),
              (QList<QJsonValue> {
                  null, noExeReason, newerReason,
@@ -721,8 +729,8 @@ void TestCli::statusWithReferences()
     }
     // The newer library marks both of its users, the library itself stays.
     QCOMPARE(marks, (QStringList {"要", "要", ""}));
-    QCOMPARE(why[0],
-             QStringLiteral("../BIN/Comun.dll (%1) が実行ファイルより新しい").arg(timeText(ProjectTree::base() + 20)));
+    QCOMPARE(why[0], QStringLiteral("%1 (%2) が実行ファイルより新しい")
+                 .arg(QDir::toNativeSeparators(QStringLiteral("../BIN/Comun.dll")), timeText(ProjectTree::base() + 20)));
 }
 
 void TestCli::orderPutsReferencedProjectsFirst()
@@ -772,12 +780,20 @@ void TestCli::groupFileStandsForItsProjects()
     QStringList statusKeys;
     for (const QString &line : splitLines(status.out))
         statusKeys << line.section(u'\t', 0, 0);
-    QCOMPARE(statusKeys, keys);
+    // Windows keeps the group's spelling: its file system finds any case.
+    const auto cased = [](QStringList paths) {
+#ifdef Q_OS_WIN
+        for (QString &path : paths)
+            path = path.toCaseFolded();
+#endif
+        return paths;
+    };
+    QCOMPARE(cased(statusKeys), cased(keys));
 
     const Run order = f.run({QStringLiteral("--order"), group});
     VERIFY_RAN(order);
     QCOMPARE(order.exitCode, 0);
-    QCOMPARE(splitLines(order.out), (QStringList {keys[2], keys[1], keys[0]}));
+    QCOMPARE(cased(splitLines(order.out)), cased({keys[2], keys[1], keys[0]}));
 }
 
 void TestCli::configuredCodePage()
@@ -1039,14 +1055,28 @@ void TestCli::parallelBuildKeepsProjectsTogether()
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 }
 
+namespace {
+// The limit holds for the next project too, which must still finish in time:
+// a start of the stand-in under Wine can take seconds on a busy machine.
+int timeLimit()
+{
+#ifdef Q_OS_WIN
+    return 15;
+#else
+    return 1;
+#endif
+}
+} // namespace
+
 void TestCli::timeLimitEndsAHungCompiler_data()
 {
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("stored"); // "CompileTimeout"; -1 = none stored
 
-    QTest::newRow("--timeout") << QStringList {"--timeout", "1"} << -1;
-    QTest::newRow("stored setting") << QStringList {} << 1;
-    QTest::newRow("--timeout over the setting") << QStringList {"--timeout", "1"} << 0;
+    const QString limit = QString::number(timeLimit());
+    QTest::newRow("--timeout") << QStringList {"--timeout", limit} << -1;
+    QTest::newRow("stored setting") << QStringList {} << timeLimit();
+    QTest::newRow("--timeout over the setting") << QStringList {"--timeout", limit} << 0;
 }
 
 void TestCli::timeLimitEndsAHungCompiler()
@@ -1070,7 +1100,7 @@ void TestCli::timeLimitEndsAHungCompiler()
     QCOMPARE(out.keys(), (QStringList {hung, next}));
     QCOMPARE(out.block(hung)->result, QStringLiteral("時間切れ"));
     QCOMPARE(out.block(hung)->messages,
-             QStringList {QStringLiteral("1秒以内に終わらなかったため、コンパイラを終了しました")});
+             QStringList {QStringLiteral("%1秒以内に終わらなかったため、コンパイラを終了しました").arg(timeLimit())});
     QCOMPARE(out.block(next)->result, QStringLiteral("実行終了"));
     QCOMPARE(out.count(QStringLiteral("timed out")), QStringLiteral("1"));
     QCOMPARE(out.stillMarked, QStringList {hung});

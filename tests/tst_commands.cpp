@@ -970,7 +970,8 @@ void TestCommands::rightPressShowsTheListsContextMenus()
     } else {
         viewport = w.projectList()->currentView()->viewport();
         if (target == u"space") {
-            at = viewport->rect().bottomRight() - QPoint(5, 5);
+            // Near the left edge: a menu near the right one is moved to fit the screen.
+            at = viewport->rect().bottomLeft() + QPoint(5, -5);
             QCOMPARE(w.projectList()->rowAt(w.projectList()->mapFromGlobal(viewport->mapToGlobal(at))), -1);
         } else {
             at = rowCentre(w, target == u"selected" ? 0 : 1);

@@ -54,6 +54,16 @@ QString timeText(qint64 offset)
     return QDateTime::fromSecsSinceEpoch(ProjectTree::base() + offset).toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
 }
 
+// The executable as the window shows it: "\" between folders on Windows,
+// as the project writes it; "/" elsewhere.
+QString shown(QString path)
+{
+#ifdef Q_OS_WIN
+    path.replace(u'/', u'\\');
+#endif
+    return path;
+}
+
 bool runningAsRoot()
 {
 #ifdef Q_OS_UNIX
@@ -216,7 +226,7 @@ void TestEvaluation::statusFollowsTheRule()
     QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
     QCOMPARE(status.folder, tree.path(QStringLiteral("App")));
     QCOMPARE(status.projectTime, timeText(projectAt));
-    QCOMPARE(status.exePath, exePath);
+    QCOMPARE(status.exePath, shown(exePath));
     QCOMPARE(status.exeTime, exeTime);
     QCOMPARE(status.mark, marked ? kNeedsCompileMark : QString());
     QCOMPARE(status.icon, marked ? EntryIcon::NeedsCompile : EntryIcon::Present);
@@ -339,6 +349,9 @@ void TestEvaluation::missingOutcomeClearsColumnsButKeepsText()
 
 void TestEvaluation::unreadableProjectKeepsEarlierColumns()
 {
+#ifdef Q_OS_WIN
+    QSKIP("file permissions are POSIX ones");
+#endif
     if (runningAsRoot())
         QSKIP("root reads every file");
     QTemporaryDir dir;
@@ -423,7 +436,7 @@ void TestEvaluation::resultDoesNotDependOnCurrentDirectory()
 
     for (const ProjectStatus &status : {first, second}) {
         QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
-        QCOMPARE(status.exePath, QStringLiteral("bin/App.exe"));
+        QCOMPARE(status.exePath, shown(QStringLiteral("bin/App.exe")));
         QCOMPARE(status.exeTime, at(15, 10));
         QVERIFY(!status.needsCompile());
     }
@@ -622,7 +635,7 @@ void TestEvaluation::letterCaseResolvesAsOnWindows()
 
     const ProjectStatus status = evaluateProject(path);
     QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
-    QCOMPARE(status.exePath, exePath);
+    QCOMPARE(status.exePath, shown(exePath));
     QCOMPARE(status.exeTime, at(15, 10));
     QCOMPARE(status.needsCompile(), marked);
 }
@@ -665,7 +678,7 @@ void TestEvaluation::cp932TreeWithMixedCaseEvaluatesAsOnWindows()
 
     ProjectStatus status = evaluateProject(project);
     QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
-    QCOMPARE(status.exePath, QStringLiteral("出力/ツール.EXE"));
+    QCOMPARE(status.exePath, shown(QStringLiteral("出力/ツール.EXE")));
     QCOMPARE(status.exeTime, at(15, 10));
     QVERIFY(!status.needsCompile());
 
@@ -679,6 +692,9 @@ void TestEvaluation::cp932TreeWithMixedCaseEvaluatesAsOnWindows()
 // the file system once per distinct path and lists each folder at most once.
 void TestEvaluation::passLooksUpEachPathOnce()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the counts are those of the case-insensitive lookup through folder listings");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     ProjectTree tree(dir.path());
@@ -806,7 +822,12 @@ void TestEvaluation::referencesAreInputsWhenAsked()
         QCOMPARE(entry.icon, marked ? EntryIcon::NeedsCompile : EntryIcon::Present);
         if (marked) {
             QCOMPARE(entry.reason.kind, StatusReason::Kind::SourceNewer);
+#ifdef Q_OS_WIN
+            // Windows finds the file as the project writes it, in any case.
+            QCOMPARE(QDir::cleanPath(entry.reason.path).toCaseFolded(), tree.path(reasonPath).toCaseFolded());
+#else
             QCOMPARE(entry.reason.path, tree.path(reasonPath));
+#endif
             QCOMPARE(entry.reason.time, t + 20);
         }
         QVERIFY(list.entryAt(1).subItem(StatusMark).isEmpty());

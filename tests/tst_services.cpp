@@ -19,6 +19,9 @@
 #include <QTest>
 #include <QUuid>
 
+#include <atomic>
+#include <thread>
+
 #ifdef Q_OS_UNIX
 #include <unistd.h>
 #endif
@@ -39,6 +42,23 @@ bool runningAsRoot()
 QString uniqueName()
 {
     return QStringLiteral("vbfleet-test-") + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// What a second start does, on a thread of its own as if in another
+// process, while this one's event loop serves it: on Windows a named pipe
+// waits for the server to take the request.
+bool startsAsSecond(const QString &name)
+{
+    std::atomic<int> result {-1};
+    std::thread second([&] {
+        SingleInstance instance(name);
+        result = instance.earlierInstanceRunning() && instance.activateEarlierInstance(QStringLiteral("VB Fleet"));
+    });
+    const QDeadlineTimer deadline(20000);
+    while (result.load() < 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    second.join();
+    return result.load() == 1;
 }
 
 } // namespace
@@ -203,6 +223,9 @@ void TestServices::logWriterFallsBackWhenFolderIsMissing()
 
 void TestServices::logWriterFallsBackWhenFolderIsReadOnly()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a folder's read-only attribute does not stop writing into it on Windows");
+#endif
     if (runningAsRoot())
         QSKIP("root writes into every folder");
     QTemporaryDir dir;
@@ -396,9 +419,7 @@ void TestServices::secondInstanceActivatesFirst()
     first.setReady();
     QSignalSpy activated(&first, &SingleInstance::activationRequested);
 
-    SingleInstance second(name);
-    QVERIFY(second.earlierInstanceRunning());
-    QVERIFY(second.activateEarlierInstance(QStringLiteral("VB Fleet")));
+    QVERIFY(startsAsSecond(name));
     QTRY_COMPARE(activated.count(), 1);
     QCOMPARE(activated[0][0].toString(), QStringLiteral("VB Fleet"));
 
@@ -424,9 +445,7 @@ void TestServices::activationBeforeReadyIsDeliveredAtReady()
             connect(socket, &QLocalSocket::disconnected, this, [&] { served = true; });
     });
 
-    SingleInstance second(name);
-    QVERIFY(second.earlierInstanceRunning());
-    QVERIFY(second.activateEarlierInstance(QStringLiteral("VB Fleet")));
+    QVERIFY(startsAsSecond(name));
     QTRY_VERIFY(served);
     QCOMPARE(activated.count(), 0);
 

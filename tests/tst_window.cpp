@@ -236,8 +236,15 @@ void TestWindow::secondStartHandsOverAndEnds()
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(VBFLEET_PATH), {});
     QVERIFY(first.waitForStarted());
+#ifdef Q_OS_WIN
+    // A named pipe leaves no file to watch for: the first start gets the
+    // time to take its lock; a second start then waits for it to listen.
+    QTest::qWait(5000);
+    QCOMPARE(first.state(), QProcess::Running);
+#else
     // The first instance is ready once its socket appears in the runtime folder.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(dir.filePath(QStringLiteral("vbfleet.socket"))).exists(), 10000);
+#endif
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -712,8 +719,15 @@ void TestWindow::resultsShowInTheLog_data()
                                    << "failed.";
     QTest::newRow("ran, exit code not 0") << QStringList {"'fakevb: exitcode 3"} << 0 << "エラー終了"
                                           << "succeeded.";
-    QTest::newRow("never ends") << QStringList {"'fakevb: sleep 60000"} << 1 << "時間切れ"
-                                << "1秒以内に終わらなかったため、コンパイラを終了しました";
+    // The limit holds for the next project too, which must still finish in
+    // time: a start of the stand-in under Wine can take seconds on a busy machine.
+#ifdef Q_OS_WIN
+    const int limit = 15;
+#else
+    const int limit = 1;
+#endif
+    QTest::newRow("never ends") << QStringList {"'fakevb: sleep 60000"} << limit << "時間切れ"
+                                << QStringLiteral("%1秒以内に終わらなかったため、コンパイラを終了しました").arg(limit);
 }
 
 void TestWindow::resultsShowInTheLog()

@@ -220,15 +220,27 @@ void ProjectListModel::sort(int column, Qt::SortOrder order)
 
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
+#ifdef Q_OS_WIN
+    // Qt 6.4's sort keys on Windows are sized in bytes but filled as
+    // characters: half of each key is uninitialised, and equal texts compare
+    // unequal. The collator's own comparison is sound.
+    std::vector<QString> texts;
+    texts.reserve(m_entries.size());
+    for (const ProjectEntry &entry : m_entries)
+        texts.push_back(column == 0 ? entry.text : entry.subItem(column));
+    const auto compare = [&](int a, int b) { return collator.compare(texts[size_t(a)], texts[size_t(b)]); };
+#else
     std::vector<QCollatorSortKey> keys;
     keys.reserve(m_entries.size());
     for (const ProjectEntry &entry : m_entries)
         keys.push_back(collator.sortKey(column == 0 ? entry.text : entry.subItem(column)));
+    const auto compare = [&](int a, int b) { return keys[size_t(a)].compare(keys[size_t(b)]); };
+#endif
 
     std::vector<int> order_(m_entries.size());
     std::iota(order_.begin(), order_.end(), 0);
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
-        const int c = keys[size_t(a)].compare(keys[size_t(b)]);
+        const int c = compare(a, b);
         return order == Qt::AscendingOrder ? c < 0 : c > 0;
     });
 
