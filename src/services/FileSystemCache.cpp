@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,9 +138,7 @@ struct FileSystemCache::Listing {
         bool isFolder; // known from the listing; false may also mean "not known"
     };
     std::string text;
-    // By folded name, then by name (code-point order, as UTF-8 sorts); in the
-    // order of the listing when there are only a few.
-    std::vector<Name> names;
+    std::vector<Name> names; // in the order of the listing
 
     std::string_view foldedOf(const Name &n) const { return std::string_view(text).substr(n.folded, n.foldedSize); }
     std::string_view nameOf(const Name &n) const { return std::string_view(text).substr(n.name, n.nameSize); }
@@ -165,18 +164,28 @@ struct FileSystemCache::Listing {
         text.append(name);
         names.push_back(n);
     }
-    // A folder of a few names is searched from end to end: sorting it would
-    // cost more than all the lookups a project makes in it.
-    static constexpr size_t kUnsortedNames = 48;
+    // A folder of a few names is searched from end to end; a larger one
+    // (a shared output folder holds an executable per project) through a
+    // table by folded name, which costs less to build than sorting.
+    static constexpr size_t kUnindexedNames = 48;
+    std::vector<quint32> table; // index into names + 1; 0 is free. Open addressing, linear probing.
 
-    void sort()
+    static size_t hashOf(std::string_view folded) { return std::hash<std::string_view>()(folded); }
+
+    void index()
     {
-        if (names.size() <= kUnsortedNames)
+        if (names.size() <= kUnindexedNames)
             return;
-        std::sort(names.begin(), names.end(), [this](const Name &a, const Name &b) {
-            const int c = foldedOf(a).compare(foldedOf(b));
-            return c != 0 ? c < 0 : nameOf(a) < nameOf(b);
-        });
+        size_t size = 64;
+        while (size < names.size() * 2)
+            size *= 2;
+        table.assign(size, 0);
+        for (size_t i = 0; i < names.size(); ++i) {
+            size_t at = hashOf(foldedOf(names[i])) & (size - 1);
+            while (table[at] != 0)
+                at = (at + 1) & (size - 1);
+            table[at] = quint32(i + 1);
+        }
     }
 
     // The entry that name means: the exact spelling when there is one, else
@@ -206,32 +215,35 @@ struct FileSystemCache::Listing {
             rawView = std::string_view(raw.constData(), size_t(raw.size()));
             key = std::string_view(f.constData(), size_t(f.size()));
         }
-        if (names.size() <= kUnsortedNames) {
-            const Name *first = nullptr;
+        const Name *first = nullptr;
+        // Whether n is the exact spelling; else keeps the first match in code-point order.
+        const auto matches = [&](const Name &n) {
+            if (n.foldedSize != key.size() || foldedOf(n) != key)
+                return false;
+            if (nameOf(n) == rawView)
+                return true;
+            if (!first || nameOf(n) < nameOf(*first))
+                first = &n;
+            return false;
+        };
+        const auto exactly = [&](const Name &n) {
+            if (exact)
+                *exact = true;
+            return &n;
+        };
+        if (table.empty()) {
             for (const Name &n : names) {
-                if (n.foldedSize != key.size() || foldedOf(n) != key)
-                    continue;
-                if (nameOf(n) == rawView) {
-                    if (exact)
-                        *exact = true;
-                    return &n;
-                }
-                if (!first || nameOf(n) < nameOf(*first))
-                    first = &n;
+                if (matches(n))
+                    return exactly(n);
             }
             return first;
         }
-        auto it = std::lower_bound(names.begin(), names.end(), key,
-                                   [this](const Name &n, std::string_view k) { return foldedOf(n) < k; });
-        const Name *first = nullptr;
-        for (; it != names.end() && foldedOf(*it) == key; ++it) {
-            if (!first)
-                first = &*it;
-            if (nameOf(*it) == rawView) {
-                if (exact)
-                    *exact = true;
-                return &*it;
-            }
+        // Names of one folded form share a hash, so all of them lie on the
+        // probe sequence before the next free slot.
+        const size_t mask = table.size() - 1;
+        for (size_t at = hashOf(key) & mask; table[at] != 0; at = (at + 1) & mask) {
+            if (matches(names[table[at] - 1]))
+                return exactly(names[table[at] - 1]);
         }
         return first;
     }
@@ -509,7 +521,7 @@ const FileSystemCache::Listing *FileSystemCache::listing(const QString &writtenF
                     continue;
                 entries->add(raw, entry->d_type == DT_DIR);
             }
-            entries->sort();
+            entries->index();
             ::closedir(dir);
         }
         std::lock_guard lock(shard.mutex);
