@@ -15,17 +15,11 @@ build=${BUILD_DIR:-build-fuzz}
 targets="fuzz_compilelist fuzz_projectfile fuzz_compileroutput"
 
 packages="clang libclang-rt-14-dev cmake ninja-build qt6-base-dev qt6-5compat-dev"
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
+. scripts/packages.sh
+missing=$(missing_packages $packages)
 if [ -n "$missing" ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages:$missing (run as root, or install them with apt-get)" >&2
-        exit 1
-    fi
-    apt-get -o DPkg::Lock::Timeout=900 update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $missing
+    require_root "$0" "$missing"
+    install_packages $missing
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

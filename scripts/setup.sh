@@ -14,17 +14,11 @@ if [ "$mode" = test ]; then
     packages="$packages g++-mingw-w64-x86-64-posix wine"
 fi
 
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
+. scripts/packages.sh
+missing=$(missing_packages $packages)
 if [ -n "$missing" ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "Missing packages:$missing (run as root, or install them with apt-get)" >&2
-        exit 1
-    fi
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+    require_root "$0" "$missing"
+    install_packages $missing
 fi
 
 build=${BUILD_DIR:-build}

@@ -39,17 +39,11 @@ step() {
 
 # --- packages --------------------------------------------------------------
 packages="g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xvfb xauth cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-translations-l10n zip fonts-noto-cjk imagemagick xdotool"
-missing=""
-for p in $packages; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
+. scripts/packages.sh
+missing=$(missing_packages $packages)
 if [ -n "$missing" ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "windows.sh: missing packages:$missing (run as root, or install them with apt-get)" >&2
-        exit 1
-    fi
-    step "installing$missing" "$logs/packages.log" sh -c "apt-get -o DPkg::Lock::Timeout=900 update -qq &&
-        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends $missing"
+    require_root windows.sh "$missing"
+    step "installing$missing" "$logs/packages.log" install_packages $missing
 fi
 
 # --- Qt for Windows ----------------------------------------------------------
