@@ -39,6 +39,8 @@ class TestModels : public QObject {
 private slots:
     void appendedEntryIsEmptyAndFound();
     void findStaysRightAfterRemovingScatteredRows();
+    void keysNameFilesAsTheSystemDoes_data();
+    void keysNameFilesAsTheSystemDoes();
     void clearEmptiesListAndIndex();
     void sortIsStableByColumnText_data();
     void sortIsStableByColumnText();
@@ -75,6 +77,33 @@ void TestModels::appendedEntryIsEmptyAndFound()
         QVERIFY(subItem.isEmpty());
     QCOMPARE(model.data(model.index(1, 0)).toString(), QStringLiteral("p1.vbp"));
     QCOMPARE(model.data(model.index(1, 0), ProjectListModel::KeyRole).toString(), keyOf(1));
+}
+
+void TestModels::keysNameFilesAsTheSystemDoes_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<bool>("foundOnWindows");
+    QTest::addColumn<bool>("foundElsewhere");
+
+    QTest::newRow("same spelling") << "C:\\Src\\Tool\\Tool.vbp" << true << true;
+    QTest::newRow("other letter case") << "c:\\src\\TOOL\\tool.VBP" << true << false;
+    QTest::newRow("slashes") << "C:/Src/Tool/Tool.vbp" << true << false;
+    QTest::newRow("another file") << "C:\\Src\\Tool2\\Tool.vbp" << false << false;
+}
+
+void TestModels::keysNameFilesAsTheSystemDoes()
+{
+    QFETCH(QString, asked);
+    QFETCH(bool, foundOnWindows);
+    QFETCH(bool, foundElsewhere);
+    ProjectListModel model;
+    model.append(QStringLiteral("C:\\Src\\Tool\\Tool.vbp"), QStringLiteral("Tool.vbp"));
+#ifdef Q_OS_WIN
+    const bool found = foundOnWindows;
+#else
+    const bool found = foundElsewhere;
+#endif
+    QCOMPARE(model.find(asked), found ? 0 : -1);
 }
 
 void TestModels::findStaysRightAfterRemovingScatteredRows()

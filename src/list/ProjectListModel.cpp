@@ -73,7 +73,8 @@ Qt::ItemFlags ProjectListModel::flags(const QModelIndex &index) const
 QString ProjectListModel::indexKey(const QString &key)
 {
 #ifdef Q_OS_WIN
-    return key.toCaseFolded();
+    // The system's own rule: any letter case, "/" as good as "\\".
+    return key.toCaseFolded().replace(u'/', u'\\');
 #else
     return key;
 #endif
