@@ -15,6 +15,9 @@
 #     RUNS     timed runs per command (default: 5; one warm-up run before)
 #     REUSE=1  keep a tree that is already in WORK instead of writing it again
 #     CORES    "one", "all" or "one all" (default)
+#     ONE      the processor for "one" (default: 0)
+#     ALL      a processor list for "all" as taskset takes it (default: every
+#              processor, unpinned)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,6 +29,8 @@ cores=${CORES:-one all}
 work=${WORK:-/tmp/vbfleet-compare}
 sources=${SOURCES:-20}
 runs=${RUNS:-5}
+one=${ONE:-0}
+all=${ALL:-}
 if [ $# -gt 0 ]; then sizes=$*; else sizes="1000 10000 32767"; fi
 
 # The program needs no screen for --status, but Qt may still look for one.
@@ -141,8 +146,8 @@ for n in $sizes; do
 
     for c in $cores; do
         case "$c" in
-        one) pin="taskset -c 0" ;;
-        *) pin="" ;;
+        one) pin="taskset -c $one" ;;
+        *) pin=${all:+taskset -c $all} ;;
         esac
         if [ "$vb_ms" = "-" ]; then vb="-"; else vb=$(median_ms $pin "$vbfleet" --status "$tree/tree.bset"); fi
         lb=$(median_ms $pin "$lowerbound" "$tree/tree.bset")
@@ -153,7 +158,8 @@ for n in $sizes; do
     done
 done
 
-echo "# median of $runs runs after one warm-up, ms; one = taskset -c 0, all = $(nproc) processors; $(uname -sr)"
+if [ -n "$all" ]; then all_text="taskset -c $all"; else all_text="$(nproc) processors"; fi
+echo "# median of $runs runs after one warm-up, ms; one = taskset -c $one, all = $all_text; $(uname -sr)"
 printf '%7s %4s %5s %10s %10s %10s %11s %13s %13s  %s\n' projects src cores "vbfleet" "ninja -n" "make -n" \
     "lower bound" "vbfleet/ninja" "vbfleet/lower" "out of date"
 while IFS="$(printf '\t')" read -r n m c vb nj mk lb r1 r2 agree; do

@@ -4,6 +4,7 @@
 #include "build/ProjectFile.h"
 #include "build/ProjectReferences.h"
 #include "build/TimeText.h"
+#include "services/FileSystem.h"
 #include "services/FileSystemCache.h"
 #include "services/Messages.h"
 #include "services/PathService.h"
@@ -127,15 +128,25 @@ namespace {
 
 // Calls found(value, file) for each file a line names that is newer than
 // time, until it returns false.
+// here: the folder, through which plain names are looked up.
 template<typename Fn>
-void scanNewer(FileSystemCache &cache, QStringView content, const QString &folder, qint64 time, Fn &&found)
+void scanNewer(FileSystemCache &cache, FileSystemCache::InFolder &here, QStringView content, qint64 time, Fn &&found)
 {
+    const QString &folder = here.folder();
     // The folder is checked for "." and ".." once, not with every value.
     const qsizetype cleanPrefix = FileSystemCache::cleanPrefixOf(folder);
     forEachLine(content, [&](QStringView line) {
         const QStringView value = sourceValueOf(line);
         if (value.isEmpty())
             return true;
+        // Most values name a file beside the project: only its time is
+        // needed, and the path only of the one that is newer.
+        if (here.takes(value)) {
+            const FileSystemCache::Stamp stamp = here.stamp(value);
+            if (stamp.found && stamp.time > time)
+                return found(hostPath(value.toString()), here.file(value));
+            return true;
+        }
         const bool absolute = value.front() == u'/' || value.front() == u'\\';
         const FileSystemCache::File file = cache.file(resolvedValue(folder, value), absolute ? 0 : cleanPrefix);
         if (file.found && file.time > time)
@@ -151,22 +162,32 @@ StatusReason sourceReason(const QString &named, const FileSystemCache::File &fil
 
 } // namespace
 
-std::optional<StatusReason> firstNewerSource(FileSystemCache &cache, QStringView content, const QString &folder,
-                                             qint64 time)
+namespace {
+std::optional<StatusReason> firstNewerSource(FileSystemCache &cache, FileSystemCache::InFolder &here,
+                                             QStringView content, qint64 time)
 {
     std::optional<StatusReason> first;
-    scanNewer(cache, content, folder, time, [&](const QString &named, const FileSystemCache::File &file) {
+    scanNewer(cache, here, content, time, [&](const QString &named, const FileSystemCache::File &file) {
         first = sourceReason(named, file, time);
         return false;
     });
     return first;
+}
+} // namespace
+
+std::optional<StatusReason> firstNewerSource(FileSystemCache &cache, QStringView content, const QString &folder,
+                                             qint64 time)
+{
+    FileSystemCache::InFolder here(cache, folder);
+    return firstNewerSource(cache, here, content, time);
 }
 
 std::optional<StatusReason> newestNewerSource(FileSystemCache &cache, QStringView content, const QString &folder,
                                               qint64 time)
 {
     std::optional<StatusReason> newest;
-    scanNewer(cache, content, folder, time, [&](const QString &named, const FileSystemCache::File &file) {
+    FileSystemCache::InFolder here(cache, folder);
+    scanNewer(cache, here, content, time, [&](const QString &named, const FileSystemCache::File &file) {
         if (!newest || file.time > newest->time)
             newest = sourceReason(named, file, time);
         return true;
@@ -240,7 +261,19 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
                               const EvaluationOptions &options)
 {
     ProjectStatus status;
-    const FileSystemCache::File project = cache.file(projectPath);
+    // The project's folder is opened once: the file is read through it, and
+    // the names beside it are looked up through it.
+    FileSystemCache::File project;
+    std::optional<QByteArray> bytes;
+    std::optional<FileSystemCache::InFolder> here;
+    if (FileSystemCache::InFolder::takesPath(projectPath)) {
+        here.emplace(cache, PathService::folderOf(projectPath));
+        bytes = here->read(PathService::fileNameOf(projectPath), kMaxProjectFileBytes, project);
+    } else {
+        project = cache.file(projectPath);
+        if (project.found)
+            bytes = fs::readSmallFile(project.path, kMaxProjectFileBytes);
+    }
     if (!project.found) {
         status.outcome = ProjectStatus::Outcome::Missing;
         status.icon = EntryIcon::Missing;
@@ -248,16 +281,18 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
     }
 
     status.icon = EntryIcon::Present;
-    const std::optional<QString> content = readProjectFile(project.path);
-    if (!content) {
+    if (!bytes) {
         status.outcome = ProjectStatus::Outcome::Unreadable;
         return status;
     }
+    const std::optional<QString> content = decodeProjectFile(project.path, *bytes);
 
     // The key as the user gave it is shown; its values resolve against the
     // folder as the file system spells it.
     const QString diskFolder = PathService::folderOf(project.path);
     cache.noteFolder(diskFolder);
+    if (!here || here->folder() != diskFolder)
+        here.emplace(cache, diskFolder);
     status.outcome = ProjectStatus::Outcome::Evaluated;
     const ProjectOutput output = readProjectOutput(*content);
     status.folder = PathService::folderOf(projectPath);
@@ -277,7 +312,7 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
     } else if (projectMinute > exeMinute) {
         status.reason = StatusReason {StatusReason::Kind::ProjectNewer, PathService::fileNameOf(projectPath),
                                       project.path, project.time};
-    } else if (std::optional<StatusReason> newer = firstNewerSource(cache, *content, diskFolder, exe.time)) {
+    } else if (std::optional<StatusReason> newer = firstNewerSource(cache, *here, *content, exe.time)) {
         status.reason = *newer;
     } else if (options.checkReferences) {
         if (std::optional<StatusReason> ref

@@ -127,7 +127,12 @@ std::optional<QString> readProjectFile(const QString &path)
     const std::optional<QByteArray> bytes = fs::readSmallFile(path, kMaxProjectFileBytes);
     if (!bytes)
         return std::nullopt;
-    DecodedText decoded = TextCodec::decodeFile(*bytes);
+    return decodeProjectFile(path, *bytes);
+}
+
+QString decodeProjectFile(const QString &path, QByteArrayView bytes)
+{
+    DecodedText decoded = TextCodec::decodeFile(bytes);
     if (!decoded.lossless)
         undecoded::note(path, decoded.encoding);
     return std::move(decoded.text);

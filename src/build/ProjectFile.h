@@ -2,6 +2,7 @@
 
 #include "services/TextLines.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -37,5 +38,7 @@ constexpr qint64 kMaxProjectFileBytes = 32 * 1024 * 1024;
 
 // Reads and decodes a project file in the configured code page.
 std::optional<QString> readProjectFile(const QString &path);
+// Decodes the bytes of the project file at path, as readProjectFile does.
+QString decodeProjectFile(const QString &path, QByteArrayView bytes);
 
 } // namespace vbfleet

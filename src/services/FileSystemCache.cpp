@@ -13,47 +13,21 @@
 #include <string_view>
 #include <vector>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <QHash>
+#else
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <unordered_map>
 #endif
 
 namespace vbfleet {
 
-size_t FileSystemCache::Key::hashOf(const QString &path)
-{
-    static const quint64 seed = quint64(QHashSeed::globalSeed()) * 0x9E3779B97F4A7C15ull + 1;
-    const char *p = reinterpret_cast<const char *>(path.constData());
-    size_t size = size_t(path.size()) * sizeof(QChar);
-    quint64 h = seed ^ (quint64(size) * 0xC2B2AE3D27D4EB4Full);
-    const auto mix = [&h](quint64 word) {
-        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-    };
-    for (; size >= 8; p += 8, size -= 8) {
-        quint64 word;
-        std::memcpy(&word, p, 8);
-        mix(word);
-    }
-    if (size > 0) {
-        quint64 word = 0;
-        std::memcpy(&word, p, size);
-        mix(word);
-    }
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ull;
-    h ^= h >> 32;
-    return size_t(h);
-}
-
 namespace {
-
-// The top bits pick the shard: the tables use the low ones.
-template<typename V> auto &shardOf(std::array<V, 32> &shards, const FileSystemCache::Key &key)
-{
-    return shards[(key.hash >> (sizeof(size_t) * 8 - 5)) % shards.size()];
-}
 
 #ifndef Q_OS_WIN
 enum class PathShape { Clean, NeedsCleaning, Unusable };
@@ -143,6 +117,13 @@ struct FileSystemCache::Listing {
     std::string_view foldedOf(const Name &n) const { return std::string_view(text).substr(n.folded, n.foldedSize); }
     std::string_view nameOf(const Name &n) const { return std::string_view(text).substr(n.name, n.nameSize); }
 
+    // An entry as the system lists it: "." and ".." are no names.
+    void addEntry(const char *raw, bool isFolder)
+    {
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            return;
+        add(raw, isFolder);
+    }
     void add(std::string_view name, bool isFolder)
     {
         Name n {quint32(text.size()), 0, 0, quint32(name.size()), isFolder};
@@ -257,20 +238,24 @@ struct FileSystemCache::Listing {
 struct FileSystemCache::Listing { };
 #endif
 
-FileSystemCache::FileSystemCache(int expectedPaths)
-{
-    // Growing a table of a quarter million paths step by step shows up.
-    if (expectedPaths > 0) {
-        for (auto &shard : m_files)
-            shard.map.reserve(qsizetype(expectedPaths / int(m_files.size()) + 1));
-    }
-}
-FileSystemCache::~FileSystemCache() = default;
-
 #ifdef Q_OS_WIN
 
 // The file system finds names without regard to case itself: only repeated
 // lookups are spared.
+struct FileSystemCache::State {
+    struct Shard {
+        std::mutex mutex;
+        QHash<QString, File> files;
+    };
+    std::array<Shard, 32> shards;
+};
+
+FileSystemCache::FileSystemCache(int)
+    : m_state(std::make_unique<State>())
+{
+}
+FileSystemCache::~FileSystemCache() = default;
+
 qsizetype FileSystemCache::cleanPrefixOf(const QString &)
 {
     return 0;
@@ -280,11 +265,11 @@ FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype)
 {
     if (path.isEmpty() || path.contains(QChar(0)))
         return File();
-    const Key key(QDir::cleanPath(path).toCaseFolded());
-    auto &shard = shardOf(m_files, key);
+    const QString key = QDir::cleanPath(path).toCaseFolded();
+    auto &shard = m_state->shards[qHash(key) % m_state->shards.size()];
     {
         std::lock_guard lock(shard.mutex);
-        if (const auto it = shard.map.constFind(key); it != shard.map.cend())
+        if (const auto it = shard.files.constFind(key); it != shard.files.cend())
             return *it;
     }
     File found;
@@ -295,7 +280,7 @@ FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype)
         found.path = path;
     }
     std::lock_guard lock(shard.mutex);
-    shard.map.insert(key, found);
+    shard.files.insert(key, found);
     return found;
 }
 
@@ -303,21 +288,168 @@ void FileSystemCache::noteFolder(const QString &)
 {
 }
 
-#else
-
-namespace {
-// name: a view into path.
-void split(const QString &path, QString &parent, QStringView &name)
+FileSystemCache::InFolder::InFolder(FileSystemCache &cache, const QString &folder)
+    : m_cache(cache)
+    , m_folder(folder)
 {
-    const qsizetype sep = path.lastIndexOf(u'/');
-    parent = sep == 0 ? QStringLiteral("/") : path.left(sep);
-    name = QStringView(path).mid(sep + 1);
+}
+FileSystemCache::InFolder::~InFolder() = default;
+
+bool FileSystemCache::InFolder::takes(QStringView) const
+{
+    return false;
 }
 
+bool FileSystemCache::InFolder::takesPath(const QString &)
+{
+    return false;
+}
+
+FileSystemCache::File FileSystemCache::InFolder::file(QStringView name)
+{
+    return m_cache.file(QDir(m_folder).filePath(name.toString()));
+}
+
+FileSystemCache::Stamp FileSystemCache::InFolder::stamp(QStringView name)
+{
+    const File f = file(name);
+    return Stamp {f.found, f.time};
+}
+
+std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint64 maxBytes, File &file)
+{
+    file = this->file(name);
+    return file.found ? fs::readSmallFile(file.path, maxBytes) : std::nullopt;
+}
+
+int FileSystemCache::InFolder::handle()
+{
+    return -1;
+}
+
+#else
+
+// What the cache knows of one name in one folder.
+struct FileSystemCache::Entry {
+    bool found = false;
+    qint64 time = 0;
+    // The whole path as the file system spells it, when that is not the
+    // folder as written and the name as asked for; empty otherwise.
+    QString disk;
+};
+
+// A folder as written, with what is known of it and of the names asked for
+// in it. The names are held in one block of bytes and one table, which
+// costs far less than a string and a table node per path.
+struct FileSystemCache::Node {
+    std::mutex mutex;
+    QString written; // absolute, clean, without a final separator except for "/"
+    std::string writtenBytes; // the same, as the file system takes it
+    bool folderKnown = false;
+    std::optional<QString> disk; // the folder as the file system spells it; nothing when there is none
+    const Listing *listing = nullptr; // its entries, once they were needed
+
+    struct Slot {
+        quint32 at, size; // the name, in names
+        size_t hash;
+        Entry entry;
+    };
+    std::string names;
+    std::vector<Slot> named;
+    std::vector<quint32> table; // index into named + 1; 0 is free. Open addressing, linear probing.
+
+    const Entry *find(std::string_view name, size_t hash) const
+    {
+        if (table.empty())
+            return nullptr;
+        const size_t mask = table.size() - 1;
+        for (size_t at = hash & mask; table[at] != 0; at = (at + 1) & mask) {
+            const Slot &slot = named[table[at] - 1];
+            if (slot.hash == hash && slot.size == name.size()
+                && std::memcmp(names.data() + slot.at, name.data(), name.size()) == 0)
+                return &slot.entry;
+        }
+        return nullptr;
+    }
+    void insert(std::string_view name, size_t hash, const Entry &entry)
+    {
+        if ((named.size() + 1) * 2 > table.size()) {
+            table.assign(std::max<size_t>(16, table.size() * 2), 0);
+            for (size_t i = 0; i < named.size(); ++i)
+                place(named[i].hash, quint32(i + 1));
+        }
+        named.push_back(Slot {quint32(names.size()), quint32(name.size()), hash, entry});
+        names.append(name);
+        place(hash, quint32(named.size()));
+    }
+    void place(size_t hash, quint32 index)
+    {
+        const size_t mask = table.size() - 1;
+        size_t at = hash & mask;
+        while (table[at] != 0)
+            at = (at + 1) & mask;
+        table[at] = index;
+    }
+};
+
+struct FileSystemCache::State {
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(QStringView s) const { return qHash(s, 0); }
+        size_t operator()(const QString &s) const { return qHash(QStringView(s), 0); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<QString, std::unique_ptr<Node>, Hash, Equal> nodes; // by the folder as written
+    };
+    std::array<Shard, 32> shards;
+    std::mutex listingsMutex;
+    std::unordered_map<QString, std::unique_ptr<const Listing>, Hash, Equal> listings; // by the folder on disk
+};
+
+struct FileSystemCache::FolderState {
+    bool known = false;
+    std::optional<QString> disk;
+    const Listing *listing = nullptr;
+};
+
+// A name as the file system takes it, NUL-terminated: nearly every name is
+// plain ASCII and is encoded on the stack.
+struct FileSystemCache::NameBytes {
+    char buffer[256];
+    QByteArray heap;
+    std::string_view view;
+    size_t hash = 0;
+
+    explicit NameBytes(QStringView name)
+    {
+        const qsizetype size = name.size();
+        qsizetype i = 0;
+        if (size < qsizetype(sizeof buffer)) {
+            const QChar *p = name.constData();
+            for (; i < size && p[i].unicode() < 0x80; ++i)
+                buffer[i] = char(p[i].unicode());
+        }
+        if (i == size && size < qsizetype(sizeof buffer)) {
+            buffer[size] = 0;
+            view = std::string_view(buffer, size_t(size));
+        } else {
+            heap = QFile::encodeName(name.toString());
+            view = std::string_view(heap.constData(), size_t(heap.size()));
+        }
+        hash = std::hash<std::string_view>()(view);
+    }
+    const char *c_str() const { return view.data(); }
+};
+
+namespace {
 bool statPath(const QString &path, struct stat &st)
 {
-    // Nearly every path is plain ASCII: encoded on the stack, a pass makes a
-    // quarter million of these calls.
+    // Nearly every path is plain ASCII: encoded on the stack.
     char buffer[512];
     const qsizetype size = path.size();
     if (size < qsizetype(sizeof buffer)) {
@@ -333,21 +465,71 @@ bool statPath(const QString &path, struct stat &st)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
-bool statFile(const QString &path, qint64 &time)
+// name in the folder whose bytes are folder: through handle when there is one.
+bool statIn(int handle, const std::string &folder, std::string_view name, const char *nameText, struct stat &st)
 {
-    struct stat st;
-    if (!statPath(path, st) || !S_ISREG(st.st_mode))
-        return false;
-    time = qint64(st.st_mtime);
-    return true;
+    if (handle >= 0)
+        return ::fstatat(handle, nameText, &st, 0) == 0;
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    path.append(name);
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+QString joinedName(const QString &folder, QStringView name)
+{
+    QString path;
+    path.reserve(folder.size() + 1 + name.size());
+    path.append(folder);
+    if (!folder.endsWith(u'/'))
+        path.append(u'/');
+    path.append(name);
+    return path;
+}
+
+bool isDotName(QStringView name)
+{
+    return name == u"." || name == u"..";
 }
 } // namespace
+
+FileSystemCache::FileSystemCache(int)
+    : m_state(std::make_unique<State>())
+{
+}
+FileSystemCache::~FileSystemCache() = default;
 
 qsizetype FileSystemCache::cleanPrefixOf(const QString &folder)
 {
     if (!folder.startsWith(u'/') || shapeOf(folder) != PathShape::Clean)
         return 0;
     return folder.endsWith(u'/') ? folder.size() : folder.size() + 1;
+}
+
+FileSystemCache::Node *FileSystemCache::nodeOf(QStringView folder)
+{
+    const size_t hash = State::Hash()(folder);
+    auto &shard = m_state->shards[(hash >> 7) % m_state->shards.size()];
+    std::lock_guard lock(shard.mutex);
+    auto it = shard.nodes.find(folder);
+    if (it == shard.nodes.end()) {
+        auto node = std::make_unique<Node>();
+        node->written = folder.toString();
+        const QByteArray bytes = QFile::encodeName(node->written);
+        node->writtenBytes.assign(bytes.constData(), size_t(bytes.size()));
+        it = shard.nodes.emplace(node->written, std::move(node)).first;
+    }
+    return it->second.get();
+}
+
+FileSystemCache::File FileSystemCache::fileOf(const Node &node, QStringView name, const Entry &entry)
+{
+    if (!entry.found)
+        return File();
+    return File {true, entry.time, entry.disk.isEmpty() ? joinedName(node.written, name) : entry.disk};
 }
 
 FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype cleanPrefix)
@@ -367,181 +549,400 @@ FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype clean
     case PathShape::Unusable:
         return File();
     }
+    const qsizetype sep = key.lastIndexOf(u'/');
+    const QStringView name = QStringView(key).mid(sep + 1);
+    if (name.isEmpty())
+        return File();
+    Node &node = *nodeOf(sep == 0 ? QStringView(u"/") : QStringView(key).left(sep));
+    const Entry entry = entryOf(node, name, nullptr);
+    if (!entry.found)
+        return File();
+    return File {true, entry.time, entry.disk.isEmpty() ? key : entry.disk};
+}
 
-    const Key hashed(key);
-    auto &shard = shardOf(m_files, hashed);
+FileSystemCache::Entry FileSystemCache::entryOf(Node &node, QStringView name, InFolder *in)
+{
+    const NameBytes bytes(name);
     {
-        std::lock_guard lock(shard.mutex);
-        if (const auto it = shard.map.constFind(hashed); it != shard.map.cend())
-            return *it;
+        std::lock_guard lock(node.mutex);
+        if (const Entry *known = node.find(bytes.view, bytes.hash))
+            return *known;
     }
-    // Looked up outside the lock: two threads may meet on one path and both
+    // Looked up outside the lock: two threads may meet on one name and both
     // ask, which costs one call and gives the same answer.
-    const File found = lookUp(key);
-    std::lock_guard lock(shard.mutex);
-    shard.map.insert(hashed, found);
+    const Entry found = resolve(node, name, bytes, in, false);
+    std::lock_guard lock(node.mutex);
+    if (const Entry *known = node.find(bytes.view, bytes.hash))
+        return *known;
+    node.insert(bytes.view, bytes.hash, found);
     return found;
 }
 
 void FileSystemCache::noteFolder(const QString &path)
 {
-    if (!path.startsWith(u'/') || needsCleaning(path))
+    if (!path.startsWith(u'/') || needsCleaning(path) || (path.size() > 1 && path.endsWith(u'/')))
         return;
-    const Key key(path);
-    auto &shard = shardOf(m_folders, key);
-    std::lock_guard lock(shard.mutex);
-    if (!shard.map.contains(key))
-        shard.map.insert(key, Folder {path, nullptr});
+    Node &node = *nodeOf(path);
+    std::lock_guard lock(node.mutex);
+    if (!node.folderKnown) {
+        node.folderKnown = true;
+        node.disk = path;
+    }
 }
 
-FileSystemCache::File FileSystemCache::lookUp(const QString &path)
+FileSystemCache::Entry FileSystemCache::resolve(Node &node, QStringView name, const NameBytes &bytes, InFolder *in,
+                                                bool missingAsWritten)
 {
-    QString parent;
-    QStringView name;
-    split(path, parent, name);
-    if (name.isEmpty())
-        return File();
+    FolderState known;
+    {
+        std::lock_guard lock(node.mutex);
+        known = FolderState {node.folderKnown, node.disk, node.listing};
+    }
     // A folder already listed answers without a call, unless the file is there.
-    Folder known;
-    if (knownFolder(parent, known)) {
-        if (!known.path)
-            return File();
+    if (known.known) {
+        if (!known.disk)
+            return Entry();
         if (known.listing)
-            return fromListing(*known.listing, *known.path, name, *known.path == parent ? path : QString());
+            return fromListing(*known.listing, node, *known.disk, name, bytes, in, *known.disk == node.written);
     }
 
-    qint64 time = 0;
-    m_stats.fetch_add(1, std::memory_order_relaxed);
-    if (statFile(path, time))
-        return File {true, time, path};
-    if (errno != ENOENT && errno != ENOTDIR)
-        return File();
+    if (!missingAsWritten) {
+        struct stat st;
+        m_stats.fetch_add(1, std::memory_order_relaxed);
+        const bool there = statIn(in ? in->handle() : -1, node.writtenBytes, bytes.view, bytes.c_str(), st);
+        const int error = errno;
+        if (there)
+            return S_ISREG(st.st_mode) ? Entry {true, qint64(st.st_mtime), QString()} : Entry();
+        if (error != ENOENT && error != ENOTDIR)
+            return Entry();
+    }
 
-    const Folder dir = folder(parent);
-    if (!dir.path || (*dir.path == parent && !hasCaseVariants(name)))
-        return File();
-    const Listing *entries = dir.listing ? dir.listing : listing(parent, *dir.path);
-    return entries ? fromListing(*entries, *dir.path, name) : File();
+    const FolderState dir = folderOf(node);
+    if (!dir.disk || (*dir.disk == node.written && !hasCaseVariants(name)))
+        return Entry();
+    const Listing *entries = dir.listing ? dir.listing : listing(node, *dir.disk, in);
+    return entries ? fromListing(*entries, node, *dir.disk, name, bytes, in, false) : Entry();
 }
 
-FileSystemCache::File FileSystemCache::fromListing(const Listing &entries, const QString &folder, QStringView name,
-                                                   const QString &written)
+FileSystemCache::Entry FileSystemCache::fromListing(const Listing &entries, Node &node, const QString &diskFolder,
+                                                    QStringView name, const NameBytes &bytes, InFolder *in,
+                                                    bool exactAsWritten)
 {
     bool exact = false;
     const Listing::Name *match = entries.find(name, &exact);
     if (!match)
-        return File();
-    const QString candidate = exact && !written.isEmpty() ? written : joined(folder, entries.decodedName(*match));
-    qint64 time = 0;
-    m_stats.fetch_add(1, std::memory_order_relaxed);
-    if (!statFile(candidate, time))
-        return File();
-    return File {true, time, candidate};
-}
-
-bool FileSystemCache::knownFolder(const QString &path, Folder &out)
-{
-    const Key key(path);
-    auto &shard = shardOf(m_folders, key);
-    std::lock_guard lock(shard.mutex);
-    const auto it = shard.map.constFind(key);
-    if (it == shard.map.cend())
-        return false;
-    out = *it;
-    return true;
-}
-
-FileSystemCache::Folder FileSystemCache::folder(const QString &path)
-{
-    Folder found;
-    if (knownFolder(path, found))
-        return found;
-    found = lookUpFolder(path);
-    const Key key(path);
-    auto &shard = shardOf(m_folders, key);
-    std::lock_guard lock(shard.mutex);
-    const auto it = shard.map.constFind(key);
-    if (it != shard.map.cend())
-        return *it;
-    shard.map.insert(key, found);
-    return found;
-}
-
-FileSystemCache::Folder FileSystemCache::lookUpFolder(const QString &path)
-{
+        return Entry();
     struct stat st;
     m_stats.fetch_add(1, std::memory_order_relaxed);
-    if (statPath(path, st))
-        return S_ISDIR(st.st_mode) ? Folder {path, nullptr} : Folder();
-    if ((errno != ENOENT && errno != ENOTDIR) || path == u"/")
-        return Folder();
-
-    QString parent;
-    QStringView name;
-    split(path, parent, name);
-    const Folder dir = folder(parent);
-    if (!dir.path || (*dir.path == parent && !hasCaseVariants(name)))
-        return Folder();
-    const Listing *entries = dir.listing ? dir.listing : listing(parent, *dir.path);
-    const Listing::Name *match = entries ? entries->find(name) : nullptr;
-    if (!match)
-        return Folder();
-    const QString candidate = joined(*dir.path, entries->decodedName(*match));
-    if (match->isFolder)
-        return Folder {candidate, nullptr};
-    m_stats.fetch_add(1, std::memory_order_relaxed);
-    if (statPath(candidate, st) && S_ISDIR(st.st_mode))
-        return Folder {candidate, nullptr};
-    return Folder();
+    if (exact && exactAsWritten) {
+        if (!statIn(in ? in->handle() : -1, node.writtenBytes, bytes.view, bytes.c_str(), st) || !S_ISREG(st.st_mode))
+            return Entry();
+        return Entry {true, qint64(st.st_mtime), QString()};
+    }
+    const QString candidate = joinedName(diskFolder, entries.decodedName(*match));
+    bool there;
+    if (in && diskFolder == node.written && in->handle() >= 0) {
+        const std::string raw(entries.nameOf(*match));
+        there = ::fstatat(in->handle(), raw.c_str(), &st, 0) == 0;
+    } else {
+        there = statPath(candidate, st);
+    }
+    if (!there || !S_ISREG(st.st_mode))
+        return Entry();
+    // The same spelling as asked for in the same folder needs no path of its own.
+    const bool asWritten = diskFolder == node.written && entries.nameOf(*match) == bytes.view;
+    return Entry {true, qint64(st.st_mtime), asWritten ? QString() : candidate};
 }
 
-const FileSystemCache::Listing *FileSystemCache::listing(const QString &writtenFolder, const QString &diskFolder)
+FileSystemCache::FolderState FileSystemCache::folderOf(Node &node)
+{
+    {
+        std::lock_guard lock(node.mutex);
+        if (node.folderKnown)
+            return FolderState {true, node.disk, node.listing};
+    }
+    const FolderState found = lookUpFolder(node);
+    std::lock_guard lock(node.mutex);
+    if (!node.folderKnown) {
+        node.folderKnown = true;
+        node.disk = found.disk;
+    }
+    return FolderState {true, node.disk, node.listing};
+}
+
+FileSystemCache::FolderState FileSystemCache::lookUpFolder(Node &node)
+{
+    const FolderState none {true, std::nullopt, nullptr};
+    struct stat st;
+    m_stats.fetch_add(1, std::memory_order_relaxed);
+    if (::stat(node.writtenBytes.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? FolderState {true, node.written, nullptr} : none;
+    if ((errno != ENOENT && errno != ENOTDIR) || node.written == u"/")
+        return none;
+
+    const qsizetype sep = node.written.lastIndexOf(u'/');
+    const QStringView name = QStringView(node.written).mid(sep + 1);
+    Node &parent = *nodeOf(sep == 0 ? QStringView(u"/") : QStringView(node.written).left(sep));
+    const FolderState dir = folderOf(parent);
+    if (!dir.disk || (*dir.disk == parent.written && !hasCaseVariants(name)))
+        return none;
+    const Listing *entries = dir.listing ? dir.listing : listing(parent, *dir.disk, nullptr);
+    const Listing::Name *match = entries ? entries->find(name) : nullptr;
+    if (!match)
+        return none;
+    const QString candidate = joinedName(*dir.disk, entries->decodedName(*match));
+    if (match->isFolder)
+        return FolderState {true, candidate, nullptr};
+    m_stats.fetch_add(1, std::memory_order_relaxed);
+    if (statPath(candidate, st) && S_ISDIR(st.st_mode))
+        return FolderState {true, candidate, nullptr};
+    return none;
+}
+
+namespace {
+// The entries of an open folder. With glibc on Linux they are read straight
+// into a buffer on the stack; elsewhere through a second handle, as the
+// folder's own stays open.
+bool listHandle(int handle, FileSystemCache::Listing &entries);
+} // namespace
+
+const FileSystemCache::Listing *FileSystemCache::listing(Node &node, const QString &diskFolder, InFolder *in)
 {
     const Listing *result = nullptr;
-    const Key diskKey(diskFolder);
-    auto &shard = shardOf(m_listingsOf, diskKey);
     bool have = false;
     {
-        std::lock_guard lock(shard.mutex);
-        if (const auto it = shard.map.constFind(diskKey); it != shard.map.cend()) {
-            result = it->get();
+        std::lock_guard lock(m_state->listingsMutex);
+        if (const auto it = m_state->listings.find(QStringView(diskFolder)); it != m_state->listings.end()) {
+            result = it->second.get();
             have = true;
         }
     }
     if (!have) {
-        std::shared_ptr<Listing> entries;
+        std::unique_ptr<Listing> entries;
         m_listings.fetch_add(1, std::memory_order_relaxed);
-        if (DIR *dir = ::opendir(QFile::encodeName(diskFolder).constData())) {
-            entries = std::make_shared<Listing>();
-            entries->text.reserve(1024);
-            entries->names.reserve(32);
-            while (const dirent *entry = ::readdir(dir)) {
-                const char *raw = entry->d_name;
-                if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
-                    continue;
-                entries->add(raw, entry->d_type == DT_DIR);
-            }
-            entries->index();
-            ::closedir(dir);
+        const int handle = in && diskFolder == node.written ? in->handle() : -1;
+        if (handle >= 0) {
+            entries = std::make_unique<Listing>();
+            if (!listHandle(handle, *entries))
+                entries.reset();
         }
-        std::lock_guard lock(shard.mutex);
-        const auto it = shard.map.constFind(diskKey);
-        if (it != shard.map.cend()) {
-            result = it->get(); // another thread was faster; ours is dropped
+        if (!entries) {
+            if (DIR *dir = ::opendir(QFile::encodeName(diskFolder).constData())) {
+                entries = std::make_unique<Listing>();
+                while (const dirent *entry = ::readdir(dir))
+                    entries->addEntry(entry->d_name, entry->d_type == DT_DIR);
+                ::closedir(dir);
+            }
+        }
+        if (entries)
+            entries->index();
+        std::lock_guard lock(m_state->listingsMutex);
+        const auto it = m_state->listings.find(QStringView(diskFolder));
+        if (it != m_state->listings.end()) {
+            result = it->second.get(); // another thread was faster; ours is dropped
         } else {
             result = entries.get();
-            shard.map.insert(diskKey, std::move(entries));
+            m_state->listings.emplace(diskFolder, std::move(entries));
         }
     }
     // Later lookups in this folder go straight to the listing.
-    const Key writtenKey(writtenFolder);
-    auto &folders = shardOf(m_folders, writtenKey);
-    std::lock_guard lock(folders.mutex);
-    auto it = folders.map.find(writtenKey);
-    if (it != folders.map.end())
-        it->listing = result;
+    std::lock_guard lock(node.mutex);
+    node.listing = result;
     return result;
 }
+
+// ---------------------------------------------------------------- InFolder
+
+FileSystemCache::InFolder::InFolder(FileSystemCache &cache, const QString &folder)
+    : m_cache(cache)
+    , m_folder(folder)
+{
+    if (folder.startsWith(u'/') && shapeOf(folder) == PathShape::Clean && (folder.size() == 1 || !folder.endsWith(u'/')))
+        m_node = cache.nodeOf(folder);
+}
+
+FileSystemCache::InFolder::~InFolder()
+{
+    if (m_handle >= 0)
+        ::close(m_handle);
+}
+
+bool FileSystemCache::InFolder::takes(QStringView name) const
+{
+    if (!m_node || name.isEmpty() || isDotName(name))
+        return false;
+    for (QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.unicode() == 0)
+            return false;
+    }
+    return true;
+}
+
+bool FileSystemCache::InFolder::takesPath(const QString &path)
+{
+    const qsizetype sep = path.lastIndexOf(u'/');
+    return sep >= 0 && path.startsWith(u'/') && shapeOf(path) == PathShape::Clean
+           && !isDotName(QStringView(path).mid(sep + 1)) && sep + 1 < path.size();
+}
+
+int FileSystemCache::InFolder::handle()
+{
+    if (!m_opened) {
+        m_opened = true;
+        m_handle = ::open(m_node->writtenBytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_handle >= 0) {
+            // It opened as a folder: it is there as written.
+            std::lock_guard lock(m_node->mutex);
+            if (!m_node->folderKnown) {
+                m_node->folderKnown = true;
+                m_node->disk = m_node->written;
+            }
+        }
+    }
+    return m_handle;
+}
+
+FileSystemCache::File FileSystemCache::InFolder::file(QStringView name)
+{
+    if (!takes(name))
+        return m_cache.file(m_folder.isEmpty() ? name.toString() : joinedName(m_folder, name));
+    return fileOf(*m_node, name, m_cache.entryOf(*m_node, name, this));
+}
+
+FileSystemCache::Stamp FileSystemCache::InFolder::stamp(QStringView name)
+{
+    if (!takes(name)) {
+        const File f = file(name);
+        return Stamp {f.found, f.time};
+    }
+    const Entry entry = m_cache.entryOf(*m_node, name, this);
+    return Stamp {entry.found, entry.time};
+}
+
+namespace {
+std::optional<QByteArray> readOpen(int fd, qint64 size)
+{
+    QByteArray bytes;
+    bytes.resize(qsizetype(size));
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
+}
+} // namespace
+
+std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint64 maxBytes, File &file)
+{
+    if (!takes(name)) {
+        file = this->file(name);
+        return file.found ? fs::readSmallFile(file.path, maxBytes) : std::nullopt;
+    }
+    Node &node = *m_node;
+    const NameBytes bytes(name);
+    std::optional<Entry> known;
+    {
+        std::lock_guard lock(node.mutex);
+        if (const Entry *entry = node.find(bytes.view, bytes.hash))
+            known = *entry;
+    }
+    if (!known && handle() >= 0) {
+        // O_NONBLOCK keeps a FIFO that was swapped in from blocking the open.
+        m_cache.m_stats.fetch_add(1, std::memory_order_relaxed);
+        const int fd = ::openat(m_handle, bytes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int error = errno;
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) == 0) {
+            const Entry entry = S_ISREG(st.st_mode) ? Entry {true, qint64(st.st_mtime), QString()} : Entry();
+            std::optional<QByteArray> content;
+            if (entry.found && st.st_size <= maxBytes)
+                content = readOpen(fd, st.st_size);
+            ::close(fd);
+            {
+                std::lock_guard lock(node.mutex);
+                if (!node.find(bytes.view, bytes.hash))
+                    node.insert(bytes.view, bytes.hash, entry);
+            }
+            file = fileOf(node, name, entry);
+            return content;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        // Not there as written: it may be there in another letter case.
+        const bool missing = fd < 0 && (error == ENOENT || error == ENOTDIR);
+        const Entry found = m_cache.resolve(node, name, bytes, this, missing);
+        std::lock_guard lock(node.mutex);
+        if (const Entry *entry = node.find(bytes.view, bytes.hash))
+            known = *entry;
+        else
+            node.insert(bytes.view, bytes.hash, found);
+        if (!known)
+            known = found;
+    } else if (!known) {
+        known = m_cache.entryOf(node, name, this);
+    }
+    file = fileOf(node, name, *known);
+    if (!file.found)
+        return std::nullopt;
+    if (known->disk.isEmpty() && handle() >= 0) {
+        const int fd = ::openat(m_handle, bytes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        struct stat st;
+        std::optional<QByteArray> content;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes)
+            content = readOpen(fd, st.st_size);
+        ::close(fd);
+        return content;
+    }
+    return fs::readSmallFile(file.path, maxBytes);
+}
+
+namespace {
+#if defined(__linux__) && defined(__GLIBC__)
+bool listHandle(int handle, FileSystemCache::Listing &entries)
+{
+    alignas(8) char buffer[32768];
+    if (::lseek(handle, 0, SEEK_SET) != 0)
+        return false;
+    for (;;) {
+        const ssize_t n = ::getdents64(handle, buffer, sizeof buffer);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (ssize_t at = 0; at < n;) {
+            const auto *entry = reinterpret_cast<const struct dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            entries.addEntry(entry->d_name, entry->d_type == DT_DIR);
+        }
+    }
+}
+#else
+bool listHandle(int handle, FileSystemCache::Listing &entries)
+{
+    const int second = ::dup(handle);
+    if (second < 0)
+        return false;
+    DIR *dir = ::fdopendir(second);
+    if (!dir) {
+        ::close(second);
+        return false;
+    }
+    ::rewinddir(dir);
+    while (const dirent *entry = ::readdir(dir))
+        entries.addEntry(entry->d_name, entry->d_type == DT_DIR);
+    ::closedir(dir);
+    return true;
+}
+#endif
+} // namespace
 
 #endif
 

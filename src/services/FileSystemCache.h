@@ -8,7 +8,8 @@
 #include <mutex>
 #include <optional>
 
-#include <QHash>
+#include <QByteArray>
+#include <QStringView>
 
 namespace vbfleet {
 
@@ -31,6 +32,11 @@ public:
         bool found = false; // a regular file
         qint64 time = 0; // last write, seconds since the epoch
         QString path; // as the file system spells it; empty when not found
+    };
+    // What a scan needs of most files: whether one is there, and its time.
+    struct Stamp {
+        bool found = false;
+        qint64 time = 0;
     };
 
     // expectedPaths: how many distinct paths the pass will likely ask for.
@@ -63,51 +69,61 @@ public:
     int folderListings() const { return m_listings.load(std::memory_order_relaxed); }
 
     struct Listing;
+    struct Node;
+    struct State;
 
-private:
-public:
-    // A path with its hash, worked out once: a lookup picks a shard and
-    // searches its table with the same hash.
-    struct Key {
-        QString text;
-        size_t hash;
-        explicit Key(const QString &path)
-            : text(path)
-            , hash(hashOf(path))
-        {
-        }
-        // A pass hashes every path it meets; eight bytes at a time costs a
-        // third of the general string hash. Seeded per process as Qt's is.
-        static size_t hashOf(const QString &path);
-        bool operator==(const Key &other) const { return hash == other.hash && text == other.text; }
-        friend size_t qHash(const Key &key, size_t seed = 0) { return key.hash ^ seed; }
+    // The names of one folder, as one project's evaluation asks for them:
+    // the folder's place in the cache is found once, and where the system
+    // allows, its files are looked up through an open handle of the folder
+    // instead of their whole paths. The answers are those of file().
+    class InFolder {
+    public:
+        InFolder(FileSystemCache &cache, const QString &folder);
+        ~InFolder();
+        InFolder(const InFolder &) = delete;
+        InFolder &operator=(const InFolder &) = delete;
+
+        const QString &folder() const { return m_folder; }
+        // Whether name is a plain name that stamp() and file() take: no
+        // separator, not "." or "..", in a folder that is an absolute path.
+        bool takes(QStringView name) const;
+        // Whether path is a file in a folder that an InFolder can take.
+        static bool takesPath(const QString &path);
+
+        Stamp stamp(QStringView name);
+        File file(QStringView name);
+        // The file's bytes, or nothing when it is not there, is larger than
+        // maxBytes or cannot be read; file tells which. Opening the file
+        // stands in for looking it up.
+        std::optional<QByteArray> read(QStringView name, qint64 maxBytes, File &file);
+
+    private:
+        friend class FileSystemCache;
+        int handle();
+
+        FileSystemCache &m_cache;
+        QString m_folder;
+        Node *m_node = nullptr;
+        int m_handle = -1;
+        bool m_opened = false;
     };
 
 private:
-    template<typename V> struct Shard {
-        std::mutex mutex;
-        QHash<Key, V> map;
-    };
-    template<typename V> using Shards = std::array<Shard<V>, 32>;
+    struct Entry;
+    struct NameBytes;
 
-    struct Folder {
-        std::optional<QString> path; // as the file system spells it; nothing when there is none
-        const Listing *listing = nullptr; // its entries, once they were needed
-    };
+    Node *nodeOf(QStringView folder);
+    Entry entryOf(Node &node, QStringView name, InFolder *in);
+    Entry resolve(Node &node, QStringView name, const NameBytes &bytes, InFolder *in, bool missingAsWritten);
+    Entry fromListing(const Listing &entries, Node &node, const QString &diskFolder, QStringView name,
+                      const NameBytes &bytes, InFolder *in, bool exactAsWritten);
+    struct FolderState;
+    FolderState folderOf(Node &node);
+    FolderState lookUpFolder(Node &node);
+    const Listing *listing(Node &node, const QString &diskFolder, InFolder *in);
+    static File fileOf(const Node &node, QStringView name, const Entry &entry);
 
-    File lookUp(const QString &path);
-    // written: the whole path as asked for, used as it is when name is found
-    // exactly in folder; empty when folder is not the folder written.
-    File fromListing(const Listing &entries, const QString &folder, QStringView name,
-                     const QString &written = QString());
-    Folder folder(const QString &path);
-    bool knownFolder(const QString &path, Folder &out);
-    Folder lookUpFolder(const QString &path);
-    const Listing *listing(const QString &writtenFolder, const QString &diskFolder);
-
-    Shards<File> m_files;
-    Shards<Folder> m_folders; // keyed by the folder as written
-    Shards<std::shared_ptr<const Listing>> m_listingsOf; // keyed by the folder on disk; owns the listings
+    std::unique_ptr<State> m_state;
     std::atomic<int> m_stats {0};
     std::atomic<int> m_listings {0};
 };
