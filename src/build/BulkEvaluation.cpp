@@ -28,6 +28,17 @@ void applyStatus(ProjectListModel &list, int row, const ProjectStatus &status)
 
 namespace {
 
+// QDir::isAbsolutePath with the common case first: a load asks it three
+// times per key.
+bool isAbsolute(const QString &path)
+{
+#ifndef Q_OS_WIN
+    if (path.startsWith(u'/'))
+        return true;
+#endif
+    return QDir::isAbsolutePath(path);
+}
+
 // The list's projects by the file name of their executable (case folded);
 // -1 where several build a file of that name.
 QHash<QString, int> executablesByName(const ProjectListModel &list)
@@ -112,7 +123,7 @@ void evaluateEntries(ProjectListModel &list, int first, int last, const Evaluati
 bool keysAreAbsolute(const ProjectListModel &list, int first, int last)
 {
     for (int row = first; row <= last; ++row) {
-        if (!QDir::isAbsolutePath(list.entryAt(row).projectFile()))
+        if (!isAbsolute(list.entryAt(row).projectFile()))
             return false;
     }
     return true;
@@ -166,7 +177,7 @@ QString evaluateRows(ProjectListModel &list, int first, int last, const Evaluati
 QString projectFileOfKey(const QString &key, const QString &listFolder)
 {
     const bool driveOrShare = (key.size() >= 2 && key[1] == u':' && key[0].isLetter()) || key.startsWith(u"\\\\");
-    if (listFolder.isEmpty() || key.isEmpty() || QDir::isAbsolutePath(key) || driveOrShare)
+    if (listFolder.isEmpty() || key.isEmpty() || isAbsolute(key) || driveOrShare)
         return QString();
     return QDir::toNativeSeparators(QDir::cleanPath(resolveAgainst(listFolder, hostPath(key))));
 }
@@ -191,7 +202,7 @@ bool loadEntries(ProjectListModel &list, const QList<CompileListLine> &lines,
 
     bool full = false;
     const bool allAbsolute = std::all_of(lines.begin(), lines.end(), [&](const CompileListLine &line) {
-        return QDir::isAbsolutePath(line.key) || !projectFileOfKey(line.key, listFolder).isEmpty();
+        return isAbsolute(line.key) || !projectFileOfKey(line.key, listFolder).isEmpty();
     });
     if (allAbsolute) {
         // A repeated absolute key would only give the same result again: the

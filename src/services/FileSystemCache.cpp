@@ -349,54 +349,80 @@ struct FileSystemCache::Node {
     std::optional<QString> disk; // the folder as the file system spells it; nothing when there is none
     const Listing *listing = nullptr; // its entries, once they were needed
 
+    // An open-addressing table with linear probing; the entries live in
+    // its slots, the rare spelling of their own beside them.
     struct Slot {
-        quint32 at, size; // the name, in names
-        size_t hash;
-        Entry entry;
+        quint32 at = 0, size = 0; // the name, in names
+        quint32 hash = 0;
+        qint32 disk = -1; // index into disks, or -1
+        qint64 time = 0;
+        bool used = false;
+        bool found = false;
     };
     std::string names;
-    std::vector<Slot> named;
-    std::vector<quint32> table; // index into named + 1; 0 is free. Open addressing, linear probing.
+    std::vector<Slot> table;
+    std::vector<QString> disks;
+    size_t count = 0;
 
-    const Entry *find(std::string_view name, size_t hash) const
+    std::optional<Entry> find(std::string_view name, size_t fullHash) const
     {
         if (table.empty())
-            return nullptr;
+            return std::nullopt;
+        const quint32 hash = quint32(fullHash);
         const size_t mask = table.size() - 1;
-        for (size_t at = hash & mask; table[at] != 0; at = (at + 1) & mask) {
-            const Slot &slot = named[table[at] - 1];
+        for (size_t at = fullHash & mask; table[at].used; at = (at + 1) & mask) {
+            const Slot &slot = table[at];
             if (slot.hash == hash && slot.size == name.size()
                 && std::memcmp(names.data() + slot.at, name.data(), name.size()) == 0)
-                return &slot.entry;
+                return Entry {slot.found, slot.time, slot.disk < 0 ? QString() : disks[size_t(slot.disk)]};
         }
-        return nullptr;
+        return std::nullopt;
     }
-    void insert(std::string_view name, size_t hash, const Entry &entry)
+    void insert(std::string_view name, size_t fullHash, const Entry &entry)
     {
-        if ((named.size() + 1) * 2 > table.size()) {
-            table.assign(std::max<size_t>(16, table.size() * 2), 0);
-            for (size_t i = 0; i < named.size(); ++i)
-                place(named[i].hash, quint32(i + 1));
+        if ((count + 1) * 2 > table.size()) {
+            std::vector<Slot> old(std::max<size_t>(32, table.size() * 2));
+            old.swap(table);
+            for (const Slot &slot : old) {
+                if (slot.used)
+                    place(slot.hash, slot);
+            }
         }
-        named.push_back(Slot {quint32(names.size()), quint32(name.size()), hash, entry});
+        Slot slot;
+        slot.at = quint32(names.size());
+        slot.size = quint32(name.size());
+        slot.hash = quint32(fullHash);
+        slot.time = entry.time;
+        slot.used = true;
+        slot.found = entry.found;
+        if (!entry.disk.isEmpty()) {
+            slot.disk = qint32(disks.size());
+            disks.push_back(entry.disk);
+        }
         names.append(name);
-        place(hash, quint32(named.size()));
+        place(fullHash, slot);
+        ++count;
     }
-    void place(size_t hash, quint32 index)
+    // hash: the full hash on insertion, its low half on rehashing; the mask
+    // takes only low bits of either.
+    void place(size_t hash, const Slot &slot)
     {
         const size_t mask = table.size() - 1;
         size_t at = hash & mask;
-        while (table[at] != 0)
+        while (table[at].used)
             at = (at + 1) & mask;
-        table[at] = index;
+        table[at] = slot;
     }
 };
 
 struct FileSystemCache::State {
     struct Hash {
         using is_transparent = void;
-        size_t operator()(QStringView s) const { return qHash(s, 0); }
-        size_t operator()(const QString &s) const { return qHash(QStringView(s), 0); }
+        size_t operator()(QStringView s) const
+        {
+            return std::hash<std::u16string_view>()(std::u16string_view(s.utf16(), size_t(s.size())));
+        }
+        size_t operator()(const QString &s) const { return (*this)(QStringView(s)); }
     };
     struct Equal {
         using is_transparent = void;
@@ -404,7 +430,7 @@ struct FileSystemCache::State {
     };
     struct Shard {
         std::mutex mutex;
-        std::unordered_map<QString, std::unique_ptr<Node>, Hash, Equal> nodes; // by the folder as written
+        std::unordered_map<QString, Node, Hash, Equal> nodes; // by the folder as written; nodes stay in place
     };
     std::array<Shard, 32> shards;
     std::mutex listingsMutex;
@@ -516,13 +542,13 @@ FileSystemCache::Node *FileSystemCache::nodeOf(QStringView folder)
     std::lock_guard lock(shard.mutex);
     auto it = shard.nodes.find(folder);
     if (it == shard.nodes.end()) {
-        auto node = std::make_unique<Node>();
-        node->written = folder.toString();
-        const QByteArray bytes = QFile::encodeName(node->written);
-        node->writtenBytes.assign(bytes.constData(), size_t(bytes.size()));
-        it = shard.nodes.emplace(node->written, std::move(node)).first;
+        it = shard.nodes.try_emplace(folder.toString()).first;
+        Node &node = it->second;
+        node.written = it->first;
+        const QByteArray bytes = QFile::encodeName(node.written);
+        node.writtenBytes.assign(bytes.constData(), size_t(bytes.size()));
     }
-    return it->second.get();
+    return &it->second;
 }
 
 FileSystemCache::File FileSystemCache::fileOf(const Node &node, QStringView name, const Entry &entry)
@@ -565,14 +591,14 @@ FileSystemCache::Entry FileSystemCache::entryOf(Node &node, QStringView name, In
     const NameBytes bytes(name);
     {
         std::lock_guard lock(node.mutex);
-        if (const Entry *known = node.find(bytes.view, bytes.hash))
+        if (std::optional<Entry> known = node.find(bytes.view, bytes.hash))
             return *known;
     }
     // Looked up outside the lock: two threads may meet on one name and both
     // ask, which costs one call and gives the same answer.
     const Entry found = resolve(node, name, bytes, in, false);
     std::lock_guard lock(node.mutex);
-    if (const Entry *known = node.find(bytes.view, bytes.hash))
+    if (std::optional<Entry> known = node.find(bytes.view, bytes.hash))
         return *known;
     node.insert(bytes.view, bytes.hash, found);
     return found;
@@ -720,9 +746,13 @@ const FileSystemCache::Listing *FileSystemCache::listing(Node &node, const QStri
     if (!have) {
         std::unique_ptr<Listing> entries;
         m_listings.fetch_add(1, std::memory_order_relaxed);
-        const int handle = in && diskFolder == node.written ? in->handle() : -1;
+        // The open folder is read once; a second listing goes by its path.
+        const int handle = in && !in->m_listed && diskFolder == node.written ? in->handle() : -1;
         if (handle >= 0) {
+            in->m_listed = true;
             entries = std::make_unique<Listing>();
+            entries->text.reserve(1024);
+            entries->names.reserve(32);
             if (!listHandle(handle, *entries))
                 entries.reset();
         }
@@ -769,13 +799,18 @@ FileSystemCache::InFolder::~InFolder()
 
 bool FileSystemCache::InFolder::takes(QStringView name) const
 {
-    if (!m_node || name.isEmpty() || isDotName(name))
+    if (!m_node || name.isEmpty())
         return false;
-    for (QChar c : name) {
-        if (c == u'/' || c == u'\\' || c.unicode() == 0)
+    bool dots = true;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u <= u'/' && (u == u'/' || u == 0))
             return false;
+        if (u == u'\\')
+            return false;
+        dots = dots && u == u'.';
     }
-    return true;
+    return !dots || name.size() > 2;
 }
 
 bool FileSystemCache::InFolder::takesPath(const QString &path)
@@ -849,8 +884,7 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
     std::optional<Entry> known;
     {
         std::lock_guard lock(node.mutex);
-        if (const Entry *entry = node.find(bytes.view, bytes.hash))
-            known = *entry;
+        known = node.find(bytes.view, bytes.hash);
     }
     if (!known && handle() >= 0) {
         // O_NONBLOCK keeps a FIFO that was swapped in from blocking the open.
@@ -878,9 +912,8 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
         const bool missing = fd < 0 && (error == ENOENT || error == ENOTDIR);
         const Entry found = m_cache.resolve(node, name, bytes, this, missing);
         std::lock_guard lock(node.mutex);
-        if (const Entry *entry = node.find(bytes.view, bytes.hash))
-            known = *entry;
-        else
+        known = node.find(bytes.view, bytes.hash);
+        if (!known)
             node.insert(bytes.view, bytes.hash, found);
         if (!known)
             known = found;
@@ -909,8 +942,6 @@ namespace {
 bool listHandle(int handle, FileSystemCache::Listing &entries)
 {
     alignas(8) char buffer[32768];
-    if (::lseek(handle, 0, SEEK_SET) != 0)
-        return false;
     for (;;) {
         const ssize_t n = ::getdents64(handle, buffer, sizeof buffer);
         if (n < 0)
@@ -935,7 +966,6 @@ bool listHandle(int handle, FileSystemCache::Listing &entries)
         ::close(second);
         return false;
     }
-    ::rewinddir(dir);
     while (const dirent *entry = ::readdir(dir))
         entries.addEntry(entry->d_name, entry->d_type == DT_DIR);
     ::closedir(dir);

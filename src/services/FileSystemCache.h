@@ -106,6 +106,7 @@ public:
         Node *m_node = nullptr;
         int m_handle = -1;
         bool m_opened = false;
+        bool m_listed = false;
     };
 
 private:

@@ -10,10 +10,12 @@ template<typename Fn> void forEachLine(QStringView text, Fn &&fn)
 {
     qsizetype start = 0;
     const qsizetype size = text.size();
+    const QChar *p = text.constData();
     while (start < size) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0)
-            end = size;
+        // Lines are short: a plain loop costs less than the general search.
+        qsizetype end = start;
+        while (end < size && p[end] != u'\n')
+            ++end;
         qsizetype stop = end;
         if (stop > start && text[stop - 1] == u'\r')
             --stop;
