@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory_resource>
 #include <unordered_map>
 #endif
 
@@ -111,8 +112,15 @@ struct FileSystemCache::Listing {
         quint32 name, nameSize; // as the file system gives it
         bool isFolder; // known from the listing; false may also mean "not known"
     };
-    std::string text;
-    std::vector<Name> names; // in the order of the listing
+    // memory: the pass's, which is given back all at once.
+    explicit Listing(std::pmr::memory_resource *memory)
+        : text(memory)
+        , names(memory)
+        , table(memory)
+    {
+    }
+    std::pmr::string text;
+    std::pmr::vector<Name> names; // in the order of the listing
 
     std::string_view foldedOf(const Name &n) const { return std::string_view(text).substr(n.folded, n.foldedSize); }
     std::string_view nameOf(const Name &n) const { return std::string_view(text).substr(n.name, n.nameSize); }
@@ -149,7 +157,7 @@ struct FileSystemCache::Listing {
     // (a shared output folder holds an executable per project) through a
     // table by folded name, which costs less to build than sorting.
     static constexpr size_t kUnindexedNames = 48;
-    std::vector<quint32> table; // index into names + 1; 0 is free. Open addressing, linear probing.
+    std::pmr::vector<quint32> table; // index into names + 1; 0 is free. Open addressing, linear probing.
 
     static size_t hashOf(std::string_view folded) { return std::hash<std::string_view>()(folded); }
 
@@ -342,9 +350,17 @@ struct FileSystemCache::Entry {
 // in it. The names are held in one block of bytes and one table, which
 // costs far less than a string and a table node per path.
 struct FileSystemCache::Node {
+    using allocator_type = std::pmr::polymorphic_allocator<>;
+    explicit Node(const allocator_type &memory)
+        : writtenBytes(memory)
+        , names(memory)
+        , table(memory)
+    {
+    }
+
     std::mutex mutex;
     QString written; // absolute, clean, without a final separator except for "/"
-    std::string writtenBytes; // the same, as the file system takes it
+    std::pmr::string writtenBytes; // the same, as the file system takes it
     bool folderKnown = false;
     std::optional<QString> disk; // the folder as the file system spells it; nothing when there is none
     const Listing *listing = nullptr; // its entries, once they were needed
@@ -359,8 +375,8 @@ struct FileSystemCache::Node {
         bool used = false;
         bool found = false;
     };
-    std::string names;
-    std::vector<Slot> table;
+    std::pmr::string names;
+    std::pmr::vector<Slot> table;
     std::vector<QString> disks;
     size_t count = 0;
 
@@ -381,7 +397,8 @@ struct FileSystemCache::Node {
     void insert(std::string_view name, size_t fullHash, const Entry &entry)
     {
         if ((count + 1) * 2 > table.size()) {
-            std::vector<Slot> old(std::max<size_t>(32, table.size() * 2));
+            // Most folders hold a few names; a shared one grows.
+            std::pmr::vector<Slot> old(std::max<size_t>(8, table.size() * 2), table.get_allocator());
             old.swap(table);
             for (const Slot &slot : old) {
                 if (slot.used)
@@ -428,13 +445,50 @@ struct FileSystemCache::State {
         using is_transparent = void;
         bool operator()(QStringView a, QStringView b) const { return a == b; }
     };
-    struct Shard {
-        std::mutex mutex;
-        std::unordered_map<QString, Node, Hash, Equal> nodes; // by the folder as written; nodes stay in place
+    // The memory of a pass: handed out in turn under a lock, given back at
+    // once. A pass makes tens of thousands of small tables and strings.
+    class Arena : public std::pmr::memory_resource {
+    public:
+        Arena() : m_memory(16 * 1024) { }
+
+    private:
+        void *do_allocate(size_t bytes, size_t alignment) override
+        {
+            std::lock_guard lock(m_mutex);
+            return m_memory.allocate(bytes, alignment);
+        }
+        void do_deallocate(void *, size_t, size_t) override { }
+        bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
+
+        std::mutex m_mutex;
+        std::pmr::monotonic_buffer_resource m_memory;
     };
-    std::array<Shard, 32> shards;
+    struct DropListing {
+        void operator()(Listing *listing) const { listing->~Listing(); }
+    };
+    using ListingPtr = std::unique_ptr<Listing, DropListing>;
+    ListingPtr makeListing()
+    {
+        return ListingPtr(new (arena.allocate(sizeof(Listing), alignof(Listing))) Listing(&arena));
+    }
+
+    struct Shard {
+        explicit Shard(std::pmr::memory_resource *memory)
+            : nodes(memory)
+        {
+        }
+        std::mutex mutex;
+        std::pmr::unordered_map<QString, Node, Hash, Equal> nodes; // by the folder as written; nodes stay in place
+    };
+    template<size_t... I> static std::array<Shard, sizeof...(I)> shardsIn(Arena *arena, std::index_sequence<I...>)
+    {
+        return {{((void)I, Shard(arena))...}};
+    }
+
+    Arena arena; // first: it outlives everything in it
+    std::array<Shard, 32> shards = shardsIn(&arena, std::make_index_sequence<32>());
     std::mutex listingsMutex;
-    std::unordered_map<QString, std::unique_ptr<const Listing>, Hash, Equal> listings; // by the folder on disk
+    std::pmr::unordered_map<QString, ListingPtr, Hash, Equal> listings {&arena}; // by the folder on disk
 };
 
 struct FileSystemCache::FolderState {
@@ -492,7 +546,7 @@ bool statPath(const QString &path, struct stat &st)
 }
 
 // name in the folder whose bytes are folder: through handle when there is one.
-bool statIn(int handle, const std::string &folder, std::string_view name, const char *nameText, struct stat &st)
+bool statIn(int handle, std::string_view folder, std::string_view name, const char *nameText, struct stat &st)
 {
     if (handle >= 0)
         return ::fstatat(handle, nameText, &st, 0) == 0;
@@ -744,13 +798,13 @@ const FileSystemCache::Listing *FileSystemCache::listing(Node &node, const QStri
         }
     }
     if (!have) {
-        std::unique_ptr<Listing> entries;
+        State::ListingPtr entries;
         m_listings.fetch_add(1, std::memory_order_relaxed);
         // The open folder is read once; a second listing goes by its path.
         const int handle = in && !in->m_listed && diskFolder == node.written ? in->handle() : -1;
         if (handle >= 0) {
             in->m_listed = true;
-            entries = std::make_unique<Listing>();
+            entries = m_state->makeListing();
             entries->text.reserve(1024);
             entries->names.reserve(32);
             if (!listHandle(handle, *entries))
@@ -758,7 +812,7 @@ const FileSystemCache::Listing *FileSystemCache::listing(Node &node, const QStri
         }
         if (!entries) {
             if (DIR *dir = ::opendir(QFile::encodeName(diskFolder).constData())) {
-                entries = std::make_unique<Listing>();
+                entries = m_state->makeListing();
                 while (const dirent *entry = ::readdir(dir))
                     entries->addEntry(entry->d_name, entry->d_type == DT_DIR);
                 ::closedir(dir);
