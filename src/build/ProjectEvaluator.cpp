@@ -79,20 +79,42 @@ qsizetype indexIn(QStringView text, char16_t c)
     return -1;
 }
 
-QStringView sourceValueOf(QStringView line)
+struct SourceValue {
+    QStringView text; // empty when the line names no file
+    bool plainName = false; // no separator, no NUL, not "." or "..": a name in the project's folder
+};
+
+// One pass over the value tells both whether it is quoted and whether it
+// is a plain name: this runs for every line of every project.
+SourceValue sourceValueShapeOf(QStringView line)
 {
     const qsizetype eq = indexIn(line, u'=');
     if (eq < 0)
-        return QStringView();
+        return SourceValue();
     QStringView value = line.mid(eq + 1);
     const qsizetype semi = indexIn(value, u';');
     if (semi >= 0)
         value = value.mid(semi + 1);
     value = trimSpaces(value);
-    // A quoted value ("App.exe", "frmMain") never names a file to look up.
-    if (value.isEmpty() || indexIn(value, u'"') >= 0)
-        return QStringView();
-    return value;
+    if (value.isEmpty())
+        return SourceValue();
+    bool plain = true;
+    bool dots = true;
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        // A quoted value ("App.exe", "frmMain") never names a file to look up.
+        if (u == u'"')
+            return SourceValue();
+        if (u == u'/' || u == u'\\' || u == 0)
+            plain = false;
+        dots = dots && u == u'.';
+    }
+    return SourceValue {value, plain && (!dots || value.size() > 2)};
+}
+
+QStringView sourceValueOf(QStringView line)
+{
+    return sourceValueShapeOf(line).text;
 }
 
 // resolveAgainst(folder, hostPath(value)), built in one piece: this runs
@@ -135,13 +157,15 @@ void scanNewer(FileSystemCache &cache, FileSystemCache::InFolder &here, QStringV
     const QString &folder = here.folder();
     // The folder is checked for "." and ".." once, not with every value.
     const qsizetype cleanPrefix = FileSystemCache::cleanPrefixOf(folder);
+    const bool plainNames = here.takesPlainNames();
     forEachLine(content, [&](QStringView line) {
-        const QStringView value = sourceValueOf(line);
+        const SourceValue source = sourceValueShapeOf(line);
+        const QStringView value = source.text;
         if (value.isEmpty())
             return true;
         // Most values name a file beside the project: only its time is
         // needed, and the path only of the one that is newer.
-        if (here.takes(value)) {
+        if (plainNames && source.plainName) {
             const FileSystemCache::Stamp stamp = here.stamp(value);
             if (stamp.found && stamp.time > time)
                 return found(hostPath(value.toString()), here.file(value));

@@ -81,21 +81,6 @@ bool endsWithWord(const QChar *end, qsizetype available, std::string_view lowerW
     return true;
 }
 
-OutputWords outputWords(QStringView line)
-{
-    OutputWords found;
-    const QChar *p = line.constData();
-    for (qsizetype at = 4; at + 1 < line.size(); ++at) {
-        if (p[at] != u'3' || p[at + 1] != u'2')
-            continue;
-        found.path32 = found.path32 || endsWithWord(p + at, at, "path");
-        found.exeName32 = found.exeName32 || endsWithWord(p + at, at, "exename");
-        if (found.path32 && found.exeName32)
-            break;
-    }
-    return found;
-}
-
 QString valueOf(QStringView line)
 {
     const qsizetype eq = line.indexOf(u'=');
@@ -108,15 +93,40 @@ QString valueOf(QStringView line)
 ProjectOutput readProjectOutput(QStringView content)
 {
     ProjectOutput out;
-    forEachLine(content, [&](QStringView line) {
-        // The last matching line wins; one line may set both.
-        const OutputWords words = outputWords(line);
-        if (words.path32)
-            out.outputFolder = valueOf(line);
-        if (words.exeName32)
-            out.exeName = valueOf(line);
-        return true;
-    });
+    // The lines and the words in them are found in one pass over the text,
+    // as forEachLine and outputWords would find them: this runs for every
+    // project of every refresh.
+    const QChar *p = content.constData();
+    const qsizetype size = content.size();
+    qsizetype start = 0;
+    OutputWords words;
+    for (qsizetype i = 0;; ++i) {
+        if (i == size || p[i] == u'\n') {
+            if (words.path32 || words.exeName32) {
+                qsizetype stop = i;
+                if (stop > start && p[stop - 1] == u'\r')
+                    --stop;
+                const QStringView line = content.mid(start, stop - start);
+                // The last matching line wins; one line may set both.
+                if (words.path32)
+                    out.outputFolder = valueOf(line);
+                if (words.exeName32)
+                    out.exeName = valueOf(line);
+                words = OutputWords();
+            }
+            if (i == size)
+                break;
+            start = i + 1;
+            continue;
+        }
+        // "32" with at least four characters of the line before it; the
+        // '2' is no line end, so it lies in the line.
+        if (p[i] != u'3' || i + 1 >= size || p[i + 1] != u'2' || i - start < 4)
+            continue;
+        const qsizetype at = i - start;
+        words.path32 = words.path32 || endsWithWord(p + i, at, "path");
+        words.exeName32 = words.exeName32 || endsWithWord(p + i, at, "exename");
+    }
     if (out.outputFolder.isEmpty())
         out.outputFolder = QStringLiteral(".");
     return out;

@@ -432,6 +432,52 @@ struct FileSystemCache::Node {
     }
 };
 
+// Chunks for the arenas of passes, kept from one pass for the next: a
+// refresh evaluates in blocks, one pass each, and fresh pages for every
+// block cost more than the work done in them.
+class ChunkPool {
+public:
+    static constexpr size_t kChunk = 64 * 1024;
+    static ChunkPool &instance()
+    {
+        static ChunkPool pool;
+        return pool;
+    }
+    ~ChunkPool()
+    {
+        for (void *chunk : m_free)
+            ::operator delete(chunk, kChunk);
+    }
+    void *take()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                void *chunk = m_free.back();
+                m_free.pop_back();
+                return chunk;
+            }
+        }
+        return ::operator new(kChunk);
+    }
+    void give(void *chunk)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_free.size() < kKept) {
+                m_free.push_back(chunk);
+                return;
+            }
+        }
+        ::operator delete(chunk, kChunk);
+    }
+
+private:
+    static constexpr size_t kKept = 256; // 16 MB: what a block of a few thousand projects uses
+    std::mutex m_mutex;
+    std::vector<void *> m_free;
+};
+
 struct FileSystemCache::State {
     struct Hash {
         using is_transparent = void;
@@ -449,19 +495,38 @@ struct FileSystemCache::State {
     // once. A pass makes tens of thousands of small tables and strings.
     class Arena : public std::pmr::memory_resource {
     public:
-        Arena() : m_memory(16 * 1024) { }
+        ~Arena() override
+        {
+            for (void *chunk : m_chunks)
+                ChunkPool::instance().give(chunk);
+            for (const auto &[block, size] : m_large)
+                ::operator delete(block, size);
+        }
 
     private:
         void *do_allocate(size_t bytes, size_t alignment) override
         {
             std::lock_guard lock(m_mutex);
-            return m_memory.allocate(bytes, alignment);
+            if (bytes > ChunkPool::kChunk / 8) {
+                void *block = ::operator new(bytes);
+                m_large.emplace_back(block, bytes);
+                return block;
+            }
+            size_t at = (m_used + alignment - 1) & ~(alignment - 1);
+            if (m_chunks.empty() || at + bytes > ChunkPool::kChunk) {
+                m_chunks.push_back(ChunkPool::instance().take());
+                at = 0;
+            }
+            m_used = at + bytes;
+            return static_cast<char *>(m_chunks.back()) + at;
         }
         void do_deallocate(void *, size_t, size_t) override { }
         bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
 
         std::mutex m_mutex;
-        std::pmr::monotonic_buffer_resource m_memory;
+        std::vector<void *> m_chunks;
+        size_t m_used = 0; // in the last chunk
+        std::vector<std::pair<void *, size_t>> m_large;
     };
     struct DropListing {
         void operator()(Listing *listing) const { listing->~Listing(); }
@@ -900,10 +965,6 @@ FileSystemCache::File FileSystemCache::InFolder::file(QStringView name)
 
 FileSystemCache::Stamp FileSystemCache::InFolder::stamp(QStringView name)
 {
-    if (!takes(name)) {
-        const File f = file(name);
-        return Stamp {f.found, f.time};
-    }
     const Entry entry = m_cache.entryOf(*m_node, name, this);
     return Stamp {entry.found, entry.time};
 }

@@ -85,12 +85,17 @@ public:
 
         const QString &folder() const { return m_folder; }
         // Whether name is a plain name that stamp() and file() take: no
-        // separator, not "." or "..", in a folder that is an absolute path.
+        // separator, no NUL, not "." or "..", in a folder that is an
+        // absolute path.
         bool takes(QStringView name) const;
+        // Whether plain names are taken at all: the folder is such a folder.
+        bool takesPlainNames() const { return m_node != nullptr; }
         // Whether path is a file in a folder that an InFolder can take.
         static bool takesPath(const QString &path);
 
+        // name: one that takes() takes.
         Stamp stamp(QStringView name);
+        // name: any; one that takes() does not take is looked up by its path.
         File file(QStringView name);
         // The file's bytes, or nothing when it is not there, is larger than
         // maxBytes or cannot be read; file tells which. Opening the file
