@@ -314,9 +314,12 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
     // The key as the user gave it is shown; its values resolve against the
     // folder as the file system spells it.
     const QString diskFolder = PathService::folderOf(project.path);
-    cache.noteFolder(diskFolder);
-    if (!here || here->folder() != diskFolder)
+    if (here && here->folder() == diskFolder) {
+        here->noteFolder();
+    } else {
+        cache.noteFolder(diskFolder);
         here.emplace(cache, diskFolder);
+    }
     status.outcome = ProjectStatus::Outcome::Evaluated;
     const ProjectOutput output = readProjectOutput(*content);
     status.folder = PathService::folderOf(projectPath);

@@ -346,8 +346,11 @@ int runStatus(const Options &options)
     } else {
         // Field by field into one text: a list and a join per entry were a
         // tenth of the status run's own work.
+        // Printed a piece at a time, so that a long list is not held twice
+        // more in memory as text.
+        constexpr qsizetype kPiece = 64 * 1024;
         QString text;
-        text.reserve(qsizetype(list.count()) * 192);
+        text.reserve(kPiece + 4096);
         for (int row = 0; row < list.count(); ++row) {
             const ProjectEntry &e = list.entryAt(row);
             for (const QString *field : {&e.key, &e.text, &e.subItem(StatusMark), &e.subItem(Folder),
@@ -362,6 +365,10 @@ int runStatus(const Options &options)
                 text += reasonText(reasonOf(e, true));
             }
             text += u'\n';
+            if (text.size() >= kPiece) {
+                print(stdout, text);
+                text.resize(0); // keeps its room
+            }
         }
         print(stdout, text);
     }

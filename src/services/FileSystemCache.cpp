@@ -135,15 +135,27 @@ struct FileSystemCache::Listing {
     void add(std::string_view name, bool isFolder)
     {
         Name n {quint32(text.size()), 0, 0, quint32(name.size()), isFolder};
+        // Folded and as given, side by side, written in place.
+        const size_t size = name.size();
+        text.resize(n.folded + 2 * size);
+        char *out = text.data() + n.folded;
         bool ascii = true;
-        for (char c : name) {
+        for (size_t i = 0; i < size; ++i) {
+            const char c = name[i];
             if (uchar(c) >= 0x80) {
                 ascii = false;
                 break;
             }
-            text.push_back(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
+            out[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
         }
-        if (!ascii) {
+        if (ascii) {
+            std::memcpy(out + size, name.data(), size);
+            n.foldedSize = quint32(size);
+            n.name = quint32(n.folded + size);
+            names.push_back(n);
+            return;
+        }
+        {
             text.resize(n.folded);
             const QByteArray f = folded(QByteArray(name.data(), qsizetype(name.size())));
             text.append(f.constData(), size_t(f.size()));
@@ -333,6 +345,10 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
 int FileSystemCache::InFolder::handle()
 {
     return -1;
+}
+
+void FileSystemCache::InFolder::noteFolder()
+{
 }
 
 #else
@@ -906,8 +922,24 @@ FileSystemCache::InFolder::InFolder(FileSystemCache &cache, const QString &folde
     : m_cache(cache)
     , m_folder(folder)
 {
-    if (folder.startsWith(u'/') && shapeOf(folder) == PathShape::Clean && (folder.size() == 1 || !folder.endsWith(u'/')))
+    if (folder.startsWith(u'/') && shapeOf(folder) == PathShape::Clean && (folder.size() == 1 || !folder.endsWith(u'/'))) {
         m_node = cache.nodeOf(folder);
+        // A project's folder: room for the few dozen names of a project at once.
+        std::lock_guard lock(m_node->mutex);
+        if (m_node->table.empty())
+            m_node->table.resize(64);
+    }
+}
+
+void FileSystemCache::InFolder::noteFolder()
+{
+    if (!m_node)
+        return;
+    std::lock_guard lock(m_node->mutex);
+    if (!m_node->folderKnown) {
+        m_node->folderKnown = true;
+        m_node->disk = m_node->written;
+    }
 }
 
 FileSystemCache::InFolder::~InFolder()

@@ -84,6 +84,8 @@ public:
         InFolder &operator=(const InFolder &) = delete;
 
         const QString &folder() const { return m_folder; }
+        // As FileSystemCache::noteFolder for this folder.
+        void noteFolder();
         // Whether name is a plain name that stamp() and file() take: no
         // separator, no NUL, not "." or "..", in a folder that is an
         // absolute path.
