@@ -55,17 +55,11 @@ QString ProjectOutput::resolvedPath(const QString &projectFolder) const
 }
 
 namespace {
-// Whether line holds "Path32" and "ExeName32" in any letter case. Both end
+// Whether a line holds "Path32" and "ExeName32" in any letter case. Both end
 // in "32"; only there is the rest compared. (The general case-insensitive
-// search was half of the time of a whole evaluation, and even a general
-// search for "32" costs more than this loop on lines this short.) The letters
-// of both words fold only to themselves, so an ASCII comparison matches
-// exactly what a Unicode case-insensitive one does.
-struct OutputWords {
-    bool path32 = false;
-    bool exeName32 = false;
-};
-
+// search was half of the time of a whole evaluation.) The letters of both
+// words fold only to themselves, so an ASCII comparison matches exactly what
+// a Unicode case-insensitive one does.
 bool endsWithWord(const QChar *end, qsizetype available, std::string_view lowerWord)
 {
     const qsizetype size = qsizetype(lowerWord.size());
@@ -93,39 +87,36 @@ QString valueOf(QStringView line)
 ProjectOutput readProjectOutput(QStringView content)
 {
     ProjectOutput out;
-    // The lines and the words in them are found in one pass over the text,
-    // as forEachLine and outputWords would find them: this runs for every
-    // project of every refresh.
+    // Only lines with a "32" can name either: the vectorised search for '3'
+    // skips the rest of the text, which is most of it, and each line is
+    // taken as forEachLine and outputWords would take it. This runs for
+    // every project of every refresh.
     const QChar *p = content.constData();
     const qsizetype size = content.size();
-    qsizetype start = 0;
-    OutputWords words;
-    for (qsizetype i = 0;; ++i) {
-        if (i == size || p[i] == u'\n') {
-            if (words.path32 || words.exeName32) {
-                qsizetype stop = i;
-                if (stop > start && p[stop - 1] == u'\r')
-                    --stop;
-                const QStringView line = content.mid(start, stop - start);
-                // The last matching line wins; one line may set both.
-                if (words.path32)
-                    out.outputFolder = valueOf(line);
-                if (words.exeName32)
-                    out.exeName = valueOf(line);
-                words = OutputWords();
-            }
-            if (i == size)
-                break;
-            start = i + 1;
+    for (qsizetype i = content.indexOf(QChar(u'3')); i >= 0 && i + 1 < size; i = content.indexOf(QChar(u'3'), i + 1)) {
+        if (p[i + 1] != u'2')
             continue;
-        }
-        // "32" with at least four characters of the line before it; the
-        // '2' is no line end, so it lies in the line.
-        if (p[i] != u'3' || i + 1 >= size || p[i + 1] != u'2' || i - start < 4)
-            continue;
+        qsizetype start = i;
+        while (start > 0 && p[start - 1] != u'\n')
+            --start;
+        // At least four characters of the line before it; the '2' is no
+        // line end, so it lies in the line.
         const qsizetype at = i - start;
-        words.path32 = words.path32 || endsWithWord(p + i, at, "path");
-        words.exeName32 = words.exeName32 || endsWithWord(p + i, at, "exename");
+        const bool path32 = at >= 4 && endsWithWord(p + i, at, "path");
+        const bool exeName32 = at >= 4 && endsWithWord(p + i, at, "exename");
+        if (!path32 && !exeName32)
+            continue;
+        qsizetype stop = i + 2;
+        while (stop < size && p[stop] != u'\n')
+            ++stop;
+        if (stop > start && p[stop - 1] == u'\r')
+            --stop;
+        const QStringView line = content.mid(start, stop - start);
+        // The last matching line wins; one line may set both.
+        if (path32)
+            out.outputFolder = valueOf(line);
+        if (exeName32)
+            out.exeName = valueOf(line);
     }
     if (out.outputFolder.isEmpty())
         out.outputFolder = QStringLiteral(".");

@@ -166,9 +166,10 @@ struct FileSystemCache::Listing {
         names.push_back(n);
     }
     // A folder of a few names is searched from end to end; a larger one
-    // (a shared output folder holds an executable per project) through a
-    // table by folded name, which costs less to build than sorting.
-    static constexpr size_t kUnindexedNames = 48;
+    // through a table by folded name, which costs less to build than
+    // sorting. A project's folder of a few dozen names is asked for each of
+    // them, so the table pays from a dozen names on.
+    static constexpr size_t kUnindexedNames = 12;
     std::pmr::vector<quint32> table; // index into names + 1; 0 is free. Open addressing, linear probing.
 
     static size_t hashOf(std::string_view folded) { return std::hash<std::string_view>()(folded); }
