@@ -137,8 +137,10 @@ QString evaluateRows(ProjectListModel &list, int first, int last, const Evaluati
         return QString();
     std::vector<ProjectStatus> statuses(static_cast<size_t>(count));
     std::atomic<int> next {0};
+    const int threads = std::clamp(count / 64, 1, QThread::idealThreadCount());
     // Shared modules and the common output folder are looked up once for all.
-    FileSystemCache cache(count * 24);
+    FileSystemCache cache(count * 24,
+                          threads > 1 ? FileSystemCache::Sharing::Threads : FileSystemCache::Sharing::OneThread);
     // Each evaluation waits on the file system far more than it computes.
     const auto work = [&] {
         for (int i = next++; i < count; i = next++) {
@@ -146,7 +148,6 @@ QString evaluateRows(ProjectListModel &list, int first, int last, const Evaluati
             statuses[size_t(i)] = evaluateProject(cache, entry.projectFile(), entry.subItem(ExecutableTime), given);
         }
     };
-    const int threads = std::clamp(count / 64, 1, QThread::idealThreadCount());
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t)
         pool.emplace_back(work);

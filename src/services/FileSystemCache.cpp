@@ -271,7 +271,7 @@ struct FileSystemCache::State {
     std::array<Shard, 32> shards;
 };
 
-FileSystemCache::FileSystemCache(int)
+FileSystemCache::FileSystemCache(int, Sharing)
     : m_state(std::make_unique<State>())
 {
 }
@@ -495,7 +495,34 @@ private:
     std::vector<void *> m_free;
 };
 
+// Takes a mutex only where a cache is shared between threads: an
+// uncontended lock still costs a few percent of a one-thread pass.
+class Guard {
+public:
+    Guard(std::mutex &mutex, bool take)
+        : m_mutex(take ? &mutex : nullptr)
+    {
+        if (m_mutex)
+            m_mutex->lock();
+    }
+    ~Guard()
+    {
+        if (m_mutex)
+            m_mutex->unlock();
+    }
+    Guard(const Guard &) = delete;
+    Guard &operator=(const Guard &) = delete;
+
+private:
+    std::mutex *m_mutex;
+};
+
 struct FileSystemCache::State {
+    explicit State(bool threads)
+        : shared(threads)
+        , arena(threads)
+    {
+    }
     struct Hash {
         using is_transparent = void;
         size_t operator()(QStringView s) const
@@ -512,6 +539,10 @@ struct FileSystemCache::State {
     // once. A pass makes tens of thousands of small tables and strings.
     class Arena : public std::pmr::memory_resource {
     public:
+        explicit Arena(bool threads)
+            : m_threads(threads)
+        {
+        }
         ~Arena() override
         {
             for (void *chunk : m_chunks)
@@ -523,7 +554,7 @@ struct FileSystemCache::State {
     private:
         void *do_allocate(size_t bytes, size_t alignment) override
         {
-            std::lock_guard lock(m_mutex);
+            Guard lock(m_mutex, m_threads);
             if (bytes > ChunkPool::kChunk / 8) {
                 void *block = ::operator new(bytes);
                 m_large.emplace_back(block, bytes);
@@ -540,6 +571,7 @@ struct FileSystemCache::State {
         void do_deallocate(void *, size_t, size_t) override { }
         bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
 
+        const bool m_threads;
         std::mutex m_mutex;
         std::vector<void *> m_chunks;
         size_t m_used = 0; // in the last chunk
@@ -567,7 +599,8 @@ struct FileSystemCache::State {
         return {{((void)I, Shard(arena))...}};
     }
 
-    Arena arena; // first: it outlives everything in it
+    const bool shared; // between threads
+    Arena arena; // before the tables: it outlives everything in it
     std::array<Shard, 32> shards = shardsIn(&arena, std::make_index_sequence<32>());
     std::mutex listingsMutex;
     std::pmr::unordered_map<QString, ListingPtr, Hash, Equal> listings {&arena}; // by the folder on disk
@@ -658,8 +691,8 @@ bool isDotName(QStringView name)
 }
 } // namespace
 
-FileSystemCache::FileSystemCache(int)
-    : m_state(std::make_unique<State>())
+FileSystemCache::FileSystemCache(int, Sharing sharing)
+    : m_state(std::make_unique<State>(sharing == Sharing::Threads))
 {
 }
 FileSystemCache::~FileSystemCache() = default;
@@ -675,7 +708,7 @@ FileSystemCache::Node *FileSystemCache::nodeOf(QStringView folder)
 {
     const size_t hash = State::Hash()(folder);
     auto &shard = m_state->shards[(hash >> 7) % m_state->shards.size()];
-    std::lock_guard lock(shard.mutex);
+    Guard lock(shard.mutex, m_state->shared);
     auto it = shard.nodes.find(folder);
     if (it == shard.nodes.end()) {
         it = shard.nodes.try_emplace(folder.toString()).first;
@@ -726,14 +759,14 @@ FileSystemCache::Entry FileSystemCache::entryOf(Node &node, QStringView name, In
 {
     const NameBytes bytes(name);
     {
-        std::lock_guard lock(node.mutex);
+        Guard lock(node.mutex, m_state->shared);
         if (std::optional<Entry> known = node.find(bytes.view, bytes.hash))
             return *known;
     }
     // Looked up outside the lock: two threads may meet on one name and both
     // ask, which costs one call and gives the same answer.
     const Entry found = resolve(node, name, bytes, in, false);
-    std::lock_guard lock(node.mutex);
+    Guard lock(node.mutex, m_state->shared);
     if (std::optional<Entry> known = node.find(bytes.view, bytes.hash))
         return *known;
     node.insert(bytes.view, bytes.hash, found);
@@ -745,7 +778,7 @@ void FileSystemCache::noteFolder(const QString &path)
     if (!path.startsWith(u'/') || needsCleaning(path) || (path.size() > 1 && path.endsWith(u'/')))
         return;
     Node &node = *nodeOf(path);
-    std::lock_guard lock(node.mutex);
+    Guard lock(node.mutex, m_state->shared);
     if (!node.folderKnown) {
         node.folderKnown = true;
         node.disk = path;
@@ -757,7 +790,7 @@ FileSystemCache::Entry FileSystemCache::resolve(Node &node, QStringView name, co
 {
     FolderState known;
     {
-        std::lock_guard lock(node.mutex);
+        Guard lock(node.mutex, m_state->shared);
         known = FolderState {node.folderKnown, node.disk, node.listing};
     }
     // A folder already listed answers without a call, unless the file is there.
@@ -819,12 +852,12 @@ FileSystemCache::Entry FileSystemCache::fromListing(const Listing &entries, Node
 FileSystemCache::FolderState FileSystemCache::folderOf(Node &node)
 {
     {
-        std::lock_guard lock(node.mutex);
+        Guard lock(node.mutex, m_state->shared);
         if (node.folderKnown)
             return FolderState {true, node.disk, node.listing};
     }
     const FolderState found = lookUpFolder(node);
-    std::lock_guard lock(node.mutex);
+    Guard lock(node.mutex, m_state->shared);
     if (!node.folderKnown) {
         node.folderKnown = true;
         node.disk = found.disk;
@@ -873,7 +906,7 @@ const FileSystemCache::Listing *FileSystemCache::listing(Node &node, const QStri
     const Listing *result = nullptr;
     bool have = false;
     {
-        std::lock_guard lock(m_state->listingsMutex);
+        Guard lock(m_state->listingsMutex, m_state->shared);
         if (const auto it = m_state->listings.find(QStringView(diskFolder)); it != m_state->listings.end()) {
             result = it->second.get();
             have = true;
@@ -902,7 +935,7 @@ const FileSystemCache::Listing *FileSystemCache::listing(Node &node, const QStri
         }
         if (entries)
             entries->index();
-        std::lock_guard lock(m_state->listingsMutex);
+        Guard lock(m_state->listingsMutex, m_state->shared);
         const auto it = m_state->listings.find(QStringView(diskFolder));
         if (it != m_state->listings.end()) {
             result = it->second.get(); // another thread was faster; ours is dropped
@@ -912,7 +945,7 @@ const FileSystemCache::Listing *FileSystemCache::listing(Node &node, const QStri
         }
     }
     // Later lookups in this folder go straight to the listing.
-    std::lock_guard lock(node.mutex);
+    Guard lock(node.mutex, m_state->shared);
     node.listing = result;
     return result;
 }
@@ -926,7 +959,7 @@ FileSystemCache::InFolder::InFolder(FileSystemCache &cache, const QString &folde
     if (folder.startsWith(u'/') && shapeOf(folder) == PathShape::Clean && (folder.size() == 1 || !folder.endsWith(u'/'))) {
         m_node = cache.nodeOf(folder);
         // A project's folder: room for the few dozen names of a project at once.
-        std::lock_guard lock(m_node->mutex);
+        Guard lock(m_node->mutex, cache.m_state->shared);
         if (m_node->table.empty())
             m_node->table.resize(64);
     }
@@ -936,7 +969,7 @@ void FileSystemCache::InFolder::noteFolder()
 {
     if (!m_node)
         return;
-    std::lock_guard lock(m_node->mutex);
+    Guard lock(m_node->mutex, m_cache.m_state->shared);
     if (!m_node->folderKnown) {
         m_node->folderKnown = true;
         m_node->disk = m_node->written;
@@ -979,7 +1012,7 @@ int FileSystemCache::InFolder::handle()
         m_handle = ::open(m_node->writtenBytes.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_handle >= 0) {
             // It opened as a folder: it is there as written.
-            std::lock_guard lock(m_node->mutex);
+            Guard lock(m_node->mutex, m_cache.m_state->shared);
             if (!m_node->folderKnown) {
                 m_node->folderKnown = true;
                 m_node->disk = m_node->written;
@@ -1031,7 +1064,7 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
     const NameBytes bytes(name);
     std::optional<Entry> known;
     {
-        std::lock_guard lock(node.mutex);
+        Guard lock(node.mutex, m_cache.m_state->shared);
         known = node.find(bytes.view, bytes.hash);
     }
     if (!known && handle() >= 0) {
@@ -1047,7 +1080,7 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
                 content = readOpen(fd, st.st_size);
             ::close(fd);
             {
-                std::lock_guard lock(node.mutex);
+                Guard lock(node.mutex, m_cache.m_state->shared);
                 if (!node.find(bytes.view, bytes.hash))
                     node.insert(bytes.view, bytes.hash, entry);
             }
@@ -1059,7 +1092,7 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
         // Not there as written: it may be there in another letter case.
         const bool missing = fd < 0 && (error == ENOENT || error == ENOTDIR);
         const Entry found = m_cache.resolve(node, name, bytes, this, missing);
-        std::lock_guard lock(node.mutex);
+        Guard lock(node.mutex, m_cache.m_state->shared);
         known = node.find(bytes.view, bytes.hash);
         if (!known)
             node.insert(bytes.view, bytes.hash, found);

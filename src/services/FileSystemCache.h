@@ -39,8 +39,12 @@ public:
         qint64 time = 0;
     };
 
+    enum class Sharing {
+        Threads, // the threads of a pass may look up at the same time
+        OneThread, // one thread at a time, and no lock is taken
+    };
     // expectedPaths: how many distinct paths the pass will likely ask for.
-    explicit FileSystemCache(int expectedPaths = 0);
+    explicit FileSystemCache(int expectedPaths = 0, Sharing sharing = Sharing::Threads);
     ~FileSystemCache();
     FileSystemCache(const FileSystemCache &) = delete;
     FileSystemCache &operator=(const FileSystemCache &) = delete;
