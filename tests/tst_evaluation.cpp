@@ -107,6 +107,8 @@ private slots:
     void keyInAnotherCaseIsFound();
     void cp932TreeWithMixedCaseEvaluatesAsOnWindows();
     void passLooksUpEachPathOnce();
+    void folderLookupsAgreeWithPathLookups_data();
+    void folderLookupsAgreeWithPathLookups();
     void touchedSharedModuleMarksEveryUser();
     void referencesAreInputsWhenAsked_data();
     void referencesAreInputsWhenAsked();
@@ -730,6 +732,82 @@ void TestEvaluation::passLooksUpEachPathOnce()
         evaluateProject(cache, key);
     QCOMPARE(cache.statCalls(), stats);
     QCOMPARE(cache.folderListings(), listings);
+}
+
+// The names beside a project are looked up through its open folder, other
+// paths by their whole path: both ways must give one answer, from one entry.
+void TestEvaluation::folderLookupsAgreeWithPathLookups_data()
+{
+    QTest::addColumn<QString>("folder"); // as asked for
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("expected"); // the file as the disk spells it; empty when not found
+
+    QTest::newRow("as written") << "P" << "frmMain.frm" << QStringList {"P/frmMain.frm"} << "P/frmMain.frm";
+    QTest::newRow("in another case") << "P" << "FRMMAIN.FRM" << QStringList {"P/frmMain.frm"} << "P/frmMain.frm";
+    QTest::newRow("Unicode letters fold") << "P" << "ÉCRAN.frm" << QStringList {"P/écran.frm"} << "P/écran.frm";
+    QTest::newRow("missing") << "P" << "Exe" << QStringList {"P/frmMain.frm"} << "";
+    QTest::newRow("a folder in its place") << "P" << "Sub" << QStringList {"P/Sub/x.bas"} << "";
+    QTest::newRow("folder in another case") << "p" << "frmmain.frm" << QStringList {"P/frmMain.frm"}
+                                            << "P/frmMain.frm";
+#ifndef Q_OS_WIN // names that differ only in case cannot stand side by side there
+    QTest::newRow("exact spelling wins") << "P" << "util.bas" << QStringList {"P/util.bas", "P/UTIL.bas"}
+                                         << "P/util.bas";
+    QTest::newRow("of two others the first in code-point order")
+        << "P" << "Util.bas" << QStringList {"P/util.bas", "P/UTIL.bas"} << "P/UTIL.bas";
+    QTest::newRow("three dots are a name") << "P" << "..." << QStringList {"P/..."} << "P/...";
+#endif
+}
+
+void TestEvaluation::folderLookupsAgreeWithPathLookups()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QStringList, files);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    for (int i = 0; i < files.size(); ++i)
+        tree.write(files[i], {files[i]}, ProjectTree::base() + i);
+    const QString folderPath = tree.path(folder);
+    const QString path = folderPath + u'/' + name;
+
+    FileSystemCache byPath;
+    const FileSystemCache::File alone = byPath.file(path);
+    QCOMPARE(alone.found, !expected.isEmpty());
+    if (alone.found)
+        QCOMPARE(QFileInfo(alone.path).canonicalFilePath(), QFileInfo(tree.path(expected)).canonicalFilePath());
+
+    // Through the folder first, then by path: the second way asks nothing.
+    FileSystemCache cache;
+    FileSystemCache::InFolder here(cache, folderPath);
+    const FileSystemCache::File viaFolder = here.file(name);
+    if (here.takes(name)) {
+        const FileSystemCache::Stamp stamp = here.stamp(name);
+        QCOMPARE(stamp.found, alone.found);
+        QCOMPARE(stamp.time, alone.time);
+    }
+    const int calls = cache.statCalls();
+    const FileSystemCache::File viaPath = cache.file(path);
+    QCOMPARE(cache.statCalls(), calls);
+    for (const FileSystemCache::File &f : {viaFolder, viaPath}) {
+        QCOMPARE(f.found, alone.found);
+        QCOMPARE(f.time, alone.time);
+        QCOMPARE(f.path, alone.path);
+    }
+
+    // Reading it, as a project file is read, finds the same file.
+    FileSystemCache reading;
+    FileSystemCache::InFolder there(reading, folderPath);
+    FileSystemCache::File read;
+    const std::optional<QByteArray> bytes = there.read(name, 1024, read);
+    QCOMPARE(read.found, alone.found);
+    QCOMPARE(read.path, alone.path);
+    QCOMPARE(bytes.has_value(), alone.found);
+    if (bytes)
+        QCOMPARE(QString::fromUtf8(*bytes).trimmed(), files[files.indexOf(expected)]);
 }
 
 void TestEvaluation::touchedSharedModuleMarksEveryUser()

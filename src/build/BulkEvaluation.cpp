@@ -139,8 +139,7 @@ QString evaluateRows(ProjectListModel &list, int first, int last, const Evaluati
     std::atomic<int> next {0};
     const int threads = std::clamp(count / 64, 1, QThread::idealThreadCount());
     // Shared modules and the common output folder are looked up once for all.
-    FileSystemCache cache(count * 24,
-                          threads > 1 ? FileSystemCache::Sharing::Threads : FileSystemCache::Sharing::OneThread);
+    FileSystemCache cache(threads > 1 ? FileSystemCache::Sharing::Threads : FileSystemCache::Sharing::OneThread);
     // Each evaluation waits on the file system far more than it computes.
     const auto work = [&] {
         for (int i = next++; i < count; i = next++) {

@@ -149,8 +149,8 @@ QString sourceValue(QStringView line)
 namespace {
 
 // Calls found(value, file) for each file a line names that is newer than
-// time, until it returns false.
-// here: the folder, through which plain names are looked up.
+// time, until it returns false. Names resolve against here's folder, and
+// plain names are looked up through it.
 template<typename Fn>
 void scanNewer(FileSystemCache &cache, FileSystemCache::InFolder &here, QStringView content, qint64 time, Fn &&found)
 {
@@ -309,7 +309,7 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
         status.outcome = ProjectStatus::Outcome::Unreadable;
         return status;
     }
-    const std::optional<QString> content = decodeProjectFile(project.path, *bytes);
+    const QString content = decodeProjectFile(project.path, *bytes);
 
     // The key as the user gave it is shown; its values resolve against the
     // folder as the file system spells it.
@@ -321,7 +321,7 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
         here.emplace(cache, diskFolder);
     }
     status.outcome = ProjectStatus::Outcome::Evaluated;
-    const ProjectOutput output = readProjectOutput(*content);
+    const ProjectOutput output = readProjectOutput(content);
     status.folder = PathService::folderOf(projectPath);
     status.projectTime = fullTimeText(project.time);
     status.exePath = output.displayPath();
@@ -339,11 +339,11 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
     } else if (projectMinute > exeMinute) {
         status.reason = StatusReason {StatusReason::Kind::ProjectNewer, PathService::fileNameOf(projectPath),
                                       project.path, project.time};
-    } else if (std::optional<StatusReason> newer = firstNewerSource(cache, *here, *content, exe.time)) {
+    } else if (std::optional<StatusReason> newer = firstNewerSource(cache, *here, content, exe.time)) {
         status.reason = *newer;
     } else if (options.checkReferences) {
         if (std::optional<StatusReason> ref
-            = newerReference(cache, *content, diskFolder, exe.time, status.referencedNames)) {
+            = newerReference(cache, content, diskFolder, exe.time, status.referencedNames)) {
             status.reason = *ref;
             status.referencedNames.clear();
         }

@@ -271,7 +271,7 @@ struct FileSystemCache::State {
     std::array<Shard, 32> shards;
 };
 
-FileSystemCache::FileSystemCache(int, Sharing)
+FileSystemCache::FileSystemCache(Sharing)
     : m_state(std::make_unique<State>())
 {
 }
@@ -691,7 +691,7 @@ bool isDotName(QStringView name)
 }
 } // namespace
 
-FileSystemCache::FileSystemCache(int, Sharing sharing)
+FileSystemCache::FileSystemCache(Sharing sharing)
     : m_state(std::make_unique<State>(sharing == Sharing::Threads))
 {
 }

@@ -2,10 +2,8 @@
 
 #include <QString>
 
-#include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include <QByteArray>
@@ -43,8 +41,7 @@ public:
         Threads, // the threads of a pass may look up at the same time
         OneThread, // one thread at a time, and no lock is taken
     };
-    // expectedPaths: how many distinct paths the pass will likely ask for.
-    explicit FileSystemCache(int expectedPaths = 0, Sharing sharing = Sharing::Threads);
+    explicit FileSystemCache(Sharing sharing = Sharing::Threads);
     ~FileSystemCache();
     FileSystemCache(const FileSystemCache &) = delete;
     FileSystemCache &operator=(const FileSystemCache &) = delete;
