@@ -600,6 +600,7 @@ struct FileSystemCache::State {
     }
 
     const bool shared; // between threads
+    std::array<Node *, 61> recent {}; // with one thread only: folders asked for lately, by hash
     Arena arena; // before the tables: it outlives everything in it
     std::array<Shard, 32> shards = shardsIn(&arena, std::make_index_sequence<32>());
     std::mutex listingsMutex;
@@ -707,6 +708,12 @@ qsizetype FileSystemCache::cleanPrefixOf(const QString &folder)
 FileSystemCache::Node *FileSystemCache::nodeOf(QStringView folder)
 {
     const size_t hash = State::Hash()(folder);
+    // The shared output folder and a project's own folder come back with
+    // every project; on one thread a small table of recent folders answers
+    // them without a search of the large one.
+    Node **recent = m_state->shared ? nullptr : &m_state->recent[hash % m_state->recent.size()];
+    if (recent && *recent && (*recent)->written == folder)
+        return *recent;
     auto &shard = m_state->shards[(hash >> 7) % m_state->shards.size()];
     Guard lock(shard.mutex, m_state->shared);
     auto it = shard.nodes.find(folder);
@@ -717,6 +724,8 @@ FileSystemCache::Node *FileSystemCache::nodeOf(QStringView folder)
         const QByteArray bytes = QFile::encodeName(node.written);
         node.writtenBytes.assign(bytes.constData(), size_t(bytes.size()));
     }
+    if (recent)
+        *recent = &it->second;
     return &it->second;
 }
 
