@@ -239,9 +239,7 @@ fi
 
 cd "$build"
 set +e
-# Not run here yet: tst_listcommands compares the window's paths with the
-# test's own "/" spellings, while the window shows Windows paths with "\".
-ctest --output-on-failure --parallel "$jobs" --exclude-regex '^tst_listcommands$' "$@"
+ctest --output-on-failure --parallel "$jobs" "$@"
 status=$?
 wineserver -k 2>/dev/null
 exit $status

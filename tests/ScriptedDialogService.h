@@ -2,6 +2,7 @@
 
 #include "services/DialogService.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QString>
 
@@ -77,7 +78,7 @@ public:
         dialog.fileName = *answer;
         const QString first = answer->section(QChar(0), 0, 0);
         dialog.fileTitle = answer->contains(QChar(0)) ? answer->section(QChar(0), 1, 1)
-                                                       : first.mid(first.lastIndexOf(u'/') + 1);
+                                                       : QFileInfo(first).fileName();
         return true;
     }
 

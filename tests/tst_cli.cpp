@@ -25,6 +25,10 @@
 #ifdef Q_OS_UNIX
 #include <csignal>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <tlhelp32.h>
+#endif
 
 namespace {
 
@@ -293,6 +297,7 @@ private slots:
     void everyProjectBuiltButOneFailedExitsOne();
     void signalEndsCompilersAndCleansUp_data();
     void signalEndsCompilersAndCleansUp();
+    void consoleBreakEndsCompilersAndCleansUp();
     void logOnFullDiskEndsWithItsOwnStatus();
 };
 
@@ -1189,6 +1194,83 @@ void TestCli::signalEndsCompilersAndCleansUp()
     QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(f.tmpDir()), QList<qint64>(), 5000);
     QCOMPARE(f.leftoverTempFiles(), QStringList());
     // The summary still comes: nothing was built, one project never started.
+    const BuildOutput out = parseBuild(r.out);
+    QVERIFY2(out.wellFormed, qPrintable(r.out));
+    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("0"));
+    QCOMPARE(out.count(QStringLiteral("skipped")), QStringLiteral("1"));
+    QVERIFY(out.summary.contains(QStringLiteral("コンパイル中止しました")));
+    QCOMPARE(out.stillMarked.size(), 3);
+#endif
+}
+
+#ifdef Q_OS_WIN
+namespace {
+// How many processes run the program of this file name.
+int processesNamed(const QString &fileName)
+{
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    int count = 0;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (QString::fromWCharArray(entry.szExeFile).compare(fileName, Qt::CaseInsensitive) == 0)
+            ++count;
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+} // namespace
+#endif
+
+// Ctrl+Break in the console, what a batch file's user presses.
+void TestCli::consoleBreakEndsCompilersAndCleansUp()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Windows console events");
+#else
+    Fixture f;
+    // The stand-in under a name of its own, so that other runs' compilers
+    // do not count.
+    const QString name = QStringLiteral("slowvb-%1.exe").arg(QCoreApplication::applicationPid());
+    const QString compiler = native(f.tree.path(QStringLiteral("bin/") + name));
+    QDir().mkpath(QFileInfo(compiler).absolutePath());
+    QVERIFY(QFile::copy(QStringLiteral(FAKEVB_PATH), compiler));
+    const QStringList slow = {QStringLiteral("'fakevb: cmdline started.txt"), QStringLiteral("'fakevb: sleep 600000")};
+    const QString a = f.staleProject(QStringLiteral("SlowA"), slow);
+    const QString b = f.staleProject(QStringLiteral("SlowB"), slow);
+    const QString c = f.staleProject(QStringLiteral("SlowC"), slow);
+    const QString list = f.listOf(QStringLiteral("a.bset"), {a, b, c});
+
+    // The program gets a console of its own, which this test then joins to
+    // press Ctrl+C there; the test itself lets the event pass.
+    QProcess process;
+    process.setCreateProcessArgumentsModifier(
+        [](QProcess::CreateProcessArguments *args) { args->flags |= CREATE_NEW_CONSOLE; });
+    f.start(process,
+            {QStringLiteral("--build"), list, QStringLiteral("--jobs"), QStringLiteral("2"),
+             QStringLiteral("--compiler"), compiler});
+    QVERIFY(process.waitForStarted());
+    const auto cleanup = qScopeGuard([&] {
+        process.kill();
+        FreeConsole();
+        SetConsoleCtrlHandler(nullptr, FALSE);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.tree.path(QStringLiteral("SlowA/started.txt")))
+                                 && QFileInfo::exists(f.tree.path(QStringLiteral("SlowB/started.txt"))),
+                             60000);
+    QCOMPARE(processesNamed(name), 2);
+    FreeConsole();
+    QVERIFY(AttachConsole(DWORD(process.processId())));
+    QVERIFY(SetConsoleCtrlHandler(nullptr, TRUE));
+    QVERIFY(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    const Run r = Fixture::finish(process);
+
+    VERIFY_RAN(r);
+    QCOMPARE(r.exitCode, 128 + 2);
+    QTRY_COMPARE_WITH_TIMEOUT(processesNamed(name), 0, 10000);
+    QCOMPARE(f.leftoverTempFiles(), QStringList());
     const BuildOutput out = parseBuild(r.out);
     QVERIFY2(out.wellFormed, qPrintable(r.out));
     QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("0"));

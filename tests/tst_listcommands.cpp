@@ -69,6 +69,29 @@ private:
     DialogService &m_inner;
 };
 
+// The fixture's files under the names the window shows for them: with native
+// separators, as Windows dialogs, drops and lists name them.
+class ShownTree : public ProjectTree
+{
+public:
+    using ProjectTree::ProjectTree;
+
+    QString path(const QString &relative) const { return QDir::toNativeSeparators(ProjectTree::path(relative)); }
+    QString write(const QString &relative, const QStringList &lines, qint64 time = base(),
+                  const QByteArray &lineEnd = "\r\n")
+    {
+        return QDir::toNativeSeparators(ProjectTree::write(relative, lines, time, lineEnd));
+    }
+    QString writeBytes(const QString &relative, const QByteArray &bytes, qint64 time = base())
+    {
+        return QDir::toNativeSeparators(ProjectTree::writeBytes(relative, bytes, time));
+    }
+    QString project(const QString &name, qint64 time = base(), const QStringList &extra = {})
+    {
+        return QDir::toNativeSeparators(ProjectTree::project(name, time, extra));
+    }
+};
+
 // A window with the stand-in compiler (so the load asks nothing), projects
 // under "src" and compile lists under "lists".
 class ListFixture : public WindowFixture
@@ -83,11 +106,9 @@ public:
         useStandInCompiler();
     }
 
-    // In the form the window shows a list's path (native separators).
-    QString writeList(const QString &name, const QStringList &lines)
-    {
-        return QDir::toNativeSeparators(lists.write(name, lines));
-    }
+    QString path(const QString &relative) const { return QDir::toNativeSeparators(WindowFixture::path(relative)); }
+
+    QString writeList(const QString &name, const QStringList &lines) { return lists.write(name, lines); }
 
     bool everythingOwnedByWindow() const
     {
@@ -98,8 +119,8 @@ public:
         return true;
     }
 
-    ProjectTree tree;
-    ProjectTree lists;
+    ShownTree tree;
+    ShownTree lists;
     OwnerSpy spy;
 };
 
@@ -162,6 +183,14 @@ std::unique_ptr<QMimeData> fileDrop(const QStringList &paths)
 QString rooted(QString text, const ListFixture &f)
 {
     return text.replace(u'@', f.path(QStringLiteral("src")));
+}
+
+// The same as a file dialog or a drop names it.
+QStringList shown(QStringList paths)
+{
+    for (QString &path : paths)
+        path = QDir::toNativeSeparators(path);
+    return paths;
 }
 
 QStringList rooted(QStringList lines, const ListFixture &f)
@@ -339,8 +368,9 @@ void TestListCommands::cp932ListWithJapanesePathsLoadsAndSavesBack()
     // against known bytes, not against its own writer.
     const QByteArray sjisNihon("\x93\xFA\x96\x7B");
     const QByteArray sjisNamae("\x96\xBC\x91\x4F");
-    const QByteArray content = root + '/' + sjisNihon + '/' + sjisNihon + ".vbp=" + sjisNamae + "\r\n"
-                               + root + "/Plain/Plain.vbp=" + sjisNihon + "\r\n";
+    const char sep = QDir::separator().toLatin1();
+    const QByteArray content = root + sep + sjisNihon + sep + sjisNihon + ".vbp=" + sjisNamae + "\r\n"
+                               + root + sep + "Plain" + sep + "Plain.vbp=" + sjisNihon + "\r\n";
     const QString list = f.lists.writeBytes(QStringLiteral("sjis.bset"), content);
 
     frmComp &w = f.load();
@@ -578,7 +608,7 @@ void TestListCommands::relativeListPathIsMadeAbsolute()
     QCOMPARE(recentFiles(w), QStringList{list});
     // Evaluating moved the current directory into the project's folder; the
     // remembered path still names the list.
-    QCOMPARE(QDir::currentPath(), f.path(QStringLiteral("src/A")));
+    QCOMPARE(QDir::toNativeSeparators(QDir::currentPath()), f.path(QStringLiteral("src/A")));
     w.LoadCompileList(other);
     f.dialogs.messages.clear();
     w.mnuF_Click(8);
@@ -599,8 +629,14 @@ void TestListCommands::relativeKeysResolveAgainstTheListsFolder()
     frmComp &w = f.load();
     w.LoadCompileList(list);
 
-    QCOMPARE(entriesOf(w), (QStringList{QStringLiteral("..\\src\\A\\A.vbp=A"), QStringLiteral("..\\src\\B\\B.vbp=B"),
-                                       QStringLiteral("../src/A/A.vbp=again")}));
+    QStringList entries = {QStringLiteral("..\\src\\A\\A.vbp=A"), QStringLiteral("..\\src\\B\\B.vbp=B")};
+    QByteArray saved = "..\\src\\A\\A.vbp=A\r\n..\\src\\B\\B.vbp=B\r\n";
+#ifndef Q_OS_WIN
+    // Windows takes "/" for "\": only there does the third line name A again.
+    entries.append(QStringLiteral("../src/A/A.vbp=again"));
+    saved = content;
+#endif
+    QCOMPARE(entriesOf(w), entries);
     const auto checkFound = [&] {
         for (int row = 0; row < w.projectModel()->count(); ++row) {
             const ProjectEntry &entry = w.projectModel()->entryAt(row);
@@ -624,7 +660,7 @@ void TestListCommands::relativeKeysResolveAgainstTheListsFolder()
     const QString back = f.path(QStringLiteral("lists/back.bset"));
     f.dialogs.fileAnswers = {back};
     w.SaveCompileList();
-    QCOMPARE(contentOf(back), content);
+    QCOMPARE(contentOf(back), saved);
 }
 
 void TestListCommands::commandLineNamesOneList_data()
@@ -670,7 +706,7 @@ void TestListCommands::openDialogLoadsTheChosenList()
     const QString a = f.tree.project(QStringLiteral("A"));
     const QString b = f.tree.project(QStringLiteral("B"));
     const QString start = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=A")});
-    const QString other = ProjectTree(f.path(QStringLiteral("elsewhere")))
+    const QString other = ShownTree(f.path(QStringLiteral("elsewhere")))
                               .write(QStringLiteral("other.bset"), {b + QStringLiteral("=B")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
@@ -1025,7 +1061,7 @@ void TestListCommands::addDialogAppendsTheChosenProjects()
     // The open dialog leaves a name behind that the add dialog must not offer.
     w.OpenCompileListDialog();
 
-    f.dialogs.fileAnswers = {rooted(answer, f).replace(u'|', QChar(0))};
+    f.dialogs.fileAnswers = {QDir::toNativeSeparators(rooted(answer, f)).replace(u'|', QChar(0))};
     w.AddProjectsDialog();
 
     QCOMPARE(f.dialogs.fileDialogs.size(), 2);
@@ -1038,7 +1074,7 @@ void TestListCommands::addDialogAppendsTheChosenProjects()
     QCOMPARE(f.dialogs.fileDialogs[1].mode, FileDialogMode::Open);
     QVERIFY(f.everythingOwnedByWindow());
 
-    QCOMPARE(entriesOf(w), QStringList{x + QStringLiteral("=X")} + rooted(added, f));
+    QCOMPARE(entriesOf(w), QStringList{x + QStringLiteral("=X")} + shown(rooted(added, f)));
     for (int row = 1; row < w.projectModel()->count(); ++row) {
         QCOMPARE(w.projectModel()->entryAt(row).icon, EntryIcon::NeedsCompile);
         QCOMPARE(w.projectModel()->entryAt(row).subItem(Folder), f.tree.path(QStringLiteral("Work")));
@@ -1137,7 +1173,13 @@ void TestListCommands::groupBringsItsProjects()
     frmComp &w = f.load();
     w.LoadCompileList(start);
 
-    QStringList expected {app + QStringLiteral("=App.vbp"), comun + QStringLiteral("=Comun.vbp")};
+#ifdef Q_OS_WIN
+    // Windows finds the folder in any case, so the key keeps the group's.
+    const QString comunKey = f.tree.path(QStringLiteral("COMUN/Comun.vbp"));
+#else
+    const QString comunKey = comun;
+#endif
+    QStringList expected {app + QStringLiteral("=App.vbp"), comunKey + QStringLiteral("=Comun.vbp")};
     if (how == u"open") {
         w.LoadCompileList(group);
         // A new list without a file: saving asks for a compile list's name.
@@ -1182,7 +1224,7 @@ void TestListCommands::dropTakesOnlyProjectFiles()
     QFETCH(bool, asFiles);
     QFETCH(QStringList, added);
     ListFixture f;
-    ProjectTree drops(f.path(QStringLiteral("drop")));
+    ShownTree drops(f.path(QStringLiteral("drop")));
     QDir().mkpath(drops.path(QStringLiteral("Sub")));
     drops.write(QStringLiteral("notes.txt"), {QStringLiteral("Type=Exe")});
     for (const char *name : {"X.VBP", "a.vbp", "B.Vbp"})

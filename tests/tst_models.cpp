@@ -99,10 +99,11 @@ void TestModels::keysNameFilesAsTheSystemDoes()
     ProjectListModel model;
     model.append(QStringLiteral("C:\\Src\\Tool\\Tool.vbp"), QStringLiteral("Tool.vbp"));
 #ifdef Q_OS_WIN
-    const bool found = foundOnWindows;
+    constexpr bool onWindows = true;
 #else
-    const bool found = foundElsewhere;
+    constexpr bool onWindows = false;
 #endif
+    const bool found = onWindows ? foundOnWindows : foundElsewhere;
     QCOMPARE(model.find(asked), found ? 0 : -1);
 }
 
