@@ -777,8 +777,17 @@ void TestEvaluation::folderLookupsAgreeWithPathLookups()
     FileSystemCache byPath;
     const FileSystemCache::File alone = byPath.file(path);
     QCOMPARE(alone.found, !expected.isEmpty());
+    // Windows finds names without regard to case and gives them back as
+    // asked for; elsewhere the file system's spelling is found.
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity spelling = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity spelling = Qt::CaseSensitive;
+#endif
     if (alone.found)
-        QCOMPARE(QFileInfo(alone.path).canonicalFilePath(), QFileInfo(tree.path(expected)).canonicalFilePath());
+        QCOMPARE(QFileInfo(alone.path).canonicalFilePath().compare(QFileInfo(tree.path(expected)).canonicalFilePath(),
+                                                                   spelling),
+                 0);
 
     // Through the folder first, then by path: the second way asks nothing.
     FileSystemCache cache;
