@@ -463,7 +463,7 @@ public:
     ~ChunkPool()
     {
         for (void *chunk : m_free)
-            ::operator delete(chunk, kChunk);
+            ::operator delete(chunk);
     }
     void *take()
     {
@@ -486,7 +486,7 @@ public:
                 return;
             }
         }
-        ::operator delete(chunk, kChunk);
+        ::operator delete(chunk);
     }
 
 private:
@@ -547,8 +547,8 @@ struct FileSystemCache::State {
         {
             for (void *chunk : m_chunks)
                 ChunkPool::instance().give(chunk);
-            for (const auto &[block, size] : m_large)
-                ::operator delete(block, size);
+            for (void *block : m_large)
+                ::operator delete(block);
         }
 
     private:
@@ -557,7 +557,7 @@ struct FileSystemCache::State {
             Guard lock(m_mutex, m_threads);
             if (bytes > ChunkPool::kChunk / 8) {
                 void *block = ::operator new(bytes);
-                m_large.emplace_back(block, bytes);
+                m_large.push_back(block);
                 return block;
             }
             size_t at = (m_used + alignment - 1) & ~(alignment - 1);
@@ -575,7 +575,7 @@ struct FileSystemCache::State {
         std::mutex m_mutex;
         std::vector<void *> m_chunks;
         size_t m_used = 0; // in the last chunk
-        std::vector<std::pair<void *, size_t>> m_large;
+        std::vector<void *> m_large;
     };
     struct DropListing {
         void operator()(Listing *listing) const { listing->~Listing(); }
