@@ -126,6 +126,18 @@ BuildOutput parseBuild(const QString &out)
     return result;
 }
 
+// A build of three slow projects ended from outside still prints its
+// summary: nothing was built, one project never started.
+void checkStoppedSummary(const QString &out)
+{
+    const BuildOutput build = parseBuild(out);
+    QVERIFY2(build.wellFormed, qPrintable(out));
+    QCOMPARE(build.count(QStringLiteral("built")), QStringLiteral("0"));
+    QCOMPARE(build.count(QStringLiteral("skipped")), QStringLiteral("1"));
+    QVERIFY(build.summary.contains(QStringLiteral("コンパイル中止しました")));
+    QCOMPARE(build.stillMarked.size(), 3);
+}
+
 // A temporary folder with the program's settings, log folder and
 // temporary folder, and project trees in it.
 class Fixture {
@@ -1193,13 +1205,7 @@ void TestCli::signalEndsCompilersAndCleansUp()
     // Killed with their group; gone as soon as the system has reaped them.
     QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(f.tmpDir()), QList<qint64>(), 5000);
     QCOMPARE(f.leftoverTempFiles(), QStringList());
-    // The summary still comes: nothing was built, one project never started.
-    const BuildOutput out = parseBuild(r.out);
-    QVERIFY2(out.wellFormed, qPrintable(r.out));
-    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("0"));
-    QCOMPARE(out.count(QStringLiteral("skipped")), QStringLiteral("1"));
-    QVERIFY(out.summary.contains(QStringLiteral("コンパイル中止しました")));
-    QCOMPARE(out.stillMarked.size(), 3);
+    checkStoppedSummary(r.out);
 #endif
 }
 
@@ -1271,12 +1277,7 @@ void TestCli::consoleBreakEndsCompilersAndCleansUp()
     QCOMPARE(r.exitCode, 128 + 2);
     QTRY_COMPARE_WITH_TIMEOUT(processesNamed(name), 0, 10000);
     QCOMPARE(f.leftoverTempFiles(), QStringList());
-    const BuildOutput out = parseBuild(r.out);
-    QVERIFY2(out.wellFormed, qPrintable(r.out));
-    QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("0"));
-    QCOMPARE(out.count(QStringLiteral("skipped")), QStringLiteral("1"));
-    QVERIFY(out.summary.contains(QStringLiteral("コンパイル中止しました")));
-    QCOMPARE(out.stillMarked.size(), 3);
+    checkStoppedSummary(r.out);
 #endif
 }
 

@@ -226,9 +226,7 @@ void frmComp::onRunFinished(bool stopped)
     const bool allBuilt = complete && failed == 0;
     // The reason stays in the final text: the rows only say "not started".
     const QString reason = std::exchange(m_notStartedReason, QString());
-    m_pnlInfo->setText((!complete      ? msg::kRunStopped
-                            : allBuilt ? msg::kRunComplete
-                                       : msg::runCompleteWithFailures(failed))
+    m_pnlInfo->setText(msg::runEnded(!complete, failed)
                        + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason)
                        + (logFailure.isEmpty() ? QString() : QStringLiteral("：") + logFailure));
     if (isMinimized())

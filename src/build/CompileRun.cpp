@@ -201,15 +201,8 @@ void CompileRun::stopNow()
         turn.stoppedNow = true;
         if (turn.limit)
             turn.limit->stop();
-        if (turn.process && turn.process->state() != QProcess::NotRunning) {
-            endTree(turn, false);
-            const int index = int(i);
-            turn.grace = std::make_unique<QTimer>();
-            turn.grace->setSingleShot(true);
-            connect(turn.grace.get(), &QTimer::timeout, this,
-                    [this, index] { endTree(*m_turns[size_t(index)], true); });
-            turn.grace->start(m_graceMs);
-        }
+        if (turn.process && turn.process->state() != QProcess::NotRunning)
+            endTreeWithGrace(int(i));
     }
     // Output that is still being read is dropped with its file.
     if (m_reading >= 0) {
@@ -384,6 +377,12 @@ void CompileRun::onTimeLimit(int index)
     if (turn.state != Turn::State::Running || !turn.process || turn.process->state() == QProcess::NotRunning)
         return;
     turn.timedOut = true;
+    endTreeWithGrace(index);
+}
+
+void CompileRun::endTreeWithGrace(int index)
+{
+    Turn &turn = *m_turns[size_t(index)];
     endTree(turn, false);
     turn.grace = std::make_unique<QTimer>();
     turn.grace->setSingleShot(true);

@@ -242,19 +242,44 @@ QString iconName(EntryIcon icon)
     return QString();
 }
 
-// A group file stands for its projects, as when the window opens one. Nothing,
-// with the reason on stderr, when it cannot be read.
-std::optional<QList<CompileListLine>> groupLines(const QString &path)
+// What a LIST argument holds: the lines of a compile list, or the projects
+// of a group file, which stands for them as when the window opens one.
+struct ListLines {
+    QList<CompileListLine> lines;
+    QString folder; // that relative keys are taken from
+    std::optional<UndecodedFile> undecodedList;
+};
+
+// Nothing, with the reason on stderr, when there is no list to read.
+std::optional<ListLines> readListLines(const QString &path)
 {
-    const std::optional<QStringList> projects = readProjectGroup(path);
-    if (!projects) {
-        printError(msg::cannotReadList(path, QString()));
+    // A folder or a device is there but is no list: that is said with the reason.
+    if (!QFileInfo::exists(path)) {
+        printError(msg::noSuchFile(path));
         return std::nullopt;
     }
-    QList<CompileListLine> lines;
-    for (const QString &project : *projects)
-        lines.append({project, PathService::fileNameOf(project)});
-    return lines;
+    ListLines result;
+    if (isProjectGroup(path)) {
+        const std::optional<QStringList> projects = readProjectGroup(path);
+        if (!projects) {
+            printError(msg::cannotReadList(path, QString()));
+            return std::nullopt;
+        }
+        for (const QString &project : *projects)
+            result.lines.append({project, PathService::fileNameOf(project)});
+        return result;
+    }
+    QString reason;
+    const std::optional<DecodedText> content = readCompileList(path, &reason);
+    if (!content) {
+        printError(msg::cannotReadList(path, reason));
+        return std::nullopt;
+    }
+    result.lines = parseCompileList(content->text);
+    result.folder = QFileInfo(path).absolutePath();
+    if (!content->lossless)
+        result.undecodedList = UndecodedFile {path, content->encoding};
+    return result;
 }
 
 // Reads the list as the window loads one: the first line of a key makes the
@@ -262,37 +287,18 @@ std::optional<QList<CompileListLine>> groupLines(const QString &path)
 // on stderr, when there is no list to read.
 bool loadList(const QString &path, ProjectListModel &list, const EvaluationOptions &options = EvaluationOptions())
 {
-    // A folder or a device is there but is no list: that is said with the reason.
-    if (!QFileInfo::exists(path)) {
-        printError(msg::noSuchFile(path));
-        return false;
-    }
-    if (isProjectGroup(path)) {
-        undecoded::take();
-        const std::optional<QList<CompileListLine>> lines = groupLines(path);
-        if (!lines)
-            return false;
-        if (!loadEntries(list, *lines, {}, QString(), &options))
-            printError(msg::listFull(ProjectListModel::kMaxEntries));
-        if (const QList<UndecodedFile> undecodedFiles = undecoded::take(); !undecodedFiles.isEmpty())
-            printError(undecodedFilesMessage(undecodedFiles, false));
-        return true;
-    }
-    QString reason;
-    const std::optional<DecodedText> content = readCompileList(path, &reason);
-    if (!content) {
-        printError(msg::cannotReadList(path, reason));
-        return false;
-    }
     undecoded::take();
-    if (!loadEntries(list, parseCompileList(content->text), {}, QFileInfo(path).absolutePath(), &options))
+    const std::optional<ListLines> read = readListLines(path);
+    if (!read)
+        return false;
+    if (!loadEntries(list, read->lines, {}, read->folder, &options))
         printError(msg::listFull(ProjectListModel::kMaxEntries));
-    // Said once, after the load: the list first, then the projects it named.
+    // Said once, after the load: the list first, then the files it named.
     QList<UndecodedFile> undecodedFiles = undecoded::take();
-    if (!content->lossless)
-        undecodedFiles.prepend({path, content->encoding});
+    if (read->undecodedList)
+        undecodedFiles.prepend(*read->undecodedList);
     if (!undecodedFiles.isEmpty())
-        printError(undecodedFilesMessage(undecodedFiles, !content->lossless));
+        printError(undecodedFilesMessage(undecodedFiles, read->undecodedList.has_value()));
     return true;
 }
 
@@ -379,34 +385,19 @@ int runStatus(const Options &options)
 
 int runOrder(const Options &options)
 {
-    if (!QFileInfo::exists(options.list)) {
-        printError(msg::noSuchFile(options.list));
+    const std::optional<ListLines> read = readListLines(options.list);
+    if (!read)
         return kUsage;
+    // The entries as the window would hold them: the first line of a key,
+    // keys compared as the list compares them.
+    ProjectListModel entries;
+    for (const CompileListLine &line : read->lines) {
+        if (entries.find(line.key) < 0)
+            entries.append(line.key, line.text);
     }
-    QList<CompileListLine> lines;
-    if (isProjectGroup(options.list)) {
-        const std::optional<QList<CompileListLine>> group = groupLines(options.list);
-        if (!group)
-            return kUsage;
-        lines = *group;
-    } else {
-        QString reason;
-        const std::optional<DecodedText> content = readCompileList(options.list, &reason);
-        if (!content) {
-            printError(msg::cannotReadList(options.list, reason));
-            return kUsage;
-        }
-        lines = parseCompileList(content->text);
-    }
-    // The entries as the window would hold them: the first line of a key.
     QStringList keys;
-    QSet<QString> seen;
-    for (const CompileListLine &line : std::as_const(lines)) {
-        if (!seen.contains(line.key)) {
-            seen.insert(line.key);
-            keys << line.key;
-        }
-    }
+    for (int row = 0; row < entries.count(); ++row)
+        keys << entries.entryAt(row).key;
     // A relative key names a project beside the list, as when it is loaded.
     QStringList files;
     const QString listFolder = QFileInfo(options.list).absolutePath();
@@ -430,14 +421,6 @@ int runOrder(const Options &options)
 }
 
 // ---------------------------------------------------------------- --build
-
-// The run's final text, as the window shows it.
-QString summaryText(const CompileRun &run, bool stopped)
-{
-    if (stopped)
-        return msg::kRunStopped;
-    return run.failedCount() == 0 ? msg::kRunComplete : msg::runCompleteWithFailures(run.failedCount());
-}
 
 int runBuild(const Options &options, const SettingsStore &settings)
 {
@@ -557,7 +540,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
                           .arg(compileRun.resultCount(CompileResult::NotStarted))
                           .arg(compileRun.resultCount(CompileResult::TimedOut))
                           .arg(compileRun.count() - compileRun.finishedCount())
-                          .arg(summaryText(compileRun, stopped));
+                          .arg(msg::runEnded(stopped, compileRun.failedCount()));
     for (int row = 0; row < list.count(); ++row) {
         const ProjectEntry &entry = list.entryAt(row);
         if (entry.subItem(StatusMark).isEmpty())

@@ -1061,6 +1061,37 @@ std::optional<QByteArray> readOpen(int fd, qint64 size)
     bytes.truncate(done);
     return bytes;
 }
+
+// A name of an open folder, opened, and read when it is a regular file of at
+// most maxBytes.
+struct OpenRead {
+    bool opened = false; // and its status read
+    int error = 0; // of an open that failed
+    bool regular = false;
+    qint64 time = 0;
+    std::optional<QByteArray> content;
+};
+
+OpenRead openAndRead(int folder, const char *name, qint64 maxBytes)
+{
+    OpenRead result;
+    // O_NONBLOCK keeps a FIFO that was swapped in from blocking the open.
+    const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        result.error = errno;
+        return result;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0) {
+        result.opened = true;
+        result.regular = S_ISREG(st.st_mode);
+        result.time = qint64(st.st_mtime);
+        if (result.regular && st.st_size <= maxBytes)
+            result.content = readOpen(fd, st.st_size);
+    }
+    ::close(fd);
+    return result;
+}
 } // namespace
 
 std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint64 maxBytes, File &file)
@@ -1077,29 +1108,20 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
         known = node.find(bytes.view, bytes.hash);
     }
     if (!known && handle() >= 0) {
-        // O_NONBLOCK keeps a FIFO that was swapped in from blocking the open.
         m_cache.m_stats.fetch_add(1, std::memory_order_relaxed);
-        const int fd = ::openat(m_handle, bytes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        const int error = errno;
-        struct stat st;
-        if (fd >= 0 && ::fstat(fd, &st) == 0) {
-            const Entry entry = S_ISREG(st.st_mode) ? Entry {true, qint64(st.st_mtime), QString()} : Entry();
-            std::optional<QByteArray> content;
-            if (entry.found && st.st_size <= maxBytes)
-                content = readOpen(fd, st.st_size);
-            ::close(fd);
+        OpenRead opened = openAndRead(m_handle, bytes.c_str(), maxBytes);
+        if (opened.opened) {
+            const Entry entry = opened.regular ? Entry {true, opened.time, QString()} : Entry();
             {
                 Guard lock(node.mutex, m_cache.m_state->shared);
                 if (!node.find(bytes.view, bytes.hash))
                     node.insert(bytes.view, bytes.hash, entry);
             }
             file = fileOf(node, name, entry);
-            return content;
+            return std::move(opened.content);
         }
-        if (fd >= 0)
-            ::close(fd);
         // Not there as written: it may be there in another letter case.
-        const bool missing = fd < 0 && (error == ENOENT || error == ENOTDIR);
+        const bool missing = opened.error == ENOENT || opened.error == ENOTDIR;
         const Entry found = m_cache.resolve(node, name, bytes, this, missing);
         Guard lock(node.mutex, m_cache.m_state->shared);
         known = node.find(bytes.view, bytes.hash);
@@ -1113,17 +1135,8 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
     file = fileOf(node, name, *known);
     if (!file.found)
         return std::nullopt;
-    if (known->disk.isEmpty() && handle() >= 0) {
-        const int fd = ::openat(m_handle, bytes.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            return std::nullopt;
-        struct stat st;
-        std::optional<QByteArray> content;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes)
-            content = readOpen(fd, st.st_size);
-        ::close(fd);
-        return content;
-    }
+    if (known->disk.isEmpty() && handle() >= 0)
+        return openAndRead(m_handle, bytes.c_str(), maxBytes).content;
     return fs::readSmallFile(file.path, maxBytes);
 }
 

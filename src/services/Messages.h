@@ -22,6 +22,13 @@ inline QString runCompleteWithFailures(int failed)
 {
     return QStringLiteral("コンパイル終了しました（%1件失敗）").arg(failed);
 }
+// How a run ended, as its final message says.
+inline QString runEnded(bool stopped, int failed)
+{
+    if (stopped)
+        return kRunStopped;
+    return failed == 0 ? kRunComplete : runCompleteWithFailures(failed);
+}
 
 inline const QString kConfirmSelected = QStringLiteral("選択されているプロジェクトをコンパイルします");
 inline const QString kConfirmNeeded = QStringLiteral("必要なプロジェクトをコンパイルします");
