@@ -390,14 +390,15 @@ int runOrder(const Options &options)
         return kUsage;
     // The entries as the window would hold them: the first line of a key,
     // keys compared as the list compares them.
-    ProjectListModel entries;
-    for (const CompileListLine &line : read->lines) {
-        if (entries.find(line.key) < 0)
-            entries.append(line.key, line.text);
-    }
     QStringList keys;
-    for (int row = 0; row < entries.count(); ++row)
-        keys << entries.entryAt(row).key;
+    QSet<QString> seen;
+    for (const CompileListLine &line : read->lines) {
+        const QString indexKey = ProjectListModel::indexKey(line.key);
+        if (!seen.contains(indexKey)) {
+            seen.insert(indexKey);
+            keys << line.key;
+        }
+    }
     // A relative key names a project beside the list, as when it is loaded.
     QStringList files;
     const QString listFolder = QFileInfo(options.list).absolutePath();

@@ -41,6 +41,8 @@ public:
     // Row of the entry with this key, or -1. Letter case counts except on
     // Windows, where two spellings name the same file.
     int find(const QString &key) const;
+    // The form in which two keys that name the same entry are equal.
+    static QString indexKey(const QString &key);
     // Appends an entry with no picture and empty sub items; returns its row,
     // or -1 when the list is full. The key must not be in the list yet.
     int append(const QString &key, const QString &text, const QString &file = QString());
@@ -66,7 +68,6 @@ public:
     static QString columnTitle(int column);
 
 private:
-    static QString indexKey(const QString &key);
     void rebuildIndex() const;
     void emitRowChanged(int row);
 
