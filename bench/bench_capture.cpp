@@ -13,7 +13,7 @@
 #include "BenchUtil.h"
 #include "WindowFixture.h"
 
-#include "build/LogModel.h"
+#include "app/LogModel.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "ProjectTree.h"
 #include "WindowFixture.h"
 
-#include "build/LogModel.h"
+#include "app/LogModel.h"
 #include "list/ProjectListModel.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // UTF-8 check first, the legacy code page after. Prints the time per file for
 // a real-sized project in ASCII, in UTF-8 and in CP932, and what the check
 // costs against a plain UTF-8 decode.
-#include "services/CodePage.h"
-#include "services/TextCodec.h"
+#include "text/CodePage.h"
+#include "text/TextCodec.h"
 
 #include <QElapsedTimer>
 #include <QString>

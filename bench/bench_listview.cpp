@@ -9,8 +9,8 @@
 
 #include "app/Icons.h"
 #include "app/ProjectListView.h"
-#include "build/BulkEvaluation.h"
-#include "build/ProjectEvaluator.h"
+#include "evaluation/BulkEvaluation.h"
+#include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 
 #include <QAbstractItemView>

@@ -16,8 +16,8 @@
 #include "WindowFixture.h"
 
 #include "app/ProjectListView.h"
-#include "build/ProjectEvaluator.h"
-#include "build/ProjectFile.h"
+#include "evaluation/ProjectEvaluator.h"
+#include "project/ProjectFile.h"
 #include "list/ProjectListModel.h"
 #include "services/PathService.h"
 

@@ -48,9 +48,9 @@
 // the "exitcode" value when one is given; SIGABRT (or the platform's abort
 // code) for "crash".
 
-#include "build/ProjectFile.h"
+#include "project/ProjectFile.h"
 #include "services/PathService.h"
-#include "services/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <QCoreApplication>
 #include <QDir>

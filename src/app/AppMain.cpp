@@ -2,13 +2,12 @@
 
 #include "app/AppContext.h"
 #include "app/frmComp.h"
-#include "cli/CommandLineMode.h"
-#include "services/CompileLogWriter.h"
-#include "services/Messages.h"
-#include "services/SingleInstance.h"
+#include "compile/CompileLogWriter.h"
+#include "text/Messages.h"
+#include "app/SingleInstance.h"
 #include "services/StopSignals.h"
 #include "services/TempFileService.h"
-#include "services/ui/QtDialogService.h"
+#include "app/QtDialogService.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -29,10 +28,6 @@ QString commandLineText(const QStringList &arguments)
 
 int AppMain(int argc, char **argv)
 {
-    // Decided before any QApplication exists: the command-line mode needs no display.
-    if (isBatchCommandLine(argc, argv))
-        return runCommandLine(argc, argv);
-
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vbfleet"));
     QApplication::setApplicationVersion(QStringLiteral(VBFLEET_VERSION));

@@ -1,7 +1,7 @@
 #include "app/LogView.h"
 
-#include "build/LogModel.h"
-#include "services/ui/Twips.h"
+#include "app/LogModel.h"
+#include "app/Twips.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 
 #include "app/Icons.h"
 #include "app/ViewToolButton.h"
-#include "services/ui/Twips.h"
+#include "app/Twips.h"
 
 #include <QHBoxLayout>
 #include <QToolBar>

@@ -1,6 +1,6 @@
 #include "app/ProjectListView.h"
 
-#include "build/ProjectEvaluator.h"
+#include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 
 #include <QDragEnterEvent>

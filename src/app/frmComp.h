@@ -2,11 +2,11 @@
 
 #include "app/AppContext.h"
 #include "app/CommandState.h"
-#include "build/CompileRun.h"
-#include "build/ProjectEvaluator.h"
+#include "compile/CompileRun.h"
+#include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectEntry.h"
-#include "services/DialogService.h"
-#include "services/TextCodec.h"
+#include "app/DialogService.h"
+#include "text/TextCodec.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>

@@ -5,7 +5,7 @@
 #include "app/MainMenus.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
-#include "build/LogModel.h"
+#include "app/LogModel.h"
 #include "list/ProjectListModel.h"
 
 #include <QMenu>

@@ -7,7 +7,7 @@
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "app/ViewToolButton.h"
-#include "services/ui/SplitterLayout.h"
+#include "app/SplitterLayout.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -4,15 +4,15 @@
 
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
-#include "build/BulkEvaluation.h"
-#include "build/ProjectGroup.h"
+#include "evaluation/BulkEvaluation.h"
+#include "project/ProjectGroup.h"
 #include "list/CompileListFile.h"
 #include "list/ProjectListModel.h"
 #include "services/FileSystem.h"
-#include "services/Messages.h"
+#include "text/Messages.h"
 #include "services/PathService.h"
-#include "services/TextCodec.h"
-#include "services/ui/RecentFileList.h"
+#include "text/TextCodec.h"
+#include "app/RecentFileList.h"
 
 #include <QApplication>
 #include <QDir>

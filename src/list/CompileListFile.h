@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/Result.h"
-#include "services/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <QByteArray>
 #include <QList>

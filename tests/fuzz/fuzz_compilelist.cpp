@@ -1,7 +1,7 @@
 // Compile list files: decoding by what the bytes are, then the lines. What
 // was read must come back the same after writing it out again.
 #include "list/CompileListFile.h"
-#include "services/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include <cstdint>
 #include <cstdlib>

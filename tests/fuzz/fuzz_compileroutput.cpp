@@ -1,7 +1,7 @@
 // Compiler output: whatever the compiler wrote comes out as bounded, trimmed
 // lines, the same from memory and from a file read in pieces.
-#include "build/CompilerOutput.h"
-#include "services/TextCodec.h"
+#include "compile/CompilerOutput.h"
+#include "text/TextCodec.h"
 
 #include "FuzzDir.h"
 

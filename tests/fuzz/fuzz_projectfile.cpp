@@ -2,14 +2,14 @@
 // a small tree that looks like a VB6 checkout (letter case that differs from
 // the disk, "..\" paths, a shared module folder, a referenced project), then
 // read, scanned and evaluated as the window and the command line do it.
-#include "build/ProjectEvaluator.h"
-#include "build/ProjectFile.h"
-#include "build/ProjectReferences.h"
+#include "evaluation/ProjectEvaluator.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectReferences.h"
 #include "services/FileSystemCache.h"
-#include "services/TextCodec.h"
+#include "text/TextCodec.h"
 
 #include "FuzzDir.h"
-#include "services/TextLines.h"
+#include "text/TextLines.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,0 +1,150 @@
+#include "app/QtDialogService.h"
+
+#include "services/PathService.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace vbfleet {
+
+int QtDialogService::messageBox(QWidget *owner, const QString &prompt, int flags, const QString &title)
+{
+    QMessageBox box(owner);
+    box.setWindowTitle(title);
+    box.setText(prompt);
+    switch (flags & 0x70) {
+    case mb::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case mb::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case 16:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case 32:
+        box.setIcon(QMessageBox::Question);
+        break;
+    default:
+        break;
+    }
+    switch (flags & 0x7) {
+    case mb::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case mb::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case mb::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    if (flags & mb::SystemModal)
+        box.setWindowModality(Qt::ApplicationModal);
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return mb::Ok;
+    case QMessageBox::Yes:
+        return mb::Yes;
+    case QMessageBox::No:
+        return mb::No;
+    default:
+        // Escape or the close box: Cancel where there is one, otherwise the only answer.
+        return (flags & 0x7) == mb::OkOnly ? int(mb::Ok) : int(mb::Cancel);
+    }
+}
+
+void QtDialogService::aboutBox(QWidget *owner, const AppIdentity &identity)
+{
+    QString text = QStringLiteral("<b>%1</b><br>バージョン %2").arg(identity.title.toHtmlEscaped(), identity.version);
+    if (!identity.logPath.isEmpty())
+        text += QStringLiteral("<br><br>コンパイルログ: %1").arg(QDir::toNativeSeparators(identity.logPath).toHtmlEscaped());
+    QMessageBox::about(owner, identity.title, text);
+}
+
+QString QtDialogService::qtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1].trimmed();
+        patterns.replace(u';', u' ');
+#ifndef Q_OS_WIN
+        // Names from Windows come in either case; the desktop here tells them apart.
+        const QString upper = patterns.toUpper();
+        if (upper != patterns)
+            patterns += u' ' + upper;
+#endif
+        filters.append(parts[i].trimmed() + QStringLiteral(" (") + patterns + u')');
+    }
+#ifndef Q_OS_WIN
+    filters.append(QStringLiteral("すべてのファイル (*)"));
+#endif
+    return filters.join(QStringLiteral(";;"));
+}
+
+QString QtDialogService::joinMultiSelection(const QStringList &paths)
+{
+    if (paths.size() == 1)
+        return QDir::toNativeSeparators(paths.first());
+    QString joined = QDir::toNativeSeparators(PathService::folderOf(QDir::fromNativeSeparators(paths.first())));
+    for (const QString &path : paths)
+        joined += QChar(0) + QFileInfo(path).fileName();
+    return joined;
+}
+
+bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, FileDialogMode mode)
+{
+    const QString filter = qtFilter(dialog.filter);
+    QString start = dialog.initialDir;
+    if (!dialog.fileName.isEmpty())
+        start = QFileInfo(dialog.fileName).isAbsolute() ? dialog.fileName : QDir(start).filePath(dialog.fileName);
+
+    if (mode == FileDialogMode::Open) {
+        QStringList chosen;
+        if (dialog.flags & fd::AllowMultiSelect)
+            chosen = QFileDialog::getOpenFileNames(owner, dialog.title, start, filter);
+        else if (QString one = QFileDialog::getOpenFileName(owner, dialog.title, start, filter); !one.isEmpty())
+            chosen = {one};
+        if (chosen.isEmpty())
+            return false;
+        dialog.fileName = joinMultiSelection(chosen);
+        dialog.fileTitle = QFileInfo(chosen.first()).fileName();
+        return true;
+    }
+
+    for (;;) {
+        const QString path = QFileDialog::getSaveFileName(owner, dialog.title, start, filter, nullptr,
+                                                          QFileDialog::DontConfirmOverwrite);
+        if (path.isEmpty())
+            return false;
+        const QFileInfo info(path);
+        start = path;
+        if ((dialog.flags & fd::PathMustExist) && !info.absoluteDir().exists()) {
+            messageBox(owner, QStringLiteral("フォルダ %1 が見つかりません。").arg(QDir::toNativeSeparators(info.absolutePath())),
+                       mb::Exclamation, dialog.title);
+            continue;
+        }
+        if ((dialog.flags & fd::NoReadOnlyReturn) && info.exists() && !info.isWritable()) {
+            messageBox(owner, QStringLiteral("%1 は読み取り専用です。\n別の名前を指定してください。").arg(QDir::toNativeSeparators(path)),
+                       mb::Exclamation, dialog.title);
+            continue;
+        }
+        if ((dialog.flags & fd::CreatePrompt) && !info.exists()
+            && messageBox(owner, QStringLiteral("%1 は存在しません。\nファイルを作成しますか?").arg(QDir::toNativeSeparators(path)),
+                          mb::YesNo | mb::Exclamation, dialog.title)
+                   != mb::Yes)
+            continue;
+        dialog.fileName = QDir::toNativeSeparators(path);
+        dialog.fileTitle = info.fileName();
+        return true;
+    }
+}
+
+} // namespace vbfleet

@@ -1,0 +1,496 @@
+#include "compile/CompileRun.h"
+
+#include "compile/CompilerCommand.h"
+#include "compile/CompilerOutput.h"
+#include "project/ProjectFile.h"
+#include "project/ProjectReferences.h"
+#include "evaluation/TimeText.h"
+#include "list/ProjectListModel.h"
+#include "services/FileSystemCache.h"
+#include "text/Messages.h"
+#include "services/PathService.h"
+#include "services/ProcessService.h"
+#include "services/Result.h"
+#include "services/TempFileService.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace vbfleet {
+
+namespace {
+
+// How long the output is read between two passes through the event loop.
+constexpr qint64 kReadSliceMs = 15;
+// File systems store times coarsely (FAT to two seconds), and a file's time
+// may lag the clock read just before: an executable this much older than
+// the turn's start still counts as written during it.
+constexpr qint64 kTimeSlackMs = 2000;
+
+// Project files and lists are written on Windows: a path that exists only in
+// another letter case names the file that is there.
+QString onDisk(const QString &path)
+{
+    FileSystemCache cache;
+    const FileSystemCache::File file = cache.file(path);
+    return file.found ? file.path : path;
+}
+
+// The executable a project file names, resolved against its folder.
+std::optional<QString> executableOf(const QString &projectPath)
+{
+    const std::optional<QString> content = readProjectFile(projectPath);
+    if (!content)
+        return std::nullopt;
+    const ProjectOutput output = readProjectOutput(*content);
+    if (output.exeName.isEmpty())
+        return std::nullopt;
+    return output.resolvedPath(PathService::folderOf(projectPath));
+}
+
+std::optional<qint64> modifiedMs(const QString &path)
+{
+    const QFileInfo info(onDisk(path));
+    if (!info.isFile())
+        return std::nullopt;
+    return info.lastModified().toMSecsSinceEpoch();
+}
+
+} // namespace
+
+QString resultText(CompileResult result)
+{
+    switch (result) {
+    case CompileResult::Built:
+        return msg::kBuilt;
+    case CompileResult::Failed:
+        return msg::kFailed;
+    case CompileResult::NotStarted:
+        return msg::kNotStarted;
+    case CompileResult::TimedOut:
+        return msg::kTimedOut;
+    }
+    return QString();
+}
+
+QStringList projectsToCompile(const ProjectListModel &list, CompileMode mode, const QList<int> &selected)
+{
+    const QSet<int> chosen(selected.cbegin(), selected.cend());
+    QStringList keys;
+    for (int row = 0; row < list.count(); ++row) {
+        const ProjectEntry &entry = list.entryAt(row);
+        const bool qualifies = mode == CompileMode::All || (mode == CompileMode::Selected && chosen.contains(row))
+            || (mode == CompileMode::Needed && !entry.subItem(StatusMark).isEmpty());
+        if (qualifies)
+            keys.append(entry.projectFile());
+    }
+    return keys;
+}
+
+struct CompileRun::Turn {
+    enum class State { Waiting, Running, Reading, Done };
+    State state = State::Waiting;
+    QString outputFile;
+    qint64 startMs = 0;
+    std::optional<QString> exe;
+    std::optional<qint64> exeMsBefore;
+    std::unique_ptr<QProcess> process;
+    std::unique_ptr<QTimer> limit;
+    std::unique_ptr<QTimer> grace;
+    qint64 pid = 0;
+#ifdef Q_OS_WIN
+    // The job that holds the compiler and whatever it starts.
+    std::shared_ptr<void> job;
+#endif
+    bool timedOut = false;
+    bool stoppedNow = false;
+    CompileResult result = CompileResult::Failed;
+};
+
+CompileRun::CompileRun(QStringList projects, QString compilerPath, int jobs, int timeoutSeconds,
+                       TempFileService &tempFiles, QObject *parent)
+    : QObject(parent)
+    , m_projects(std::move(projects))
+    , m_compiler(std::move(compilerPath))
+    , m_jobs(std::max(1, jobs))
+    , m_timeoutSeconds(std::max(0, timeoutSeconds))
+    , m_tempFiles(tempFiles)
+{
+    for (qsizetype i = 0; i < m_projects.size(); ++i)
+        m_turns.push_back(std::make_unique<Turn>());
+}
+
+CompileRun::~CompileRun()
+{
+    for (const std::unique_ptr<Turn> &turn : m_turns) {
+        if (turn->process && turn->process->state() != QProcess::NotRunning) {
+            turn->process->disconnect(this);
+            endTree(*turn, true);
+            turn->process->waitForFinished(1000);
+        } else if (turn->state == Turn::State::Running && turn->stoppedNow) {
+            endTree(*turn, true);
+        }
+        if (turn->state == Turn::State::Running || turn->state == Turn::State::Reading)
+            TempFileService::remove(turn->outputFile);
+    }
+}
+
+int CompileRun::resultCount(CompileResult result) const
+{
+    return m_resultCounts[size_t(result)];
+}
+
+QStringList CompileRun::projectsInHand() const
+{
+    QList<int> inHand = m_inHand;
+    std::sort(inHand.begin(), inHand.end());
+    QStringList names;
+    for (int index : std::as_const(inHand))
+        names.append(m_projects[index]);
+    return names;
+}
+
+void CompileRun::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    // Only an order between jobs needs the references.
+    if (m_jobs > 1 && m_projects.size() > 1)
+        m_dependencies = projectDependencies(m_projects);
+    // From the event loop, so that the caller has connected and returned.
+    QTimer::singleShot(0, this, [this] {
+        startMore();
+        finishRunIfDone();
+    });
+}
+
+void CompileRun::stopAfterCurrent()
+{
+    if (m_stopping || m_done)
+        return;
+    m_stopping = true;
+    QTimer::singleShot(0, this, &CompileRun::finishRunIfDone);
+}
+
+void CompileRun::stopNow()
+{
+    if (m_done)
+        return;
+    m_stopping = true;
+    for (size_t i = 0; i < m_turns.size(); ++i) {
+        Turn &turn = *m_turns[i];
+        if (turn.state != Turn::State::Running || turn.stoppedNow)
+            continue;
+        turn.stoppedNow = true;
+        if (turn.limit)
+            turn.limit->stop();
+        if (turn.process && turn.process->state() != QProcess::NotRunning)
+            endTreeWithGrace(int(i));
+    }
+    // Output that is still being read is dropped with its file.
+    if (m_reading >= 0) {
+        m_reader.reset();
+        const int index = std::exchange(m_reading, -1);
+        TempFileService::remove(m_turns[size_t(index)]->outputFile);
+        finishTurn(index, m_turns[size_t(index)]->result);
+    }
+    while (!m_toRead.empty()) {
+        const int index = m_toRead.front();
+        m_toRead.pop_front();
+        TempFileService::remove(m_turns[size_t(index)]->outputFile);
+        finishTurn(index, m_turns[size_t(index)]->result);
+    }
+    QTimer::singleShot(0, this, &CompileRun::finishRunIfDone);
+}
+
+bool CompileRun::ready(int index) const
+{
+    if (m_dependencies.isEmpty())
+        return true;
+    for (int dependency : m_dependencies[index]) {
+        if (m_turns[size_t(dependency)]->state != Turn::State::Done)
+            return false;
+    }
+    return true;
+}
+
+void CompileRun::startMore()
+{
+    while (!m_stopping && m_running < m_jobs) {
+        // Turns before this one have all been started.
+        while (m_firstWaiting < count() && m_turns[size_t(m_firstWaiting)]->state != Turn::State::Waiting)
+            ++m_firstWaiting;
+        if (m_firstWaiting == count())
+            return;
+        int next = -1;
+        for (int i = m_firstWaiting; i < count(); ++i) {
+            if (m_turns[size_t(i)]->state == Turn::State::Waiting && ready(i)) {
+                next = i;
+                break;
+            }
+        }
+        // Projects that reference each other in a circle: the first one in
+        // list order goes first rather than none at all.
+        if (next < 0 && m_running == 0)
+            next = m_firstWaiting;
+        if (next < 0)
+            return;
+        startTurn(next);
+    }
+}
+
+void CompileRun::startTurn(int index)
+{
+    Turn &turn = *m_turns[size_t(index)];
+    const QString &project = m_projects[index];
+    turn.state = Turn::State::Running;
+    ++m_running;
+
+    // Names are drawn at random: make sure two running compilers never share one.
+    QSet<QString> inUse;
+    for (int other : std::as_const(m_inHand))
+        inUse.insert(m_turns[size_t(other)]->outputFile);
+    m_inHand.append(index);
+    do {
+        turn.outputFile = m_tempFiles.temporaryFileName(QStringLiteral("cmp"));
+    } while (inUse.contains(turn.outputFile));
+
+    const QString projectOnDisk = onDisk(project);
+    turn.exe = executableOf(projectOnDisk);
+    if (turn.exe)
+        turn.exeMsBefore = modifiedMs(*turn.exe);
+    turn.startMs = QDateTime::currentMSecsSinceEpoch();
+    emit projectStarted(index, project, fullTimeText(turn.startMs / 1000));
+
+    CommandLine command = compilerCommand(m_compiler, projectOnDisk, turn.outputFile);
+    if (m_adapt) {
+        if (const Result adapted = m_adapt(command); !adapted) {
+            const QString reason = adapted.message();
+            QTimer::singleShot(0, this, [this, index, reason] { notStarted(index, reason); });
+            return;
+        }
+    }
+
+    turn.process = std::make_unique<QProcess>();
+    QProcess &process = *turn.process;
+    prepareProcess(process, command);
+#ifdef Q_OS_UNIX
+    // A process group of its own: a Ctrl+C at the terminal reaches only us,
+    // and the compiler's whole tree can be ended at once.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+#endif
+    connect(&process, &QProcess::started, this, [this, index] {
+        Turn &t = *m_turns[size_t(index)];
+        t.pid = t.process->processId();
+#ifdef Q_OS_WIN
+        // Processes the compiler starts from now on belong to its job too;
+        // when the job cannot be made, only the compiler itself is ended.
+        if (HANDLE job = CreateJobObjectW(nullptr, nullptr)) {
+            t.job = std::shared_ptr<void>(job, &CloseHandle);
+            HANDLE process = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(t.pid));
+            if (!process || !AssignProcessToJobObject(job, process))
+                t.job.reset();
+            if (process)
+                CloseHandle(process);
+        }
+#endif
+    });
+    connect(&process, &QProcess::finished, this, [this, index](int exitCode, QProcess::ExitStatus status) {
+        onProcessEnded(index, status == QProcess::CrashExit, exitCode);
+    });
+    connect(&process, &QProcess::errorOccurred, this, [this, index](QProcess::ProcessError error) {
+        // Other errors (a crash) are followed by finished(); a failed start is not.
+        if (error != QProcess::FailedToStart)
+            return;
+        QTimer::singleShot(0, this, [this, index] { notStarted(index, QString()); });
+    });
+
+    if (m_timeoutSeconds > 0) {
+        turn.limit = std::make_unique<QTimer>();
+        turn.limit->setSingleShot(true);
+        connect(turn.limit.get(), &QTimer::timeout, this, [this, index] { onTimeLimit(index); });
+        turn.limit->start(std::chrono::seconds(m_timeoutSeconds));
+    }
+    process.start();
+}
+
+void CompileRun::notStarted(int index, const QString &reason)
+{
+    Turn &turn = *m_turns[size_t(index)];
+    if (turn.state != Turn::State::Running)
+        return;
+    if (turn.limit)
+        turn.limit->stop();
+    // A compiler that never started leaves no file; that is no error.
+    TempFileService::remove(turn.outputFile);
+    if (!reason.isEmpty())
+        emit cannotStart(index, reason);
+    finishTurn(index, CompileResult::NotStarted);
+    startMore();
+    finishRunIfDone();
+}
+
+void CompileRun::endTree(Turn &turn, bool kill)
+{
+#ifdef Q_OS_UNIX
+    // The group outlives its leader while one of its members lives, and its
+    // number is not given to another process meanwhile.
+    if (turn.pid > 0) {
+        ::kill(-pid_t(turn.pid), kill ? SIGKILL : SIGTERM);
+        return;
+    }
+#endif
+#ifdef Q_OS_WIN
+    if (kill && turn.job) {
+        TerminateJobObject(turn.job.get(), 1);
+        return;
+    }
+#endif
+    if (!turn.process || turn.process->state() == QProcess::NotRunning)
+        return;
+    if (kill)
+        turn.process->kill();
+    else
+        turn.process->terminate();
+}
+
+void CompileRun::onTimeLimit(int index)
+{
+    Turn &turn = *m_turns[size_t(index)];
+    if (turn.state != Turn::State::Running || !turn.process || turn.process->state() == QProcess::NotRunning)
+        return;
+    turn.timedOut = true;
+    endTreeWithGrace(index);
+}
+
+void CompileRun::endTreeWithGrace(int index)
+{
+    Turn &turn = *m_turns[size_t(index)];
+    endTree(turn, false);
+    turn.grace = std::make_unique<QTimer>();
+    turn.grace->setSingleShot(true);
+    connect(turn.grace.get(), &QTimer::timeout, this, [this, index] { endTree(*m_turns[size_t(index)], true); });
+    turn.grace->start(m_graceMs);
+}
+
+void CompileRun::onProcessEnded(int index, bool crashed, int exitCode)
+{
+    Turn &turn = *m_turns[size_t(index)];
+    if (turn.state != Turn::State::Running)
+        return;
+    if (turn.limit)
+        turn.limit->stop();
+    if (turn.timedOut || turn.stoppedNow) {
+        // Children that outlived the compiler and ignored the request to end.
+        if (turn.grace)
+            turn.grace->stop();
+        endTree(turn, true);
+    }
+
+    if (turn.stoppedNow) {
+        TempFileService::remove(turn.outputFile);
+        turn.result = CompileResult::Failed;
+        emit messageLine(index, msg::kCompilerEnded);
+        finishTurn(index, CompileResult::Failed);
+        finishRunIfDone();
+        return;
+    }
+
+    if (turn.timedOut) {
+        turn.result = CompileResult::TimedOut;
+    } else {
+        const std::optional<qint64> written = turn.exe ? modifiedMs(*turn.exe) : std::nullopt;
+        const bool updated = written && written != turn.exeMsBefore && *written >= turn.startMs - kTimeSlackMs;
+        turn.result = !crashed && exitCode == 0 && updated ? CompileResult::Built : CompileResult::Failed;
+    }
+    turn.state = Turn::State::Reading;
+    m_toRead.push_back(index);
+    if (m_reading < 0)
+        QTimer::singleShot(0, this, &CompileRun::readSome);
+}
+
+void CompileRun::readSome()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (slice.elapsed() < kReadSliceMs) {
+        if (m_reading < 0) {
+            if (m_toRead.empty())
+                return;
+            m_reading = m_toRead.front();
+            m_toRead.pop_front();
+            m_reader = std::make_unique<CompilerOutputReader>(
+                CompilerOutputReader::fromFile(m_turns[size_t(m_reading)]->outputFile));
+        }
+        QString line;
+        if (m_reader->next(line)) {
+            emit messageLine(m_reading, line);
+            continue;
+        }
+        const int index = std::exchange(m_reading, -1);
+        m_reader.reset();
+        Turn &turn = *m_turns[size_t(index)];
+        TempFileService::remove(turn.outputFile);
+        if (turn.result == CompileResult::TimedOut)
+            emit messageLine(index, msg::timedOut(m_timeoutSeconds));
+        finishTurn(index, turn.result);
+        startMore();
+        finishRunIfDone();
+    }
+    // Window events get their turn before the next slice of lines.
+    if (m_reading >= 0 || !m_toRead.empty())
+        QTimer::singleShot(0, this, &CompileRun::readSome);
+}
+
+void CompileRun::finishTurn(int index, CompileResult result)
+{
+    Turn &turn = *m_turns[size_t(index)];
+    if (turn.state == Turn::State::Done)
+        return;
+    turn.state = Turn::State::Done;
+    turn.result = result;
+    turn.limit.reset();
+    turn.grace.reset();
+    if (turn.process) {
+        turn.process->disconnect(this);
+        // Deleted later: this may run inside one of the process's own signals.
+        turn.process.release()->deleteLater();
+    }
+    m_inHand.removeOne(index);
+    --m_running;
+    ++m_finished;
+    ++m_resultCounts[size_t(result)];
+    if (result != CompileResult::Built)
+        ++m_failed;
+    emit projectFinished(index, result);
+}
+
+void CompileRun::finishRunIfDone()
+{
+    if (m_done || !m_started || m_running > 0)
+        return;
+    const bool allDone = m_finished == count();
+    if (!allDone && !m_stopping)
+        return;
+    m_done = true;
+    emit finished(!allDone);
+}
+
+} // namespace vbfleet

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "text/TextLines.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace vbfleet {
+
+// Project files written on Windows use "\" between folders. Where the host
+// uses "/", the backslashes of values are turned into it so that the same
+// relative paths resolve.
+QString hostPath(const QString &value);
+
+// Resolves a path from a project file against the project's folder; an
+// absolute path stays as it is.
+QString resolveAgainst(const QString &folder, const QString &path);
+
+// The output folder and executable name named by a project file's lines.
+struct ProjectOutput
+{
+    QString outputFolder; // quotes removed, not trimmed; "." when unnamed
+    QString exeName;      // quotes removed, not trimmed; may be empty
+
+    // The executable as shown to the user: folder, separator, name.
+    QString displayPath() const;
+    // The executable's path, resolved against the project's folder.
+    QString resolvedPath(const QString &projectFolder) const;
+};
+
+ProjectOutput readProjectOutput(QStringView content);
+
+// Largest project file we read; real ones are a few kilobytes.
+constexpr qint64 kMaxProjectFileBytes = 32 * 1024 * 1024;
+
+// Reads and decodes a project file in the configured code page.
+std::optional<QString> readProjectFile(const QString &path);
+// Decodes the bytes of the project file at path, as readProjectFile does.
+QString decodeProjectFile(const QString &path, QByteArrayView bytes);
+
+} // namespace vbfleet

@@ -1,0 +1,55 @@
+#include "project/ProjectGroup.h"
+
+#include "text/TextLines.h"
+#include "project/ProjectFile.h"
+#include "services/FileSystemCache.h"
+#include "services/PathService.h"
+
+#include <QDir>
+#include <QSet>
+
+namespace vbfleet {
+
+bool isProjectGroup(const QString &path)
+{
+    return PathService::extensionOf(path).compare(u"vbg", Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QStringList> readProjectGroup(const QString &groupPath)
+{
+    FileSystemCache cache;
+    const FileSystemCache::File group = cache.file(groupPath);
+    // Group files are small text files in the same code pages as project files.
+    const std::optional<QString> content = group.found ? readProjectFile(group.path) : std::nullopt;
+    if (!content)
+        return std::nullopt;
+    const QString folder = PathService::folderOf(group.path);
+
+    QStringList projects;
+    QSet<QString> seen;
+    forEachLine(*content, [&](QStringView line) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            return true;
+        const QStringView key = trimSpaces(line.left(eq));
+        if (key.compare(u"Project", Qt::CaseInsensitive) != 0
+            && key.compare(u"StartupProject", Qt::CaseInsensitive) != 0)
+            return true;
+        QString value = trimSpaces(line.mid(eq + 1)).toString();
+        value.remove(u'"');
+        if (value.isEmpty())
+            return true;
+        const QString written = QDir::cleanPath(resolveAgainst(folder, hostPath(value)));
+        const FileSystemCache::File project = cache.file(written);
+        const QString path = QDir::toNativeSeparators(project.found ? project.path : written);
+        const QString identity = QDir::cleanPath(path).toCaseFolded();
+        if (!seen.contains(identity)) {
+            seen.insert(identity);
+            projects << path;
+        }
+        return true;
+    });
+    return projects;
+}
+
+} // namespace vbfleet

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "app/DialogService.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Answers every question of the window from a script and records what was
+// asked, so a test can drive the real window without anybody at the screen.
+class ScriptedDialogService : public vbfleet::DialogService
+{
+public:
+    struct Message
+    {
+        QString prompt;
+        int flags = 0;
+        QString title;
+    };
+    struct FileDialog
+    {
+        vbfleet::FileDialogState state; // as the window prepared it
+        vbfleet::FileDialogMode mode = vbfleet::FileDialogMode::Open;
+    };
+
+    // Answers for message boxes, used in order. When they run out, a box with
+    // only OK answers OK and any other is answered Cancel (or No).
+    QList<int> answers;
+    // Answers for file dialogs, used in order: a path (or folder + NUL +
+    // names) is chosen, nothing cancels. Unscripted dialogs are cancelled.
+    QList<std::optional<QString>> fileAnswers;
+    // Runs inside a message box before it is answered (the box is modal, so
+    // this is what a user could do meanwhile); may replace the answer.
+    std::function<std::optional<int>(const Message &)> onMessage;
+
+    QList<Message> messages;
+    QList<FileDialog> fileDialogs;
+    int aboutBoxes = 0;
+    vbfleet::AppIdentity lastAbout;
+
+    int messageBox(QWidget *, const QString &prompt, int flags, const QString &title) override
+    {
+        const Message m{prompt, flags, title};
+        messages.append(m);
+        if (onMessage) {
+            if (std::optional<int> answer = onMessage(m))
+                return *answer;
+        }
+        if (!answers.isEmpty())
+            return answers.takeFirst();
+        switch (flags & 7) {
+        case vbfleet::mb::OkOnly:
+            return vbfleet::mb::Ok;
+        case vbfleet::mb::YesNo:
+            return vbfleet::mb::No;
+        default:
+            return vbfleet::mb::Cancel;
+        }
+    }
+
+    void aboutBox(QWidget *, const vbfleet::AppIdentity &identity) override
+    {
+        ++aboutBoxes;
+        lastAbout = identity;
+    }
+
+    bool runFileDialog(QWidget *, vbfleet::FileDialogState &dialog, vbfleet::FileDialogMode mode) override
+    {
+        fileDialogs.append({dialog, mode});
+        if (fileAnswers.isEmpty())
+            return false;
+        const std::optional<QString> answer = fileAnswers.takeFirst();
+        if (!answer)
+            return false;
+        dialog.fileName = *answer;
+        const QString first = answer->section(QChar(0), 0, 0);
+        dialog.fileTitle = answer->contains(QChar(0)) ? answer->section(QChar(0), 1, 1)
+                                                       : QFileInfo(first).fileName();
+        return true;
+    }
+
+    QStringList prompts() const
+    {
+        QStringList list;
+        for (const Message &m : messages)
+            list.append(m.prompt);
+        return list;
+    }
+};
