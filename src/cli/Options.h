@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vbfleet::cli {
+
+// Exit statuses, after make -q: 0 up to date, 1 work left, 2 cannot tell.
+inline constexpr int kClean = 0;
+inline constexpr int kNeedsCompile = 1;
+inline constexpr int kUsage = 2;
+// The projects were handled, but compile.log lacks some of their lines.
+inline constexpr int kLogNotWritten = 3;
+inline constexpr int kGoOn = -1;
+
+struct Options {
+    enum class Mode { Status, Build, Order };
+    Mode mode = Mode::Status;
+    QString list;
+    bool json = false;
+    bool why = false;
+    bool references = false;
+    bool all = false;
+    QString compiler; // from --compiler; empty = the stored "VBPath"
+    int jobs = 0; // 0 = the stored "Jobs"
+    int timeout = -1; // seconds; -1 = the stored "CompileTimeout"
+};
+
+// Fills options; returns kGoOn to go on, or the exit status when the
+// command line has been answered (help, version) or refused.
+int parseOptions(const QStringList &arguments, Options &options);
+
+} // namespace vbfleet::cli
