@@ -35,6 +35,13 @@ QString compileLogFolder(const QString &programFolder)
     return folder;
 }
 
+CompileLogWriter compileLog(const QString &folder, const QString &fallbackFolder)
+{
+    CompileLogWriter log;
+    log.setFile(QDir(folder).filePath(QStringLiteral("compile.log")), fallbackFolder);
+    return log;
+}
+
 void CompileLogWriter::setFile(const QString &path, const QString &fallbackFolder)
 {
     m_path = path;

@@ -10,6 +10,11 @@ namespace vbfleet {
 // programFolder. Both front ends use it, so they write the same file.
 QString compileLogFolder(const QString &programFolder);
 
+class CompileLogWriter;
+// The writer of "compile.log" in folder, or in fallbackFolder when folder
+// cannot be written to. The one place that names the file.
+CompileLogWriter compileLog(const QString &folder, const QString &fallbackFolder);
+
 // Appends lines to the cumulative compile log. Nothing earlier is ever
 // truncated, and a line is either in the file whole or not at all: a disk
 // that fills up halfway through a write leaves the file as it was.

@@ -2,35 +2,22 @@
 
 #include "compile/CompilerCommand.h"
 #include "compile/CompilerOutput.h"
-#include "project/ProjectFile.h"
-#include "project/ProjectReferences.h"
+#include "compile/ExecutableWatch.h"
 #include "evaluation/TimeText.h"
 #include "list/ProjectListModel.h"
-#include "services/FileSystemCache.h"
-#include "text/Messages.h"
-#include "services/PathService.h"
+#include "project/ProjectReferences.h"
 #include "services/ProcessService.h"
+#include "services/ProcessTree.h"
 #include "services/Result.h"
 #include "services/TempFileService.h"
+#include "text/Messages.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTimer>
 
 #include <algorithm>
-#include <optional>
-
-#ifdef Q_OS_UNIX
-#include <csignal>
-#include <unistd.h>
-#endif
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace vbfleet {
 
@@ -38,39 +25,6 @@ namespace {
 
 // How long the output is read between two passes through the event loop.
 constexpr qint64 kReadSliceMs = 15;
-// File systems store times coarsely (FAT to two seconds), and a file's time
-// may lag the clock read just before: an executable this much older than
-// the turn's start still counts as written during it.
-constexpr qint64 kTimeSlackMs = 2000;
-
-// Project files and lists are written on Windows: a path that exists only in
-// another letter case names the file that is there.
-QString onDisk(const QString &path)
-{
-    FileSystemCache cache;
-    const FileSystemCache::File file = cache.file(path);
-    return file.found ? file.path : path;
-}
-
-// The executable a project file names, resolved against its folder.
-std::optional<QString> executableOf(const QString &projectPath)
-{
-    const std::optional<QString> content = readProjectFile(projectPath);
-    if (!content)
-        return std::nullopt;
-    const ProjectOutput output = readProjectOutput(*content);
-    if (output.exeName.isEmpty())
-        return std::nullopt;
-    return output.resolvedPath(PathService::folderOf(projectPath));
-}
-
-std::optional<qint64> modifiedMs(const QString &path)
-{
-    const QFileInfo info(onDisk(path));
-    if (!info.isFile())
-        return std::nullopt;
-    return info.lastModified().toMSecsSinceEpoch();
-}
 
 } // namespace
 
@@ -107,17 +61,11 @@ struct CompileRun::Turn {
     enum class State { Waiting, Running, Reading, Done };
     State state = State::Waiting;
     QString outputFile;
-    qint64 startMs = 0;
-    std::optional<QString> exe;
-    std::optional<qint64> exeMsBefore;
+    ExecutableWatch exe;
     std::unique_ptr<QProcess> process;
+    // Declared after the process, which it must not outlive.
+    std::unique_ptr<ProcessTree> tree;
     std::unique_ptr<QTimer> limit;
-    std::unique_ptr<QTimer> grace;
-    qint64 pid = 0;
-#ifdef Q_OS_WIN
-    // The job that holds the compiler and whatever it starts.
-    std::shared_ptr<void> job;
-#endif
     bool timedOut = false;
     bool stoppedNow = false;
     CompileResult result = CompileResult::Failed;
@@ -141,10 +89,10 @@ CompileRun::~CompileRun()
     for (const std::unique_ptr<Turn> &turn : m_turns) {
         if (turn->process && turn->process->state() != QProcess::NotRunning) {
             turn->process->disconnect(this);
-            endTree(*turn, true);
+            turn->tree->kill();
             turn->process->waitForFinished(1000);
-        } else if (turn->state == Turn::State::Running && turn->stoppedNow) {
-            endTree(*turn, true);
+        } else if (turn->state == Turn::State::Running && turn->stoppedNow && turn->tree) {
+            turn->tree->kill();
         }
         if (turn->state == Turn::State::Running || turn->state == Turn::State::Reading)
             TempFileService::remove(turn->outputFile);
@@ -202,7 +150,7 @@ void CompileRun::stopNow()
         if (turn.limit)
             turn.limit->stop();
         if (turn.process && turn.process->state() != QProcess::NotRunning)
-            endTreeWithGrace(int(i));
+            turn.tree->endWithGrace(m_graceMs);
     }
     // Output that is still being read is dropped with its file.
     if (m_reading >= 0) {
@@ -272,12 +220,9 @@ void CompileRun::startTurn(int index)
         turn.outputFile = m_tempFiles.temporaryFileName(QStringLiteral("cmp"));
     } while (inUse.contains(turn.outputFile));
 
-    const QString projectOnDisk = onDisk(project);
-    turn.exe = executableOf(projectOnDisk);
-    if (turn.exe)
-        turn.exeMsBefore = modifiedMs(*turn.exe);
-    turn.startMs = QDateTime::currentMSecsSinceEpoch();
-    emit projectStarted(index, project, fullTimeText(turn.startMs / 1000));
+    const QString projectOnDisk = pathOnDisk(project);
+    turn.exe = ExecutableWatch::before(projectOnDisk);
+    emit projectStarted(index, project, fullTimeText(turn.exe.startMs() / 1000));
 
     CommandLine command = compilerCommand(m_compiler, projectOnDisk, turn.outputFile);
     if (m_adapt) {
@@ -291,27 +236,8 @@ void CompileRun::startTurn(int index)
     turn.process = std::make_unique<QProcess>();
     QProcess &process = *turn.process;
     prepareProcess(process, command);
-#ifdef Q_OS_UNIX
-    // A process group of its own: a Ctrl+C at the terminal reaches only us,
-    // and the compiler's whole tree can be ended at once.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-#endif
-    connect(&process, &QProcess::started, this, [this, index] {
-        Turn &t = *m_turns[size_t(index)];
-        t.pid = t.process->processId();
-#ifdef Q_OS_WIN
-        // Processes the compiler starts from now on belong to its job too;
-        // when the job cannot be made, only the compiler itself is ended.
-        if (HANDLE job = CreateJobObjectW(nullptr, nullptr)) {
-            t.job = std::shared_ptr<void>(job, &CloseHandle);
-            HANDLE process = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(t.pid));
-            if (!process || !AssignProcessToJobObject(job, process))
-                t.job.reset();
-            if (process)
-                CloseHandle(process);
-        }
-#endif
-    });
+    turn.tree = std::make_unique<ProcessTree>(process);
+    connect(&process, &QProcess::started, this, [this, index] { m_turns[size_t(index)]->tree->started(); });
     connect(&process, &QProcess::finished, this, [this, index](int exitCode, QProcess::ExitStatus status) {
         onProcessEnded(index, status == QProcess::CrashExit, exitCode);
     });
@@ -347,47 +273,13 @@ void CompileRun::notStarted(int index, const QString &reason)
     finishRunIfDone();
 }
 
-void CompileRun::endTree(Turn &turn, bool kill)
-{
-#ifdef Q_OS_UNIX
-    // The group outlives its leader while one of its members lives, and its
-    // number is not given to another process meanwhile.
-    if (turn.pid > 0) {
-        ::kill(-pid_t(turn.pid), kill ? SIGKILL : SIGTERM);
-        return;
-    }
-#endif
-#ifdef Q_OS_WIN
-    if (kill && turn.job) {
-        TerminateJobObject(turn.job.get(), 1);
-        return;
-    }
-#endif
-    if (!turn.process || turn.process->state() == QProcess::NotRunning)
-        return;
-    if (kill)
-        turn.process->kill();
-    else
-        turn.process->terminate();
-}
-
 void CompileRun::onTimeLimit(int index)
 {
     Turn &turn = *m_turns[size_t(index)];
     if (turn.state != Turn::State::Running || !turn.process || turn.process->state() == QProcess::NotRunning)
         return;
     turn.timedOut = true;
-    endTreeWithGrace(index);
-}
-
-void CompileRun::endTreeWithGrace(int index)
-{
-    Turn &turn = *m_turns[size_t(index)];
-    endTree(turn, false);
-    turn.grace = std::make_unique<QTimer>();
-    turn.grace->setSingleShot(true);
-    connect(turn.grace.get(), &QTimer::timeout, this, [this, index] { endTree(*m_turns[size_t(index)], true); });
-    turn.grace->start(m_graceMs);
+    turn.tree->endWithGrace(m_graceMs);
 }
 
 void CompileRun::onProcessEnded(int index, bool crashed, int exitCode)
@@ -399,9 +291,8 @@ void CompileRun::onProcessEnded(int index, bool crashed, int exitCode)
         turn.limit->stop();
     if (turn.timedOut || turn.stoppedNow) {
         // Children that outlived the compiler and ignored the request to end.
-        if (turn.grace)
-            turn.grace->stop();
-        endTree(turn, true);
+        turn.tree->cancelGrace();
+        turn.tree->kill();
     }
 
     if (turn.stoppedNow) {
@@ -416,9 +307,8 @@ void CompileRun::onProcessEnded(int index, bool crashed, int exitCode)
     if (turn.timedOut) {
         turn.result = CompileResult::TimedOut;
     } else {
-        const std::optional<qint64> written = turn.exe ? modifiedMs(*turn.exe) : std::nullopt;
-        const bool updated = written && written != turn.exeMsBefore && *written >= turn.startMs - kTimeSlackMs;
-        turn.result = !crashed && exitCode == 0 && updated ? CompileResult::Built : CompileResult::Failed;
+        const bool built = !crashed && exitCode == 0 && turn.exe.writtenSince();
+        turn.result = built ? CompileResult::Built : CompileResult::Failed;
     }
     turn.state = Turn::State::Reading;
     m_toRead.push_back(index);
@@ -467,7 +357,7 @@ void CompileRun::finishTurn(int index, CompileResult result)
     turn.state = Turn::State::Done;
     turn.result = result;
     turn.limit.reset();
-    turn.grace.reset();
+    turn.tree.reset();
     if (turn.process) {
         turn.process->disconnect(this);
         // Deleted later: this may run inside one of the process's own signals.

@@ -102,9 +102,6 @@ private:
     void notStarted(int index, const QString &reason);
     void onProcessEnded(int index, bool crashed, int exitCode);
     void onTimeLimit(int index);
-    void endTree(Turn &turn, bool kill);
-    // Asks the compiler's tree to end, and kills it after the grace period.
-    void endTreeWithGrace(int index);
     void readSome();
     void finishTurn(int index, CompileResult result);
     void finishRunIfDone();

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace vbfleet {
+
+// What a compile session needs to know, read once by the front end that
+// makes it.
+struct CompileSettings {
+    QString compilerPath;
+    int jobs = 1;
+    int timeoutSeconds = 0; // 0: no limit
+    QString wineProgram; // the setting "Wine"; empty means "wine"
+    QString logFile; // compile.log, where compileLog() placed it
+};
+
+} // namespace vbfleet

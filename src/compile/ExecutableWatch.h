@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace vbfleet {
+
+// Project files and lists are written on Windows: a path that exists only in
+// another letter case names the file that is there.
+QString pathOnDisk(const QString &path);
+
+// The executable a project names, watched over one turn of its compiler: a
+// turn built the project only when it wrote that file.
+class ExecutableWatch {
+public:
+    // Notes the executable's time, and the turn's start, just before the
+    // compiler starts. projectOnDisk: the project file as pathOnDisk gives it.
+    static ExecutableWatch before(const QString &projectOnDisk);
+
+    // Milliseconds since the epoch at which the turn began.
+    qint64 startMs() const { return m_startMs; }
+
+    // Whether the executable exists now and was written during the turn.
+    bool writtenSince() const;
+
+private:
+    std::optional<QString> m_exe;
+    std::optional<qint64> m_msBefore;
+    qint64 m_startMs = 0;
+};
+
+} // namespace vbfleet
