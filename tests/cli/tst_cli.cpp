@@ -303,6 +303,7 @@ private slots:
     void buildSelection();
     void buildReportsFailuresAndCrashes();
     void compilerThatCannotStart();
+    void windowsCompilerWithoutWineIsRefused();
     void parallelBuildKeepsProjectsTogether();
     void timeLimitEndsAHungCompiler_data();
     void timeLimitEndsAHungCompiler();
@@ -1013,6 +1014,37 @@ void TestCli::compilerThatCannotStart()
     QVERIFY(out.summary.contains(QStringLiteral("コンパイル終了しました（2件失敗）")));
     QCOMPARE(out.stillMarked, (QStringList {a, b}));
     QCOMPARE(f.leftoverTempFiles(), QStringList());
+}
+
+void TestCli::windowsCompilerWithoutWineIsRefused()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows programs start without Wine here");
+#endif
+    Fixture f;
+    // Wine is never reached, so any file that passes for a Windows program will do.
+    QByteArray image(0x80, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[0x3c] = char(0x80);
+    image += QByteArray("PE\0\0", 4) + QByteArray(64, '\0');
+    const QString compiler = native(f.tree.writeBytes(QStringLiteral("prefix/drive_c/VB98/VB6.EXE"), image));
+    f.storeSetting(QStringLiteral("Wine"), f.path(QStringLiteral("no-such-wine")));
+    const QString list = f.listOf(QStringLiteral("a.bset"), {f.staleProject(QStringLiteral("A"))});
+
+    // Refused like a missing compiler, before any project is tried.
+    for (const QStringList &compilerFrom : {QStringList {QStringLiteral("--compiler"), compiler}, QStringList {}}) {
+        if (compilerFrom.isEmpty())
+            f.storeSetting(QStringLiteral("VBPath"), compiler);
+        const Run r = f.run(QStringList {QStringLiteral("--build"), list} + compilerFrom);
+        VERIFY_RAN(r);
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(QStringLiteral("VBパスが設定されていないか不正です(") + compiler + u')'), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("Wine が見つかりません")), qPrintable(r.err));
+        QVERIFY(!QFile::exists(f.logFile()));
+        QCOMPARE(f.leftoverTempFiles(), QStringList());
+    }
 }
 
 void TestCli::parallelBuildKeepsProjectsTogether()
