@@ -7,7 +7,7 @@
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "app/LogModel.h"
-#include "compile/WineCompiler.h"
+#include "compile/CompilerCheck.h"
 #include "list/ProjectListModel.h"
 #include "compile/CompileLogWriter.h"
 #include "services/FileSystem.h"
@@ -76,11 +76,11 @@ frmComp::frmComp(const AppContext &context, QWidget *parent)
 
 frmComp::~frmComp()
 {
-    if (m_run) {
+    if (m_session) {
         // The compilers in hand are ended with the run; nothing of it may
         // reach a window that is going away.
-        m_run->disconnect(this);
-        delete m_run;
+        m_session->disconnect(this);
+        delete m_session;
         QApplication::restoreOverrideCursor();
     }
 }
@@ -275,8 +275,8 @@ void frmComp::Form_Load()
     m_prjPath = readSetting(*m_settings, Setting::PrjPath, cwd).toString();
     m_listPath = readSetting(*m_settings, Setting::ListPath, cwd).toString();
     setJobs(readSetting(*m_settings, Setting::Jobs).toInt());
-    m_compileTimeout = readSetting(*m_settings, Setting::CompileTimeout).toInt();
-    m_wineProgram = readSetting(*m_settings, Setting::Wine).toString();
+    m_compileSettings.timeoutSeconds = readSetting(*m_settings, Setting::CompileTimeout).toInt();
+    m_compileSettings.wineProgram = readSetting(*m_settings, Setting::Wine).toString();
     m_checkReferences = readSetting(*m_settings, Setting::CheckReferences).toBool();
     if (m_menus)
         m_menus->mnuV(10)->setChecked(m_checkReferences);
@@ -313,8 +313,7 @@ void frmComp::Form_Load()
         message(msg::unknownCodePage(codePage, TextCodec::name()), mb::Exclamation);
 
     // A Windows compiler counts only where it can be started: through Wine elsewhere.
-    const Result usable = candidate.isEmpty() || !fs::isFile(candidate) ? Result::failure(QString())
-                                                                        : WineCompiler(m_wineProgram).check(candidate);
+    const Result usable = checkCompiler(candidate, m_compileSettings.wineProgram);
     if (!usable) {
         message(usable.message().isEmpty() ? msg::kNoCompiler : msg::kNoCompiler + u'\n' + usable.message(),
                 mb::Exclamation);
@@ -327,15 +326,15 @@ void frmComp::Form_Load()
     if (!m_ctx.commandLine.isEmpty())
         LoadCompileList(m_ctx.commandLine);
 
-    m_logWriter = std::make_unique<CompileLogWriter>();
-    m_logWriter->setFile(QDir(m_ctx.programFolder).filePath(QStringLiteral("compile.log")), m_ctx.logFallbackFolder);
+    const CompileLogWriter log = compileLog(m_ctx.programFolder, m_ctx.logFallbackFolder);
+    m_compileSettings.logFile = log.path();
     // Said once, where the user looks during a run: a log that is not beside
     // the program, and why a second window may be open.
     QStringList notices;
     if (!m_ctx.startupNotice.isEmpty())
         notices << m_ctx.startupNotice;
-    if (m_logWriter->usesFallback())
-        notices << msg::logInFallback(m_logWriter->path());
+    if (log.usesFallback())
+        notices << msg::logInFallback(log.path());
     if (!notices.isEmpty())
         m_pnlInfo->setText(notices.join(QStringLiteral("  ")));
 
@@ -370,12 +369,11 @@ void frmComp::ChooseCompilerPath()
 
 void frmComp::Exit()
 {
-    if (m_run) {
+    if (m_session) {
         // Finish the projects in hand, then ask and close once the run has
         // wound down (it calls Exit again).
         m_closeWhenRunEnds = true;
-        m_compiling = false;
-        m_run->stopAfterCurrent();
+        m_session->stopAfterCurrent();
         return;
     }
     const bool afterRun = std::exchange(m_closeWhenRunEnds, false);
@@ -395,10 +393,9 @@ void frmComp::QuitNow()
     // A question on screen cannot be answered by whoever asked us to end.
     if (QWidget *modal = QApplication::activeModalWidget())
         modal->close();
-    if (m_run) {
+    if (m_session) {
         // The run closes the window once its compilers have gone.
-        m_compiling = false;
-        m_run->stopNow();
+        m_session->stopNow();
         return;
     }
     m_programClose = true;
@@ -432,24 +429,22 @@ void frmComp::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (m_compiling) {
-        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes && m_compiling) {
-            m_compiling = false;
-            m_run->stopAfterCurrent();
-        }
+    if (compiling()) {
+        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes && compiling())
+            m_session->stopAfterCurrent();
         event->ignore();
         return;
     }
-    if (m_run) {
+    if (m_session) {
         // A stopped run is still winding down; it must not lose its window.
         // A compiler that does not end (one waiting on a dialog of its own)
         // would hold it for good: a second Yes offers to end it now.
-        if (!m_run->isStopping() || m_run->projectsInHand().isEmpty()
-            || message(msg::kStopQuestion, mb::YesNo | mb::Information) != mb::Yes || !m_run
-            || message(msg::kEndCompilerNow, mb::YesNo | mb::Exclamation) != mb::Yes || !m_run)
+        if (!m_session->isStopping() || m_session->run().projectsInHand().isEmpty()
+            || message(msg::kStopQuestion, mb::YesNo | mb::Information) != mb::Yes || !m_session
+            || message(msg::kEndCompilerNow, mb::YesNo | mb::Exclamation) != mb::Yes || !m_session)
             showHint(QStringLiteral("コンパイルの終了を待っています"));
         else
-            m_run->stopNow();
+            m_session->stopNow();
         event->ignore();
         return;
     }
@@ -529,7 +524,7 @@ QString frmComp::fileName() const
 
 QString frmComp::logPath() const
 {
-    return m_logWriter ? m_logWriter->path() : QString();
+    return m_compileSettings.logFile;
 }
 
 } // namespace vbfleet

@@ -2,7 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/CommandState.h"
-#include "compile/CompileRun.h"
+#include "compile/CompileSession.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectEntry.h"
 #include "app/DialogService.h"
@@ -24,7 +24,6 @@ class QTreeView;
 
 namespace vbfleet {
 
-class CompileLogWriter;
 class LogModel;
 class LogView;
 class MainMenus;
@@ -111,10 +110,11 @@ public:
     // --- state, for the other rooms and for tests
     bool listModified() const;
     void setListModified(bool modified);
-    bool compiling() const { return m_compiling; }
+    // A run goes on and no stop has been asked for.
+    bool compiling() const;
     // The run in progress, or nullptr; still set while it winds down after
     // a stop and while its final message is up.
-    CompileRun *compileRun() const { return m_run; }
+    CompileSession *compileSession() const { return m_session; }
     int jobs() const { return m_jobs; }
     int runNumber() const { return m_runNumber; }
     QString compilerPath() const;
@@ -165,26 +165,18 @@ private:
     void applyCommandState(const CommandState &state);
     void setJobs(int jobs);
 
-    // the window's side of a compile run
     // The window's side of a run: each project's rows in the log.
-    struct RunTurn {
-        QString key; // the run key
-        QString project;
-        QString startTime;
-        QStringList messages;
-    };
-    struct RunLog {
-        std::vector<RunTurn> turns;
-        QElapsedTimer sinceSelect;
-        QString logFailure; // why compile.log lacks lines of this run; said once
-    };
-    void onProjectStarted(int index, const QString &projectPath, const QString &startTime);
-    void onMessageLine(int index, const QString &line);
-    void onProjectFinished(int index, CompileResult result);
+    CompileSettings compileSettings() const;
+    void onTurnStarted(int index);
+    void onMessageAdded(int index, const QString &line);
+    void onTurnFinished(int index);
+    void onLogFailed(const QString &failure);
     void onRunFinished(bool stopped);
     void showRunProgress();
-    LogRow headerRow(const RunTurn &turn) const;
-    LogRow messageRow(const RunTurn &turn, int n) const;
+    // A turn's key in the log: the project and the run's number.
+    QString turnKey(int index) const;
+    LogRow headerRow(int index) const;
+    LogRow messageRow(int index, int n, const QString &message) const;
 
     // Changing the list while a run walks it would make the run compile
     // other projects than it shows; such commands wait, with a hint.
@@ -209,7 +201,6 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<RecentFileList> m_recent;
     std::unique_ptr<SplitterLayout> m_splitter;
-    std::unique_ptr<CompileLogWriter> m_logWriter;
 
     // controls
     QWidget *m_client = nullptr;
@@ -237,14 +228,13 @@ private:
     QString m_listPath;
     // How the current list was stored; a new list uses the legacy code page.
     TextEncoding m_listEncoding = TextCodec::legacyEncoding();
-    QString m_wineProgram; // the setting "Wine"
-    QString m_notStartedReason; // why a compiler of this run could not start
-    int m_runNumber = 0;
-    bool m_compiling = false;
-    CompileRun *m_run = nullptr;
-    std::unique_ptr<RunLog> m_runLog;
+    // The time limit, Wine and compile.log, read by the load; the compiler
+    // path and the jobs are added when a run starts.
+    CompileSettings m_compileSettings;
+    int m_runNumber = 0; // numbers the log's keys, run after run
+    CompileSession *m_session = nullptr;
+    QElapsedTimer m_sinceSelect; // since the log last scrolled to a message
     int m_jobs = 1;
-    int m_compileTimeout = 0;
     bool m_closeWhenRunEnds = false;
     // View menu "参照も確認する": references count as the projects' files.
     bool m_checkReferences = false;

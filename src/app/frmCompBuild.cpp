@@ -4,22 +4,16 @@
 #include "app/LogView.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
-#include "evaluation/BulkEvaluation.h"
-#include "compile/CompileRun.h"
-#include "compile/CompilerCommand.h"
 #include "app/LogModel.h"
-#include "evaluation/ProjectEvaluator.h"
-#include "evaluation/TimeText.h"
-#include "compile/WineCompiler.h"
-#include "list/ProjectListModel.h"
-#include "compile/CompileLogWriter.h"
-#include "text/Messages.h"
-#include "services/TempFileService.h"
 #include "app/SplitterLayout.h"
+#include "compile/CompileSession.h"
+#include "compile/CompilerCommand.h"
+#include "evaluation/BulkEvaluation.h"
+#include "evaluation/ProjectEvaluator.h"
+#include "list/ProjectListModel.h"
+#include "text/Messages.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QToolButton>
 #include <QTreeView>
@@ -49,6 +43,19 @@ void frmComp::RefreshAllProjects()
     m_splitter->setBarTop(listTop + double(distance / 2));
 }
 
+bool frmComp::compiling() const
+{
+    return m_session && m_session->state() == CompileSession::State::Running;
+}
+
+CompileSettings frmComp::compileSettings() const
+{
+    CompileSettings settings = m_compileSettings;
+    settings.compilerPath = compilerPath();
+    settings.jobs = m_jobs;
+    return settings;
+}
+
 void frmComp::CompileProjects(CompileMode mode)
 {
     if (heldBackByRun())
@@ -64,30 +71,22 @@ void frmComp::CompileProjects(CompileMode mode)
 
     ++m_runNumber;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_compiling = true;
-
     const QStringList projects = projectsToCompile(*m_projects, mode, m_lsvProject->selectedRows());
-    m_runLog = std::make_unique<RunLog>();
-    m_runLog->turns.resize(size_t(projects.size()));
-    m_runLog->sinceSelect.start();
-    m_run = new CompileRun(projects, compilerPath(), m_jobs, m_compileTimeout, *m_ctx.tempFiles, this);
-    const WineCompiler wine(m_wineProgram);
-    m_run->setCommandAdapter([wine](CommandLine &command) { return wine.apply(command); });
-    m_notStartedReason.clear();
-    connect(m_run, &CompileRun::cannotStart, this, [this](int, const QString &reason) {
-        m_notStartedReason = reason;
-        m_pnlInfo->setText(reason);
-    });
-    connect(m_run, &CompileRun::projectStarted, this, &frmComp::onProjectStarted);
-    connect(m_run, &CompileRun::messageLine, this, &frmComp::onMessageLine);
-    connect(m_run, &CompileRun::projectFinished, this, &frmComp::onProjectFinished);
-    connect(m_run, &CompileRun::finished, this, &frmComp::onRunFinished);
-    m_run->start();
+    m_session = new CompileSession(compileSettings(), projects, *m_ctx.tempFiles, this);
+    m_sinceSelect.start();
+    connect(m_session, &CompileSession::cannotStart, m_pnlInfo, &StatusPanel::setText);
+    connect(m_session, &CompileSession::turnStarted, this, &frmComp::onTurnStarted);
+    connect(m_session, &CompileSession::messageAdded, this, &frmComp::onMessageAdded);
+    connect(m_session, &CompileSession::turnFinished, this, &frmComp::onTurnFinished);
+    connect(m_session, &CompileSession::logFailed, this, &frmComp::onLogFailed);
+    connect(m_session, &CompileSession::finished, this, &frmComp::onRunFinished);
+    m_session->start();
 }
 
 void frmComp::showRunProgress()
 {
-    const QStringList inHand = m_run->projectsInHand();
+    const CompileRun &run = m_session->run();
+    const QStringList inHand = run.projectsInHand();
     if (m_jobs == 1) {
         if (!inHand.isEmpty())
             m_pnlInfo->setText(inHand.first() + msg::kCompiling);
@@ -95,76 +94,77 @@ void frmComp::showRunProgress()
         QStringList names;
         for (const QString &project : inHand)
             names.append(QFileInfo(project).fileName());
-        m_pnlInfo->setText(QStringLiteral("%1 / %2 ").arg(m_run->finishedCount()).arg(m_run->count())
+        m_pnlInfo->setText(QStringLiteral("%1 / %2 ").arg(run.finishedCount()).arg(run.count())
                            + names.join(QStringLiteral(", ")) + msg::kCompiling);
     }
     if (isMinimized())
         setWindowTitle(m_pnlInfo->text());
 }
 
-void frmComp::onProjectStarted(int index, const QString &projectPath, const QString &startTime)
+QString frmComp::turnKey(int index) const
 {
-    RunTurn &turn = m_runLog->turns[size_t(index)];
-    turn.key = runKey(projectPath, m_runNumber);
-    turn.project = projectPath;
-    turn.startTime = startTime;
+    return runKey(m_session->turn(index).key, m_runNumber);
+}
+
+void frmComp::onTurnStarted(int index)
+{
     showRunProgress();
     // With one job the rows appear as the project goes; with more, each
     // project's rows come together once it has finished.
     if (m_jobs == 1)
-        m_lsvlog->selectRow(m_lsvlog->append(headerRow(turn)));
+        m_lsvlog->selectRow(m_lsvlog->append(headerRow(index)));
 }
 
-LogRow frmComp::headerRow(const RunTurn &turn) const
+LogRow frmComp::headerRow(int index) const
 {
+    const CompileTurn &turn = m_session->turn(index);
     LogRow header;
     header.kind = LogRow::Kind::Header;
-    header.key = turn.key;
-    header.name = turn.project;
+    header.key = turnKey(index);
+    header.name = turn.key;
     header.date = turn.startTime;
     return header;
 }
 
-void frmComp::onMessageLine(int index, const QString &line)
+void frmComp::onMessageAdded(int index, const QString &line)
 {
-    RunTurn &turn = m_runLog->turns[size_t(index)];
-    turn.messages.append(line);
     if (m_jobs > 1)
         return;
-    const int row = m_lsvlog->append(messageRow(turn, int(turn.messages.size())));
+    const int row = m_lsvlog->append(messageRow(index, m_session->turn(index).messageCount, line));
     // Selecting scrolls the list, which lays it out again: once a slice.
-    if (m_runLog->sinceSelect.elapsed() >= 15) {
+    if (m_sinceSelect.elapsed() >= 15) {
         m_lsvlog->selectRow(row);
-        m_runLog->sinceSelect.restart();
+        m_sinceSelect.restart();
     }
 }
 
-LogRow frmComp::messageRow(const RunTurn &turn, int n) const
+LogRow frmComp::messageRow(int index, int n, const QString &message) const
 {
     LogRow row;
     row.kind = LogRow::Kind::Message;
-    row.key = turn.key + u':' + QString::number(n);
-    row.comment = turn.messages[n - 1];
+    row.key = turnKey(index) + u':' + QString::number(n);
+    row.comment = message;
     return row;
 }
 
-void frmComp::onProjectFinished(int index, CompileResult result)
+void frmComp::onTurnFinished(int index)
 {
-    RunTurn &turn = m_runLog->turns[size_t(index)];
+    const CompileTurn &turn = m_session->turn(index);
+    const QString key = turnKey(index);
     if (m_jobs > 1) {
-        m_lsvlog->append(headerRow(turn));
+        m_lsvlog->append(headerRow(index));
         for (int n = 1; n <= turn.messages.size(); ++n)
-            m_lsvlog->append(messageRow(turn, n));
+            m_lsvlog->append(messageRow(index, n, turn.messages[n - 1]));
     }
-    const bool built = result == CompileResult::Built;
+    const bool built = turn.result == CompileResult::Built;
     // The log may have been cleared meanwhile; rows no longer there are skipped.
-    const int header = m_log->find(turn.key);
-    m_log->setComment(header, resultText(result));
+    const int header = m_log->find(key);
+    m_log->setComment(header, resultText(*turn.result));
     int last = header;
     if (!built)
         m_log->setFailed(header);
-    for (int n = 1; n <= turn.messages.size(); ++n) {
-        const int row = m_log->find(turn.key + u':' + QString::number(n));
+    for (int n = 1; n <= turn.messageCount; ++n) {
+        const int row = m_log->find(key + u':' + QString::number(n));
         if (row < 0)
             continue;
         last = row;
@@ -172,33 +172,25 @@ void frmComp::onProjectFinished(int index, CompileResult result)
             m_log->setFailed(row);
     }
     m_lsvlog->selectRow(last);
-
-    QStringList lines;
-    for (const QString &message : std::as_const(turn.messages))
-        lines.append(compileLogLine(turn.project, message));
-    if (!lines.isEmpty() && !m_logWriter->writeLines(lines) && m_runLog->logFailure.isEmpty()) {
-        // Once per run: a full disk would otherwise add a row per project.
-        m_runLog->logFailure = msg::logNotWritten(m_logWriter->path(), m_logWriter->errorString());
-        LogRow row;
-        row.kind = LogRow::Kind::Message;
-        row.comment = m_runLog->logFailure;
-        m_log->setFailed(m_lsvlog->append(row));
-    }
-    turn.messages.clear();
     showRunProgress();
+}
+
+void frmComp::onLogFailed(const QString &failure)
+{
+    LogRow row;
+    row.kind = LogRow::Kind::Message;
+    row.comment = failure;
+    m_log->setFailed(m_lsvlog->append(row));
 }
 
 void frmComp::onRunFinished(bool stopped)
 {
-    // m_run stays set until the end: commands that arrive while the final
-    // message is up are still held back.
-    const QString logFailure = m_runLog ? m_runLog->logFailure : QString();
-    m_runLog.reset();
-    const bool complete = m_compiling && !stopped;
-    const int failed = m_run->failedCount();
-    m_compiling = false;
+    // m_session stays set until the end: commands that arrive while the
+    // final message is up are still held back.
+    const bool complete = !stopped && !m_session->stopRequested();
+    const int failed = m_session->run().failedCount();
     const auto release = [this] {
-        std::exchange(m_run, nullptr)->deleteLater();
+        std::exchange(m_session, nullptr)->deleteLater();
         QApplication::restoreOverrideCursor();
     };
 
@@ -224,11 +216,13 @@ void frmComp::onRunFinished(bool stopped)
     }
 
     const bool allBuilt = complete && failed == 0;
-    // The reason stays in the final text: the rows only say "not started".
-    const QString reason = std::exchange(m_notStartedReason, QString());
-    m_pnlInfo->setText(msg::runEnded(!complete, failed)
-                       + (reason.isEmpty() ? QString() : QStringLiteral("：") + reason)
-                       + (logFailure.isEmpty() ? QString() : QStringLiteral("：") + logFailure));
+    // The reasons stay in the final text: the rows only say "not started".
+    QString text = msg::runEnded(!complete, failed);
+    for (const QString &reason : m_session->notStartedReasons())
+        text += QStringLiteral("：") + reason;
+    if (!m_session->logFailure().isEmpty())
+        text += QStringLiteral("：") + m_session->logFailure();
+    m_pnlInfo->setText(text);
     if (isMinimized())
         setWindowTitle(m_pnlInfo->text());
     message(m_pnlInfo->text(), mb::SystemModal | (allBuilt ? mb::Information : mb::Exclamation));

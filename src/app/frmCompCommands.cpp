@@ -49,7 +49,7 @@ void frmComp::UpdateCommandState()
     applyCommandState(computeCommandState(commandInputs()));
     // A run holds back the commands that would change the list or start
     // another run; their buttons stay off until it has ended.
-    if (m_run) {
+    if (m_session) {
         for (int i : {Open, Save, Add, Delete, SelComp, AutoComp, AllComp})
             m_buttons[size_t(i)]->setEnabled(false);
     }
@@ -227,7 +227,7 @@ void frmComp::onProjectRightButton(const QPoint &pos)
 
 bool frmComp::heldBackByRun()
 {
-    if (!m_run)
+    if (!m_session)
         return false;
     showHint(QStringLiteral("コンパイル中はプロジェクトの一覧を変更できません"));
     return true;

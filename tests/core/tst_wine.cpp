@@ -104,8 +104,8 @@ private slots:
     void failingProjectIsReported_data();
     void failingProjectIsReported();
     void parallelCompilersShareThePrefix();
-    void notStartedSaysWhy_data();
-    void notStartedSaysWhy();
+    void refusedCompilerSaysWhy_data();
+    void refusedCompilerSaysWhy();
 
 private:
     void requireWine();
@@ -362,7 +362,7 @@ void TestWine::parallelCompilersShareThePrefix()
                                   + QStringLiteral(".exe")));
 }
 
-void TestWine::notStartedSaysWhy_data()
+void TestWine::refusedCompilerSaysWhy_data()
 {
     QTest::addColumn<QString>("compiler"); // "<prefix>" = in the tests' prefix; else relative to the test's folder
     QTest::addColumn<QString>("wine"); // the setting "Wine"; "" = unset
@@ -378,7 +378,7 @@ void TestWine::notStartedSaysWhy_data()
         << "/bin/true" << false << "Wine のプレフィックスが見つかりません(<dir>/loose/VB6.EXE)";
 }
 
-void TestWine::notStartedSaysWhy()
+void TestWine::refusedCompilerSaysWhy()
 {
     QFETCH(QString, compiler);
     QFETCH(QString, wine);
@@ -406,13 +406,10 @@ void TestWine::notStartedSaysWhy()
     const Run run = build(listOf(keys), extra);
 
     QVERIFY2(run.finished, "vbfleet did not end");
-    QCOMPARE(run.exitCode, 1);
-    const QStringList out = run.out.split(u'\n');
-    QVERIFY2(out.size() > 2, qPrintable(run.out));
-    for (int i = 0; i < 2; ++i) {
-        QCOMPARE(out[i].section(u'\t', 0, 0), keys[i]);
-        QCOMPARE(out[i].section(u'\t', 2, 2), QStringLiteral("実行失敗"));
-    }
+    // Refused like a missing compiler, before any project is tried; the
+    // projects' turns with such a compiler are the session's (tst_compilesession).
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.out, QString());
     // One line, once for the run, not once per project.
     QCOMPARE(run.err.count(reason), 1);
     QVERIFY2(run.err.split(u'\n').contains(QStringLiteral("vbfleet: ") + reason), qPrintable(run.err));

@@ -160,7 +160,7 @@ void TestWindowStop::secondYesOffersToEndTheCompiler()
     } else {
         QTRY_COMPARE(f.dialogs.prompts().count(msg::kEndCompilerNow), 1);
         QTest::qWait(300);
-        QVERIFY(w.compileRun() != nullptr);
+        QVERIFY(w.compileSession() != nullptr);
         QCOMPARE(processesMentioning(m_tmp).size(), 2);
         w.QuitNow();
         QVERIFY(f.waitForRun(30000));

@@ -65,7 +65,7 @@ public:
     // has not ended within the limit (a guard, not a measurement).
     bool waitForRun(int ms = 120000)
     {
-        if (!window->compileRun())
+        if (!window->compileSession())
             return true;
         QSignalSpy ended(window.get(), &vbfleet::frmComp::compileRunFinished);
         return ended.wait(ms);
