@@ -41,9 +41,6 @@ constexpr double kStbVBHeight = 390;
 constexpr double kStbCompHeight = 360;
 constexpr double kSplitterHeight = 45;
 
-const char *const kButtonKeys[10]
-    = {"New", "Open", "Save", "Add", "Delete", "SelComp", "AutoComp", "AllComp", "Refresh", "View"};
-
 // The client area: it reports its resizes so the window can lay itself out.
 class ClientArea : public QWidget {
 public:
@@ -176,28 +173,7 @@ void frmComp::createMenus()
         }
     });
     connect(m_menus, &MainMenus::jobsChosen, this, &frmComp::setJobs);
-    connect(m_menus, &MainMenus::triggered, this, [this](MenuGroup group, int index) {
-        switch (group) {
-        case MenuGroup::File:
-            mnuF_Click(index);
-            break;
-        case MenuGroup::Edit:
-            mnuE_Click(index);
-            break;
-        case MenuGroup::Compile:
-            mnuC_Click(index);
-            break;
-        case MenuGroup::View:
-            mnuV_Click(index);
-            break;
-        case MenuGroup::Help:
-            mnuH_Click(index);
-            break;
-        case MenuGroup::Popup:
-            mnuP_Click(index);
-            break;
-        }
-    });
+    connect(m_menus, &MainMenus::triggered, this, &frmComp::menuItem_Click);
 }
 
 void frmComp::dockBars()
@@ -216,6 +192,11 @@ StatusPanel *frmComp::panel(const QString &key) const
     return m_stbComp->panel(key);
 }
 
+QToolButton *frmComp::toolButton(ToolbarButton button) const
+{
+    return m_clbComp->button(button);
+}
+
 QToolButton *frmComp::toolButton(const QString &key) const
 {
     return m_clbComp->button(key);
@@ -231,9 +212,9 @@ QWidget *frmComp::bandContainer() const
     return m_clbComp;
 }
 
-QAction *frmComp::menuItem(const QString &group, int index) const
+QAction *frmComp::menuItem(MenuItem item) const
 {
-    return m_menus->item(group, index);
+    return m_menus->item(item);
 }
 
 QMenu *frmComp::menu(const QString &name) const
@@ -278,13 +259,12 @@ void frmComp::Form_Load()
     m_compileTimeout = readSetting(*m_settings, Setting::CompileTimeout).toInt();
     m_wineProgram = readSetting(*m_settings, Setting::Wine).toString();
     m_checkReferences = readSetting(*m_settings, Setting::CheckReferences).toBool();
-    if (m_menus)
-        m_menus->mnuV(10)->setChecked(m_checkReferences);
+    menuItem(MenuItem::ViewCheckReferences)->setChecked(m_checkReferences);
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
-    for (int i = 7; i <= 11; ++i)
-        m_recent->attachMenuItem(m_menus->mnuF(i));
+    for (MenuItem item : MainMenus::kRecentItems)
+        m_recent->attachMenuItem(menuItem(item));
 
     m_splitter = std::make_unique<SplitterLayout>();
     m_splitter->setBar(m_picVS);
@@ -294,8 +274,6 @@ void frmComp::Form_Load()
     m_splitter->setBarTop(vpos);
 
     m_pnlVBPath = m_stbVB->panel(QStringLiteral("VBPath"));
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        m_buttons[i] = toolButton(QString::fromLatin1(kButtonKeys[i]));
     m_pnlCount = m_stbComp->panel(QStringLiteral("Count"));
     m_pnlFileName = m_stbComp->panel(QStringLiteral("FileName"));
     m_pnlInfo = m_stbComp->panel(QStringLiteral("Info"));
@@ -368,51 +346,87 @@ void frmComp::ChooseCompilerPath()
 
 // ---------------------------------------------------------------- closing
 
+WindowClosing::Run frmComp::runPhase() const
+{
+    if (!m_run)
+        return WindowClosing::Run::None;
+    if (m_compiling)
+        return WindowClosing::Run::Compiling;
+    if (m_run->isStopping() && !m_run->projectsInHand().isEmpty())
+        return WindowClosing::Run::Stopping;
+    return WindowClosing::Run::WindingDown;
+}
+
 void frmComp::Exit()
 {
-    if (m_run) {
-        // Finish the projects in hand, then ask and close once the run has
-        // wound down (it calls Exit again).
-        m_closeWhenRunEnds = true;
+    switch (m_closing.exitRequested(runPhase())) {
+    case WindowClosing::Step::StopAfterCurrent:
+        // The run comes back to the exit once it has wound down.
         m_compiling = false;
         m_run->stopAfterCurrent();
+        break;
+    case WindowClosing::Step::AskSave:
+        finishExit();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmComp::finishExit()
+{
+    switch (m_closing.saveAnswered(QuerySaveCompileList())) {
+    case WindowClosing::Step::Close:
+        close();
+        break;
+    case WindowClosing::Step::RefreshMarks:
+        RefreshAllProjects();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmComp::closeAfterRun()
+{
+    if (m_closing.runEnded() == WindowClosing::Step::Close) {
+        close();
         return;
     }
-    const bool afterRun = std::exchange(m_closeWhenRunEnds, false);
-    if (!QuerySaveCompileList()) {
-        // The run that wound down for the exit left its marks stale.
-        if (afterRun)
-            RefreshAllProjects();
-        return;
+    finishExit();
+    if (m_closing.state() != WindowClosing::State::ProgramExit) {
+        // The user kept the window after all.
+        UpdateCommandState();
+        LayoutWindow();
     }
-    m_programClose = true;
-    close();
 }
 
 void frmComp::QuitNow()
 {
-    m_quitNow = true;
+    const WindowClosing::Step step = m_closing.quitRequested(runPhase());
     // A question on screen cannot be answered by whoever asked us to end.
     if (QWidget *modal = QApplication::activeModalWidget())
         modal->close();
-    if (m_run) {
+    if (step == WindowClosing::Step::StopNow) {
         // The run closes the window once its compilers have gone.
         m_compiling = false;
         m_run->stopNow();
         return;
     }
-    m_programClose = true;
     close();
 }
 
 bool frmComp::sessionMayEnd(bool mayAsk)
 {
-    if (!listModified())
+    switch (WindowClosing::sessionEnding(listModified(), mayAsk)) {
+    case WindowClosing::SessionStep::End:
         return true;
-    // Without leave to ask, going on would throw the changes away unseen.
-    if (!mayAsk)
-        return false;
-    return QuerySaveCompileList();
+    case WindowClosing::SessionStep::AskSave:
+        return QuerySaveCompileList();
+    case WindowClosing::SessionStep::Refuse:
+        break;
+    }
+    return false;
 }
 
 void frmComp::commitSessionData(QSessionManager &manager)
@@ -427,38 +441,38 @@ void frmComp::commitSessionData(QSessionManager &manager)
 
 void frmComp::closeEvent(QCloseEvent *event)
 {
-    if (m_programClose) {
+    const QString waiting = QStringLiteral("コンパイルの終了を待っています");
+    switch (m_closing.closeRequested(runPhase())) {
+    case WindowClosing::Step::Close:
         Form_Unload();
         event->accept();
         return;
-    }
-    if (m_compiling) {
+    case WindowClosing::Step::AskStop:
+        // The run may have ended while the question was up.
         if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes && m_compiling) {
             m_compiling = false;
             m_run->stopAfterCurrent();
         }
-        event->ignore();
-        return;
-    }
-    if (m_run) {
-        // A stopped run is still winding down; it must not lose its window.
-        // A compiler that does not end (one waiting on a dialog of its own)
-        // would hold it for good: a second Yes offers to end it now.
-        if (!m_run->isStopping() || m_run->projectsInHand().isEmpty()
-            || message(msg::kStopQuestion, mb::YesNo | mb::Information) != mb::Yes || !m_run
-            || message(msg::kEndCompilerNow, mb::YesNo | mb::Exclamation) != mb::Yes || !m_run)
-            showHint(QStringLiteral("コンパイルの終了を待っています"));
-        else
+        break;
+    case WindowClosing::Step::OfferEndNow:
+        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes && m_run
+            && message(msg::kEndCompilerNow, mb::YesNo | mb::Exclamation) == mb::Yes && m_run)
             m_run->stopNow();
-        event->ignore();
-        return;
+        else
+            showHint(waiting);
+        break;
+    case WindowClosing::Step::AskSave:
+        if (QuerySaveCompileList()) {
+            Form_Unload();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        showHint(waiting);
+        break;
     }
-    if (!QuerySaveCompileList()) {
-        event->ignore();
-        return;
-    }
-    Form_Unload();
-    event->accept();
+    event->ignore();
 }
 
 void frmComp::Form_Unload()
