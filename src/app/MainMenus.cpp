@@ -7,6 +7,9 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QShortcutEvent>
+#include <QThread>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -167,8 +170,11 @@ bool MainMenus::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void MainMenus::setJobChoices(const QList<int> &choices, int current)
+void MainMenus::setJobs(int current)
 {
+    QList<int> choices = {1, 2, 4, QThread::idealThreadCount(), current};
+    std::sort(choices.begin(), choices.end());
+    choices.erase(std::unique(choices.begin(), choices.end()), choices.end());
     m_jobsMenu->clear();
     for (int jobs : choices) {
         QAction *choice = m_jobsMenu->addAction(QString::number(jobs));

@@ -69,8 +69,9 @@ public:
     QAction *item(Item item) const { return m_items[size_t(item)]; }
     static MenuGroup groupOf(Item item);
 
-    // The File menu's "同時コンパイル数" choices; the current one is checked.
-    void setJobChoices(const QList<int> &choices, int current);
+    // The File menu's "同時コンパイル数": 1, 2, 4, one per processor and the
+    // current number, which is checked.
+    void setJobs(int current);
     QMenu *jobsMenu() const { return m_jobsMenu; }
 
     // Shows a menu at a screen position with only some of its items, and

@@ -26,7 +26,6 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QSessionManager>
-#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -37,7 +36,6 @@ namespace {
 constexpr double kClientWidth = 8595;
 constexpr double kClientHeight = 7350;
 constexpr double kBandHeight = 585;
-constexpr double kStbVBHeight = 390;
 constexpr double kStbCompHeight = 360;
 constexpr double kSplitterHeight = 45;
 
@@ -110,22 +108,8 @@ void frmComp::createControls()
 
 void frmComp::createStatusBars()
 {
-    using Bevel = StatusPanel::Bevel;
-    m_stbVB = new StatusBar(m_client);
-    m_stbVB->setObjectName(QStringLiteral("stbVB"));
-    m_stbVB->setAccessibleName(QStringLiteral("VBのパス"));
-    m_stbVB->addPanel(QString(), QStringLiteral("VBのパス"), px(1440), px(1440), false, Bevel::Raised, Qt::AlignCenter);
-    m_stbVB->addPanel(QStringLiteral("VBPath"), QString(), px(6750), px(1440), true, Bevel::Inset);
-    m_stbVB->resize(px(8235), px(kStbVBHeight));
-
-    m_stbComp = new StatusBar(m_client);
-    m_stbComp->setObjectName(QStringLiteral("stbComp"));
-    m_stbComp->setAccessibleName(QStringLiteral("ステータスバー"));
-    m_stbComp->addPanel(QStringLiteral("Count"), QString(), px(1440), px(1440), false, Bevel::Inset);
-    m_stbComp->addPanel(QStringLiteral("FileName"), QString(), px(3165), px(1440), true, Bevel::Inset);
-    m_stbComp->addPanel(QStringLiteral("Info"), QString(), px(3165), px(1440), true, Bevel::Inset);
-    m_stbComp->addPanel(QStringLiteral("Save"), QStringLiteral("保存"), px(500), px(500), false, Bevel::None,
-                        Qt::AlignCenter);
+    m_stbVB = StatusBar::createCompilerBar(m_client);
+    m_stbComp = StatusBar::createMainBar(m_client);
 }
 
 void frmComp::createLists()
@@ -133,9 +117,6 @@ void frmComp::createLists()
     m_projects = new ProjectListModel(this);
     m_projects->setDecorationProvider([](EntryIcon icon) -> QVariant { return icons::entry(icon); });
     m_lsvProject = new ProjectListView(m_projects, m_client);
-    m_lsvProject->setObjectName(QStringLiteral("lsvProject"));
-    m_lsvProject->setAccessibleName(QStringLiteral("プロジェクト一覧"));
-    m_lsvProject->setColumnWidths({px(2800), px(600), px(3000), px(2000), px(1440), px(2000)});
     connect(m_lsvProject, &ProjectListView::rightButtonPressed, this, &frmComp::onProjectRightButton);
     connect(m_lsvProject, &ProjectListView::mouseReleased, this, [this] { UpdateCommandState(); });
     connect(m_lsvProject, &ProjectListView::headerClicked, this, &frmComp::SortProjectsByColumn);
@@ -324,10 +305,7 @@ void frmComp::Form_Load()
 void frmComp::setJobs(int jobs)
 {
     m_jobs = jobs;
-    QList<int> choices = {1, 2, 4, QThread::idealThreadCount(), jobs};
-    std::sort(choices.begin(), choices.end());
-    choices.erase(std::unique(choices.begin(), choices.end()), choices.end());
-    m_menus->setJobChoices(choices, jobs);
+    m_menus->setJobs(jobs);
 }
 
 void frmComp::ChooseCompilerPath()

@@ -37,10 +37,7 @@ void frmComp::LayoutWindow()
     if (height >= 0)
         m_splitter->arrange(0, qint32(top), float(clientWidth), height);
 
-    QHeaderView *header = m_lsvlog->header();
-    const int third = m_lsvlog->width() - header->sectionSize(0) - header->sectionSize(1) - px(100);
-    if (third >= 0)
-        header->resizeSection(2, third);
+    m_lsvlog->fitCommentColumn();
 
     if (isMinimized() && !m_pnlInfo->text().isEmpty())
         setWindowTitle(m_pnlInfo->text());
