@@ -1,5 +1,6 @@
 #include "app/frmComp.h"
 
+#include "app/ClientArea.h"
 #include "app/Icons.h"
 #include "app/LogView.h"
 #include "app/MainMenus.h"
@@ -38,22 +39,6 @@ constexpr double kClientHeight = 7350;
 constexpr double kBandHeight = 585;
 constexpr double kStbCompHeight = 360;
 constexpr double kSplitterHeight = 45;
-
-// The client area: it reports its resizes so the window can lay itself out.
-class ClientArea : public QWidget {
-public:
-    ClientArea(QWidget *parent, std::function<void()> onResize)
-        : QWidget(parent)
-        , m_onResize(std::move(onResize))
-    {
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { m_onResize(); }
-
-private:
-    std::function<void()> m_onResize;
-};
 } // namespace
 
 frmComp::frmComp(const AppContext &context, QWidget *parent)
@@ -173,16 +158,6 @@ StatusPanel *frmComp::panel(const QString &key) const
     return m_stbComp->panel(key);
 }
 
-QToolButton *frmComp::toolButton(ToolbarButton button) const
-{
-    return m_clbComp->button(button);
-}
-
-QToolButton *frmComp::toolButton(const QString &key) const
-{
-    return m_clbComp->button(key);
-}
-
 QTreeView *frmComp::logList() const
 {
     return m_lsvlog;
@@ -191,11 +166,6 @@ QTreeView *frmComp::logList() const
 QWidget *frmComp::bandContainer() const
 {
     return m_clbComp;
-}
-
-QAction *frmComp::menuItem(MenuItem item) const
-{
-    return m_menus->item(item);
 }
 
 QMenu *frmComp::menu(const QString &name) const

@@ -127,9 +127,9 @@ public:
     ProjectListView *projectList() const { return m_lsvProject; }
     QTreeView *logList() const;
     StatusPanel *panel(const QString &key) const;
-    QToolButton *toolButton(ToolbarButton button) const;
-    QToolButton *toolButton(const QString &key) const;
-    QAction *menuItem(MenuItem item) const;
+    QToolButton *toolButton(ToolbarButton button) const { return m_clbComp->button(button); }
+    QToolButton *toolButton(const QString &key) const { return m_clbComp->button(key); }
+    QAction *menuItem(MenuItem item) const { return m_menus->item(item); }
     QMenu *menu(const QString &name) const;
     const WindowClosing &closing() const { return m_closing; }
     SplitterLayout *splitter() const { return m_splitter.get(); }
