@@ -13,7 +13,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include <optional>
+#include <algorithm>
 
 namespace vbfleet {
 
@@ -24,32 +24,17 @@ constexpr ToolbarButton kStateButtons[] = {ToolbarButton::Open,    ToolbarButton
                                            ToolbarButton::AllComp};
 
 // The menu item whose command a toolbar button runs; "View" has none.
-std::optional<MenuItem> commandOf(ToolbarButton button)
-{
-    switch (button) {
-    case ToolbarButton::New:
-        return MenuItem::FileNew;
-    case ToolbarButton::Open:
-        return MenuItem::FileOpen;
-    case ToolbarButton::Save:
-        return MenuItem::FileSave;
-    case ToolbarButton::Add:
-        return MenuItem::EditAdd;
-    case ToolbarButton::Delete:
-        return MenuItem::EditRemove;
-    case ToolbarButton::SelComp:
-        return MenuItem::CompileSelected;
-    case ToolbarButton::AutoComp:
-        return MenuItem::CompileNeeded;
-    case ToolbarButton::AllComp:
-        return MenuItem::CompileAll;
-    case ToolbarButton::Refresh:
-        return MenuItem::ViewRefresh;
-    case ToolbarButton::View:
-        break;
-    }
-    return std::nullopt;
-}
+constexpr std::pair<ToolbarButton, MenuItem> kButtonCommands[] = {
+    {ToolbarButton::New, MenuItem::FileNew},
+    {ToolbarButton::Open, MenuItem::FileOpen},
+    {ToolbarButton::Save, MenuItem::FileSave},
+    {ToolbarButton::Add, MenuItem::EditAdd},
+    {ToolbarButton::Delete, MenuItem::EditRemove},
+    {ToolbarButton::SelComp, MenuItem::CompileSelected},
+    {ToolbarButton::AutoComp, MenuItem::CompileNeeded},
+    {ToolbarButton::AllComp, MenuItem::CompileAll},
+    {ToolbarButton::Refresh, MenuItem::ViewRefresh},
+};
 } // namespace
 
 CommandInputs frmComp::commandInputs() const
@@ -138,8 +123,10 @@ void frmComp::menuItem_Click(MenuItem item)
 
 void frmComp::tlbComp_ButtonClick(ToolbarButton button)
 {
-    if (const std::optional<MenuItem> item = commandOf(button))
-        runCommand(*item);
+    const auto command = std::find_if(std::begin(kButtonCommands), std::end(kButtonCommands),
+                                      [button](const auto &pair) { return pair.first == button; });
+    if (command != std::end(kButtonCommands))
+        runCommand(command->second);
     else
         showNextViewMode();
     UpdateCommandState();
@@ -197,14 +184,7 @@ void frmComp::runCommand(MenuItem item)
     case MenuItem::HelpAbout:
         m_ctx.dialogs->aboutBox(this, AppIdentity {m_ctx.title, m_ctx.version, logPath()});
         break;
-    case MenuItem::ViewToolBar:
-    case MenuItem::ViewStatusBar:
-    case MenuItem::ViewLargeIcons:
-    case MenuItem::ViewSmallIcons:
-    case MenuItem::ViewList:
-    case MenuItem::ViewDetails:
-    case MenuItem::ViewRefresh:
-    case MenuItem::ViewCheckReferences:
+    default: // the View menu's items
         runViewCommand(item);
         break;
     }
