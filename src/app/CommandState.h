@@ -11,6 +11,9 @@ struct CommandInputs {
     bool anySelected = false;
     bool anyNeedsCompile = false;
     bool compilerUsable = false;
+    // A run walks the list: commands that would change it or start another
+    // run wait until it has ended.
+    bool runInProgress = false;
 };
 
 // The enabled state of the seven toolbar buttons that can be disabled, and
@@ -38,12 +41,14 @@ inline CommandState computeCommandState(const CommandInputs &in)
     s.autoComp = in.anyNeedsCompile;
     if (!in.compilerUsable)
         s.selComp = s.autoComp = s.allComp = false;
+    if (in.runInProgress)
+        s.open = s.save = s.add = s.remove = s.selComp = s.autoComp = s.allComp = false;
     s.countText = QString::number(in.count) + QStringLiteral("件のファイル");
     return s;
 }
 
-// The Compile menu's items 0, 1 and 3. Item 1 follows the "AutoComp" button
-// as the last recomputation left it.
+// The Compile menu's three items. "更新日時で自動判別" follows the "AutoComp"
+// button as the last recomputation left it.
 struct CompileMenuState {
     bool selected = false;
     bool needed = false;

@@ -32,6 +32,13 @@ LogView::LogView(QWidget *parent)
     setPalette(colours);
 }
 
+void LogView::fitCommentColumn()
+{
+    const int rest = width() - header()->sectionSize(0) - header()->sectionSize(1) - twipsToPx(100, this);
+    if (rest >= 0)
+        header()->resizeSection(2, rest);
+}
+
 int LogView::append(const LogRow &row)
 {
     return m_log->append(row);

@@ -21,6 +21,8 @@ public:
     // Makes the row the selected one and scrolls it into view; a row that is
     // no longer there (the log was cleared) is ignored.
     void selectRow(int row);
+    // The comment column takes what the other two leave of the width.
+    void fitCommentColumn();
 
 signals:
     void rightButtonPressed(const QPoint &globalPos);

@@ -7,6 +7,11 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QShortcutEvent>
+#include <QThread>
+
+#include <algorithm>
+
+#include <optional>
 
 namespace vbfleet {
 
@@ -14,114 +19,132 @@ namespace {
 const char *const kGroupNames[6] = {"mnuF", "mnuE", "mnuC", "mnuV", "mnuH", "mnuP"};
 } // namespace
 
+// One line of a menu: an item, or a separator when there is none.
+struct MainMenus::Entry {
+    std::optional<Item> item;
+    const char *caption = nullptr;
+    QKeySequence keys = {};
+};
+
 MainMenus::MainMenus(QMainWindow *window)
     : QObject(window)
     , m_window(window)
 {
-    const QString sep = QStringLiteral("-");
-    const auto barMenu = [window](const QString &caption, const char *name) {
-        QMenu *menu = window->menuBar()->addMenu(caption);
+    const Entry sep {};
+    const auto barMenu = [window](const char *caption, const char *name) {
+        QMenu *menu = window->menuBar()->addMenu(QString::fromUtf8(caption));
         menu->setObjectName(QString::fromLatin1(name));
         return menu;
     };
 
-    addGroup(MenuGroup::File, barMenu(QStringLiteral("ファイル(&F)"), "mnuFile"), QStringLiteral("mnuF"),
-             {{QStringLiteral("新規作成(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N)},
-              {QStringLiteral("開く(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O)},
-              {sep, {}},
-              {QStringLiteral("保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S)},
-              {sep, {}},
-              {QStringLiteral("VBのパス"), {}},
-              {sep, {}},
-              {QString(), {}},
-              {QString(), {}},
-              {QString(), {}},
-              {QString(), {}},
-              {QString(), {}},
-              {sep, {}},
-              {QStringLiteral("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q)}});
-    // Beside "VBのパス", outside the item group, so that the items keep their indexes.
+    addGroup(MenuGroup::File, barMenu("ファイル(&F)", "mnuFile"),
+             {{Item::FileNew, "新規作成(&N)", QKeySequence(Qt::CTRL | Qt::Key_N)},
+              {Item::FileOpen, "開く(&O)", QKeySequence(Qt::CTRL | Qt::Key_O)},
+              sep,
+              {Item::FileSave, "保存(&S)", QKeySequence(Qt::CTRL | Qt::Key_S)},
+              sep,
+              {Item::FileCompilerPath, "VBのパス"},
+              sep,
+              {Item::FileRecent1, ""},
+              {Item::FileRecent2, ""},
+              {Item::FileRecent3, ""},
+              {Item::FileRecent4, ""},
+              {Item::FileRecent5, ""},
+              sep,
+              {Item::FileExit, "終了(&X)", QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+    // Beside "VBのパス", before the separator that follows it.
     m_jobsMenu = new QMenu(QStringLiteral("同時コンパイル数"), window);
     m_jobsMenu->setObjectName(QStringLiteral("mnuJobs"));
-    menu(MenuGroup::File)->insertMenu(mnuF(6), m_jobsMenu);
+    QList<QAction *> fileItems = menu(MenuGroup::File)->actions();
+    menu(MenuGroup::File)->insertMenu(fileItems.at(fileItems.indexOf(item(Item::FileCompilerPath)) + 1), m_jobsMenu);
 
-    addGroup(MenuGroup::Edit, barMenu(QStringLiteral("編集(&E)"), "mnuEdit"), QStringLiteral("mnuE"),
-             {{QStringLiteral("追加(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A)},
-              {QStringLiteral("削除(&D)"), QKeySequence(Qt::Key_Delete)},
-              {sep, {}},
-              {QStringLiteral("ログクリア"), {}}});
-    addGroup(MenuGroup::Compile, barMenu(QStringLiteral("コンパイル(&C)"), "mnuCompile"), QStringLiteral("mnuC"),
-             {{QStringLiteral("選択プロジェクト(&S)"), {}},
-              {QStringLiteral("更新日時で自動判別(&A)"), {}},
-              {sep, {}},
-              {QStringLiteral("全てコンパイル"), {}}});
-    addGroup(MenuGroup::View, barMenu(QStringLiteral("表示(&V)"), "mnuView"), QStringLiteral("mnuV"),
-             {{QStringLiteral("ツールバー(&T)"), {}},
-              {QStringLiteral("ステータスバー(&S)"), {}},
-              {sep, {}},
-              {QStringLiteral("大きいアイコン(&G)"), {}},
-              {QStringLiteral("小さいアイコン(&M)"), {}},
-              {QStringLiteral("一覧(&L)"), {}},
-              {QStringLiteral("詳細(&D)"), {}},
-              {sep, {}},
-              {QStringLiteral("最新情報に更新(&R)"), QKeySequence(Qt::Key_F5)},
-              {sep, {}},
-              {QStringLiteral("参照も確認する"), {}}});
-    for (int i : {0, 1, 3, 4, 5, 6, 10})
-        mnuV(i)->setCheckable(true);
-    addGroup(MenuGroup::Help, barMenu(QStringLiteral("ヘルプ(&H)"), "mnuHelp"), QStringLiteral("mnuH"),
-             {{QStringLiteral("バージョン情報(&A)"), {}}});
+    addGroup(MenuGroup::Edit, barMenu("編集(&E)", "mnuEdit"),
+             {{Item::EditAdd, "追加(&A)", QKeySequence(Qt::CTRL | Qt::Key_A)},
+              {Item::EditRemove, "削除(&D)", QKeySequence(Qt::Key_Delete)},
+              sep,
+              {Item::EditClearLog, "ログクリア"}});
+    addGroup(MenuGroup::Compile, barMenu("コンパイル(&C)", "mnuCompile"),
+             {{Item::CompileSelected, "選択プロジェクト(&S)"},
+              {Item::CompileNeeded, "更新日時で自動判別(&A)"},
+              sep,
+              {Item::CompileAll, "全てコンパイル"}});
+    addGroup(MenuGroup::View, barMenu("表示(&V)", "mnuView"),
+             {{Item::ViewToolBar, "ツールバー(&T)"},
+              {Item::ViewStatusBar, "ステータスバー(&S)"},
+              sep,
+              {Item::ViewLargeIcons, "大きいアイコン(&G)"},
+              {Item::ViewSmallIcons, "小さいアイコン(&M)"},
+              {Item::ViewList, "一覧(&L)"},
+              {Item::ViewDetails, "詳細(&D)"},
+              sep,
+              {Item::ViewRefresh, "最新情報に更新(&R)", QKeySequence(Qt::Key_F5)},
+              sep,
+              {Item::ViewCheckReferences, "参照も確認する"}});
+    for (Item checkable : {Item::ViewToolBar, Item::ViewStatusBar, Item::ViewLargeIcons, Item::ViewSmallIcons,
+                           Item::ViewList, Item::ViewDetails, Item::ViewCheckReferences})
+        item(checkable)->setCheckable(true);
+    addGroup(MenuGroup::Help, barMenu("ヘルプ(&H)", "mnuHelp"), {{Item::HelpAbout, "バージョン情報(&A)"}});
 
     // Never in the menu bar: the context menu of a selected entry.
     auto *popup = new QMenu(QStringLiteral("ポップアップ"), window);
     popup->setObjectName(QStringLiteral("mnuPopup"));
-    addGroup(
-        MenuGroup::Popup, popup, QStringLiteral("mnuP"),
-        {{QStringLiteral("追加"), {}}, {QStringLiteral("削除"), {}}, {sep, {}}, {QStringLiteral("コンパイル"), {}}});
+    addGroup(MenuGroup::Popup, popup,
+             {{Item::PopupAdd, "追加"}, {Item::PopupRemove, "削除"}, sep, {Item::PopupCompile, "コンパイル"}});
 
-    for (const auto &[group, index] : {std::pair {MenuGroup::File, 0},
-                                       {MenuGroup::File, 1},
-                                       {MenuGroup::File, 3},
-                                       {MenuGroup::File, 13},
-                                       {MenuGroup::Edit, 0},
-                                       {MenuGroup::Edit, 1},
-                                       {MenuGroup::View, 8}})
-        addShortcut(group, index);
+    for (Item withKeys : {Item::FileNew, Item::FileOpen, Item::FileSave, Item::FileExit, Item::EditAdd,
+                          Item::EditRemove, Item::ViewRefresh})
+        addShortcut(withKeys);
 }
 
-void MainMenus::addGroup(MenuGroup group, QMenu *menu, const QString &name,
-                         std::initializer_list<std::pair<QString, QKeySequence>> entries)
+MenuGroup MainMenus::groupOf(Item item)
+{
+    if (item <= Item::FileExit)
+        return MenuGroup::File;
+    if (item <= Item::EditClearLog)
+        return MenuGroup::Edit;
+    if (item <= Item::CompileAll)
+        return MenuGroup::Compile;
+    if (item <= Item::ViewCheckReferences)
+        return MenuGroup::View;
+    if (item == Item::HelpAbout)
+        return MenuGroup::Help;
+    return MenuGroup::Popup;
+}
+
+void MainMenus::addGroup(MenuGroup group, QMenu *menu, std::initializer_list<Entry> entries)
 {
     m_menus[size_t(group)] = menu;
-    std::vector<QAction *> &items = m_items[size_t(group)];
-    int index = 0;
-    for (const auto &[caption, keys] : entries) {
-        QAction *item = nullptr;
-        if (caption == u"-") {
-            item = menu->addSeparator();
+    // The object names count the separators too, as the group's lines stand.
+    const QString prefix = QString::fromLatin1(kGroupNames[size_t(group)]) + u'_';
+    int line = 0;
+    for (const Entry &entry : entries) {
+        QAction *action = nullptr;
+        if (!entry.item) {
+            action = menu->addSeparator();
         } else {
-            item = menu->addAction(caption);
-            if (!keys.isEmpty()) {
+            action = menu->addAction(QString::fromUtf8(entry.caption));
+            if (!entry.keys.isEmpty()) {
                 // Shown in the menu; the window's own shortcut runs it, after
                 // the menu's preparation has decided whether it is enabled.
-                item->setShortcut(keys);
-                item->setShortcutContext(Qt::WidgetShortcut);
+                action->setShortcut(entry.keys);
+                action->setShortcutContext(Qt::WidgetShortcut);
             }
+            const Item item = *entry.item;
+            m_items[size_t(item)] = action;
+            connect(action, &QAction::triggered, this, [this, item] { emit triggered(item); });
         }
-        item->setObjectName(name + u'_' + QString::number(index));
-        connect(item, &QAction::triggered, this, [this, group, index] { emit triggered(group, index); });
-        items.push_back(item);
-        ++index;
+        action->setObjectName(prefix + QString::number(line++));
     }
     if (group != MenuGroup::Help && group != MenuGroup::Popup)
         connect(menu, &QMenu::aboutToShow, this, [this, group] { emit preparing(group); });
 }
 
-void MainMenus::addShortcut(MenuGroup group, int index)
+void MainMenus::addShortcut(Item item)
 {
-    QAction *target = item(group, index);
+    QAction *target = this->item(item);
     auto *shortcut = new QShortcut(target->shortcut(), m_window);
     shortcut->setContext(Qt::WindowShortcut);
+    const MenuGroup group = groupOf(item);
     const auto run = [this, group, target] {
         emit preparing(group);
         if (target->isEnabled() && target->isVisible())
@@ -147,25 +170,11 @@ bool MainMenus::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-QAction *MainMenus::item(MenuGroup group, int index) const
+void MainMenus::setJobs(int current)
 {
-    const std::vector<QAction *> &items = m_items[size_t(group)];
-    if (index < 0 || size_t(index) >= items.size())
-        return nullptr;
-    return items[size_t(index)];
-}
-
-QAction *MainMenus::item(const QString &group, int index) const
-{
-    for (size_t g = 0; g < m_items.size(); ++g) {
-        if (group == QLatin1String(kGroupNames[g]))
-            return item(MenuGroup(g), index);
-    }
-    return nullptr;
-}
-
-void MainMenus::setJobChoices(const QList<int> &choices, int current)
-{
+    QList<int> choices = {1, 2, 4, QThread::idealThreadCount(), current};
+    std::sort(choices.begin(), choices.end());
+    choices.erase(std::unique(choices.begin(), choices.end()), choices.end());
     m_jobsMenu->clear();
     for (int jobs : choices) {
         QAction *choice = m_jobsMenu->addAction(QString::number(jobs));
@@ -176,14 +185,35 @@ void MainMenus::setJobChoices(const QList<int> &choices, int current)
     }
 }
 
-void MainMenus::popUp(MenuGroup group, const QPoint &globalPos, const std::vector<int> &hiddenItems)
+void MainMenus::popUp(MenuGroup group, const QPoint &globalPos, std::initializer_list<Item> shown)
 {
-    for (int i : hiddenItems)
-        item(group, i)->setVisible(false);
+    QList<QAction *> hidden;
+    if (shown.size() > 0) {
+        const QList<QAction *> lines = menu(group)->actions();
+        const auto isShown = [&](const QAction *line) {
+            for (Item item : shown) {
+                if (this->item(item) == line)
+                    return true;
+            }
+            return false;
+        };
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            bool keep = isShown(lines[i]);
+            if (lines[i]->isSeparator()) {
+                const auto before = std::any_of(lines.begin(), lines.begin() + i, isShown);
+                const auto after = std::any_of(lines.begin() + i + 1, lines.end(), isShown);
+                keep = before && after;
+            }
+            if (!keep && lines[i]->isVisible())
+                hidden.append(lines[i]);
+        }
+    }
+    for (QAction *line : std::as_const(hidden))
+        line->setVisible(false);
     // exec returns once the menu has closed and the chosen item's command has run.
     menu(group)->exec(globalPos);
-    for (int i : hiddenItems)
-        item(group, i)->setVisible(true);
+    for (QAction *line : std::as_const(hidden))
+        line->setVisible(true);
 }
 
 } // namespace vbfleet

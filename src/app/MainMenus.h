@@ -7,10 +7,9 @@
 
 #include <array>
 #include <functional>
-#include <vector>
+#include <initializer_list>
 
 class QAction;
-class QKeySequence;
 class QMainWindow;
 class QMenu;
 class QPoint;
@@ -22,53 +21,87 @@ namespace vbfleet {
 enum class MenuGroup { File, Edit, Compile, View, Help, Popup };
 
 // The window's menu bar, its shortcut keys and the entry's context menu.
-// Items are addressed by their index in their group, separators included.
+// Every item is known by its name; the separators between them are not items.
 class MainMenus : public QObject {
     Q_OBJECT
 
 public:
+    enum class Item {
+        FileNew,
+        FileOpen,
+        FileSave,
+        FileCompilerPath,
+        FileRecent1,
+        FileRecent2,
+        FileRecent3,
+        FileRecent4,
+        FileRecent5,
+        FileExit,
+        EditAdd,
+        EditRemove,
+        EditClearLog,
+        CompileSelected,
+        CompileNeeded,
+        CompileAll,
+        ViewToolBar,
+        ViewStatusBar,
+        ViewLargeIcons,
+        ViewSmallIcons,
+        ViewList,
+        ViewDetails,
+        ViewRefresh,
+        ViewCheckReferences,
+        HelpAbout,
+        PopupAdd,
+        PopupRemove,
+        PopupCompile,
+    };
+    Q_ENUM(Item)
+    static constexpr int kItemCount = int(Item::PopupCompile) + 1;
+    static constexpr std::array<Item, 5> kRecentItems
+        = {Item::FileRecent1, Item::FileRecent2, Item::FileRecent3, Item::FileRecent4, Item::FileRecent5};
+    static constexpr std::array<Item, 4> kViewModeItems
+        = {Item::ViewLargeIcons, Item::ViewSmallIcons, Item::ViewList, Item::ViewDetails};
+
     explicit MainMenus(QMainWindow *window);
 
     QMenu *menu(MenuGroup group) const { return m_menus[size_t(group)]; }
-    // nullptr for an index outside the group.
-    QAction *item(MenuGroup group, int index) const;
-    // By the group's name ("mnuF" …); nullptr for an unknown one.
-    QAction *item(const QString &group, int index) const;
+    QAction *item(Item item) const { return m_items[size_t(item)]; }
+    static MenuGroup groupOf(Item item);
 
-    QAction *mnuF(int index) const { return item(MenuGroup::File, index); }
-    QAction *mnuE(int index) const { return item(MenuGroup::Edit, index); }
-    QAction *mnuC(int index) const { return item(MenuGroup::Compile, index); }
-    QAction *mnuV(int index) const { return item(MenuGroup::View, index); }
-
-    // The File menu's "同時コンパイル数" choices; the current one is checked.
-    void setJobChoices(const QList<int> &choices, int current);
+    // The File menu's "同時コンパイル数": 1, 2, 4, one per processor and the
+    // current number, which is checked.
+    void setJobs(int current);
     QMenu *jobsMenu() const { return m_jobsMenu; }
 
-    // Shows a menu at a screen position with some of its items hidden, and
-    // returns once it has closed and the chosen item's command has run.
-    void popUp(MenuGroup group, const QPoint &globalPos, const std::vector<int> &hiddenItems = {});
+    // Shows a menu at a screen position with only some of its items, and
+    // returns once it has closed and the chosen item's command has run. A
+    // separator shows where it parts two shown items. No items: all of them.
+    void popUp(MenuGroup group, const QPoint &globalPos, std::initializer_list<Item> shown = {});
 
 signals:
     // A menu is about to drop down, or a shortcut is about to run one of its
     // items: the receiver sets the items' enabled state now.
     void preparing(MenuGroup group);
-    void triggered(MenuGroup group, int index);
+    void triggered(Item item);
     void jobsChosen(int jobs);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void addGroup(MenuGroup group, QMenu *menu, const QString &name,
-                  std::initializer_list<std::pair<QString, QKeySequence>> entries);
-    void addShortcut(MenuGroup group, int index);
+    struct Entry;
+    void addGroup(MenuGroup group, QMenu *menu, std::initializer_list<Entry> entries);
+    void addShortcut(Item item);
 
     QMainWindow *m_window;
     std::array<QMenu *, 6> m_menus {};
-    std::array<std::vector<QAction *>, 6> m_items;
+    std::array<QAction *, kItemCount> m_items {};
     QMenu *m_jobsMenu = nullptr;
     // What each item's shortcut key does, for keys that reach the item itself.
     QHash<const QObject *, std::function<void()>> m_shortcutRuns;
 };
+
+using MenuItem = MainMenus::Item;
 
 } // namespace vbfleet

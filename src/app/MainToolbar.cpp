@@ -5,6 +5,7 @@
 #include "app/Twips.h"
 
 #include <QHBoxLayout>
+#include <QMetaEnum>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -37,48 +38,63 @@ MainToolbar::MainToolbar(QWidget *parent)
     band->addWidget(m_tlbComp);
     band->addStretch(1);
 
-    struct Button {
-        const char *caption;
-        const char *key;
+    struct Entry {
+        const char *caption; // nullptr for a separator
+        Button button;
         const char *image;
     };
-    const Button buttons[] = {
-        {"新規", "New", "New"},      {"開く", "Open", "Open"},    {"保存", "Save", "Save"},
-        {nullptr, nullptr, nullptr}, {"追加", "Add", "Add"},      {"削除", "Delete", "Delete"},
-        {nullptr, nullptr, nullptr}, {"選択", "SelComp", "Comp"}, {"自動判別", "AutoComp", "Comp"},
-        {"全て", "AllComp", "Comp"}, {nullptr, nullptr, nullptr}, {"最新", "Refresh", "Refresh"},
-        {"表示", "View", "View"},
+    const Entry entries[] = {
+        {"新規", Button::New, "New"},
+        {"開く", Button::Open, "Open"},
+        {"保存", Button::Save, "Save"},
+        {nullptr, {}, nullptr},
+        {"追加", Button::Add, "Add"},
+        {"削除", Button::Delete, "Delete"},
+        {nullptr, {}, nullptr},
+        {"選択", Button::SelComp, "Comp"},
+        {"自動判別", Button::AutoComp, "Comp"},
+        {"全て", Button::AllComp, "Comp"},
+        {nullptr, {}, nullptr},
+        {"最新", Button::Refresh, "Refresh"},
+        {"表示", Button::View, "View"},
     };
-    for (const Button &b : buttons) {
-        if (b.key == nullptr) {
+    for (const Entry &e : entries) {
+        if (e.caption == nullptr) {
             m_tlbComp->addSeparator();
             continue;
         }
-        const QString key = QString::fromLatin1(b.key);
+        const QString key = keyOf(e.button);
         QToolButton *button = nullptr;
-        if (key == u"View")
+        if (e.button == Button::View)
             button = m_viewButton = new ViewToolButton(m_tlbComp);
         else
             button = new QToolButton(m_tlbComp);
+        m_buttons[size_t(e.button)] = button;
         button->setObjectName(QStringLiteral("tlbComp_") + key);
         button->setProperty("key", key);
-        button->setText(QString::fromUtf8(b.caption));
-        button->setAccessibleName(QString::fromUtf8(b.caption));
-        button->setIcon(icons::toolbar(QString::fromLatin1(b.image)));
+        button->setText(QString::fromUtf8(e.caption));
+        button->setAccessibleName(QString::fromUtf8(e.caption));
+        button->setIcon(icons::toolbar(QString::fromLatin1(e.image)));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         button->setMinimumSize(twipsToPx(kButtonWidth, parent), twipsToPx(kToolbarHeight, parent));
         button->setFocusPolicy(Qt::NoFocus);
         m_tlbComp->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, key] { emit buttonClicked(key); });
+        connect(button, &QToolButton::clicked, this, [this, b = e.button] { emit buttonClicked(b); });
     }
-    connect(m_viewButton, &ViewToolButton::dropDownClicked, this,
-            [this] { emit buttonDropDown(QStringLiteral("View")); });
+    connect(m_viewButton, &ViewToolButton::dropDownClicked, this, [this] { emit buttonDropDown(Button::View); });
+}
+
+QString MainToolbar::keyOf(Button button)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Button>().valueToKey(int(button)));
 }
 
 QToolButton *MainToolbar::button(const QString &key) const
 {
-    return m_tlbComp->findChild<QToolButton *>(QStringLiteral("tlbComp_") + key);
+    bool known = false;
+    const int value = QMetaEnum::fromType<Button>().keyToValue(key.toLatin1().constData(), &known);
+    return known ? button(Button(value)) : nullptr;
 }
 
 } // namespace vbfleet

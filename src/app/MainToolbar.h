@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QString>
 
+#include <array>
+
 class QToolBar;
 class QToolButton;
 
@@ -11,25 +13,35 @@ namespace vbfleet {
 class ViewToolButton;
 
 // The band container clbComp with the toolbar tlbComp. Buttons are known by
-// their key ("New", "Open" … "View"); "View" has a drop-down arrow.
+// name; a button's key ("New", "Open" … "View") is its name's text. "View"
+// has a drop-down arrow.
 class MainToolbar : public QFrame {
     Q_OBJECT
 
 public:
+    enum class Button { New, Open, Save, Add, Delete, SelComp, AutoComp, AllComp, Refresh, View };
+    Q_ENUM(Button)
+    static constexpr int kButtonCount = int(Button::View) + 1;
+
     explicit MainToolbar(QWidget *parent);
 
     QToolBar *toolBar() const { return m_tlbComp; }
+    QToolButton *button(Button button) const { return m_buttons[size_t(button)]; }
     // nullptr for an unknown key.
     QToolButton *button(const QString &key) const;
+    static QString keyOf(Button button);
     ViewToolButton *viewButton() const { return m_viewButton; }
 
 signals:
-    void buttonClicked(const QString &key);
-    void buttonDropDown(const QString &key);
+    void buttonClicked(vbfleet::MainToolbar::Button button);
+    void buttonDropDown(vbfleet::MainToolbar::Button button);
 
 private:
     QToolBar *m_tlbComp;
+    std::array<QToolButton *, kButtonCount> m_buttons {};
     ViewToolButton *m_viewButton = nullptr;
 };
+
+using ToolbarButton = MainToolbar::Button;
 
 } // namespace vbfleet

@@ -1,5 +1,7 @@
 #include "app/ProjectListView.h"
 
+#include "app/Twips.h"
+
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 
@@ -139,6 +141,12 @@ ProjectListView::ProjectListView(ProjectListModel *model, QWidget *parent)
     m_stack->addWidget(m_details);
     m_icons->setAccessibleName(QStringLiteral("プロジェクト一覧"));
     m_details->setAccessibleName(QStringLiteral("プロジェクト一覧"));
+    setObjectName(QStringLiteral("lsvProject"));
+    setAccessibleName(QStringLiteral("プロジェクト一覧"));
+    // The design widths of the columns, in twips.
+    int column = 0;
+    for (double twips : {2800, 600, 3000, 2000, 1440, 2000})
+        m_details->header()->resizeSection(column++, twipsToPx(twips, this));
     setViewMode(ViewMode::LargeIcons);
 }
 

@@ -44,7 +44,8 @@ public:
     // The entry under a point in this widget's coordinates, or -1.
     int rowAt(const QPoint &pos) const;
 
-    // Column widths in pixels of the details view, in column order.
+    // Column widths in pixels of the details view, in column order; the
+    // design widths until then.
     void setColumnWidths(const QList<int> &widths);
     void showSortIndicator(int column, Qt::SortOrder order);
 

@@ -1,5 +1,7 @@
 #include "app/StatusBar.h"
 
+#include "app/Twips.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
@@ -109,6 +111,35 @@ StatusPanel *StatusBar::addPanel(const QString &key, const QString &text, int wi
         m_layout->addWidget(panel, 0);
     }
     return panel;
+}
+
+namespace {
+using Bevel = StatusPanel::Bevel;
+} // namespace
+
+StatusBar *StatusBar::createCompilerBar(QWidget *parent)
+{
+    const auto px = [parent](double twips) { return twipsToPx(twips, parent); };
+    auto *bar = new StatusBar(parent);
+    bar->setObjectName(QStringLiteral("stbVB"));
+    bar->setAccessibleName(QStringLiteral("VBのパス"));
+    bar->addPanel(QString(), QStringLiteral("VBのパス"), px(1440), px(1440), false, Bevel::Raised, Qt::AlignCenter);
+    bar->addPanel(QStringLiteral("VBPath"), QString(), px(6750), px(1440), true, Bevel::Inset);
+    bar->resize(px(8235), px(390));
+    return bar;
+}
+
+StatusBar *StatusBar::createMainBar(QWidget *parent)
+{
+    const auto px = [parent](double twips) { return twipsToPx(twips, parent); };
+    auto *bar = new StatusBar(parent);
+    bar->setObjectName(QStringLiteral("stbComp"));
+    bar->setAccessibleName(QStringLiteral("ステータスバー"));
+    bar->addPanel(QStringLiteral("Count"), QString(), px(1440), px(1440), false, Bevel::Inset);
+    bar->addPanel(QStringLiteral("FileName"), QString(), px(3165), px(1440), true, Bevel::Inset);
+    bar->addPanel(QStringLiteral("Info"), QString(), px(3165), px(1440), true, Bevel::Inset);
+    bar->addPanel(QStringLiteral("Save"), QStringLiteral("保存"), px(500), px(500), false, Bevel::None, Qt::AlignCenter);
+    return bar;
 }
 
 StatusPanel *StatusBar::panel(const QString &key) const

@@ -43,6 +43,11 @@ public:
                           StatusPanel::Bevel bevel, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
     StatusPanel *panel(const QString &key) const;
 
+    // The window's two bars as designed: stbVB with the compiler path in
+    // "VBPath", and stbComp with "Count", "FileName", "Info" and "Save".
+    static StatusBar *createCompilerBar(QWidget *parent);
+    static StatusBar *createMainBar(QWidget *parent);
+
 private:
     QHBoxLayout *m_layout;
 };

@@ -1,5 +1,6 @@
 #include "app/frmComp.h"
 
+#include "app/ClientArea.h"
 #include "app/Icons.h"
 #include "app/LogView.h"
 #include "app/MainMenus.h"
@@ -26,7 +27,6 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QSessionManager>
-#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -37,28 +37,8 @@ namespace {
 constexpr double kClientWidth = 8595;
 constexpr double kClientHeight = 7350;
 constexpr double kBandHeight = 585;
-constexpr double kStbVBHeight = 390;
 constexpr double kStbCompHeight = 360;
 constexpr double kSplitterHeight = 45;
-
-const char *const kButtonKeys[10]
-    = {"New", "Open", "Save", "Add", "Delete", "SelComp", "AutoComp", "AllComp", "Refresh", "View"};
-
-// The client area: it reports its resizes so the window can lay itself out.
-class ClientArea : public QWidget {
-public:
-    ClientArea(QWidget *parent, std::function<void()> onResize)
-        : QWidget(parent)
-        , m_onResize(std::move(onResize))
-    {
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *) override { m_onResize(); }
-
-private:
-    std::function<void()> m_onResize;
-};
 } // namespace
 
 frmComp::frmComp(const AppContext &context, QWidget *parent)
@@ -113,22 +93,8 @@ void frmComp::createControls()
 
 void frmComp::createStatusBars()
 {
-    using Bevel = StatusPanel::Bevel;
-    m_stbVB = new StatusBar(m_client);
-    m_stbVB->setObjectName(QStringLiteral("stbVB"));
-    m_stbVB->setAccessibleName(QStringLiteral("VBのパス"));
-    m_stbVB->addPanel(QString(), QStringLiteral("VBのパス"), px(1440), px(1440), false, Bevel::Raised, Qt::AlignCenter);
-    m_stbVB->addPanel(QStringLiteral("VBPath"), QString(), px(6750), px(1440), true, Bevel::Inset);
-    m_stbVB->resize(px(8235), px(kStbVBHeight));
-
-    m_stbComp = new StatusBar(m_client);
-    m_stbComp->setObjectName(QStringLiteral("stbComp"));
-    m_stbComp->setAccessibleName(QStringLiteral("ステータスバー"));
-    m_stbComp->addPanel(QStringLiteral("Count"), QString(), px(1440), px(1440), false, Bevel::Inset);
-    m_stbComp->addPanel(QStringLiteral("FileName"), QString(), px(3165), px(1440), true, Bevel::Inset);
-    m_stbComp->addPanel(QStringLiteral("Info"), QString(), px(3165), px(1440), true, Bevel::Inset);
-    m_stbComp->addPanel(QStringLiteral("Save"), QStringLiteral("保存"), px(500), px(500), false, Bevel::None,
-                        Qt::AlignCenter);
+    m_stbVB = StatusBar::createCompilerBar(m_client);
+    m_stbComp = StatusBar::createMainBar(m_client);
 }
 
 void frmComp::createLists()
@@ -136,9 +102,6 @@ void frmComp::createLists()
     m_projects = new ProjectListModel(this);
     m_projects->setDecorationProvider([](EntryIcon icon) -> QVariant { return icons::entry(icon); });
     m_lsvProject = new ProjectListView(m_projects, m_client);
-    m_lsvProject->setObjectName(QStringLiteral("lsvProject"));
-    m_lsvProject->setAccessibleName(QStringLiteral("プロジェクト一覧"));
-    m_lsvProject->setColumnWidths({px(2800), px(600), px(3000), px(2000), px(1440), px(2000)});
     connect(m_lsvProject, &ProjectListView::rightButtonPressed, this, &frmComp::onProjectRightButton);
     connect(m_lsvProject, &ProjectListView::mouseReleased, this, [this] { UpdateCommandState(); });
     connect(m_lsvProject, &ProjectListView::headerClicked, this, &frmComp::SortProjectsByColumn);
@@ -176,28 +139,7 @@ void frmComp::createMenus()
         }
     });
     connect(m_menus, &MainMenus::jobsChosen, this, &frmComp::setJobs);
-    connect(m_menus, &MainMenus::triggered, this, [this](MenuGroup group, int index) {
-        switch (group) {
-        case MenuGroup::File:
-            mnuF_Click(index);
-            break;
-        case MenuGroup::Edit:
-            mnuE_Click(index);
-            break;
-        case MenuGroup::Compile:
-            mnuC_Click(index);
-            break;
-        case MenuGroup::View:
-            mnuV_Click(index);
-            break;
-        case MenuGroup::Help:
-            mnuH_Click(index);
-            break;
-        case MenuGroup::Popup:
-            mnuP_Click(index);
-            break;
-        }
-    });
+    connect(m_menus, &MainMenus::triggered, this, &frmComp::menuItem_Click);
 }
 
 void frmComp::dockBars()
@@ -216,11 +158,6 @@ StatusPanel *frmComp::panel(const QString &key) const
     return m_stbComp->panel(key);
 }
 
-QToolButton *frmComp::toolButton(const QString &key) const
-{
-    return m_clbComp->button(key);
-}
-
 QTreeView *frmComp::logList() const
 {
     return m_lsvlog;
@@ -229,11 +166,6 @@ QTreeView *frmComp::logList() const
 QWidget *frmComp::bandContainer() const
 {
     return m_clbComp;
-}
-
-QAction *frmComp::menuItem(const QString &group, int index) const
-{
-    return m_menus->item(group, index);
 }
 
 QMenu *frmComp::menu(const QString &name) const
@@ -278,13 +210,12 @@ void frmComp::Form_Load()
     m_compileSettings.timeoutSeconds = readSetting(*m_settings, Setting::CompileTimeout).toInt();
     m_compileSettings.wineProgram = readSetting(*m_settings, Setting::Wine).toString();
     m_checkReferences = readSetting(*m_settings, Setting::CheckReferences).toBool();
-    if (m_menus)
-        m_menus->mnuV(10)->setChecked(m_checkReferences);
+    menuItem(MenuItem::ViewCheckReferences)->setChecked(m_checkReferences);
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
-    for (int i = 7; i <= 11; ++i)
-        m_recent->attachMenuItem(m_menus->mnuF(i));
+    for (MenuItem item : MainMenus::kRecentItems)
+        m_recent->attachMenuItem(menuItem(item));
 
     m_splitter = std::make_unique<SplitterLayout>();
     m_splitter->setBar(m_picVS);
@@ -294,8 +225,6 @@ void frmComp::Form_Load()
     m_splitter->setBarTop(vpos);
 
     m_pnlVBPath = m_stbVB->panel(QStringLiteral("VBPath"));
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        m_buttons[i] = toolButton(QString::fromLatin1(kButtonKeys[i]));
     m_pnlCount = m_stbComp->panel(QStringLiteral("Count"));
     m_pnlFileName = m_stbComp->panel(QStringLiteral("FileName"));
     m_pnlInfo = m_stbComp->panel(QStringLiteral("Info"));
@@ -345,10 +274,7 @@ void frmComp::Form_Load()
 void frmComp::setJobs(int jobs)
 {
     m_jobs = jobs;
-    QList<int> choices = {1, 2, 4, QThread::idealThreadCount(), jobs};
-    std::sort(choices.begin(), choices.end());
-    choices.erase(std::unique(choices.begin(), choices.end()), choices.end());
-    m_menus->setJobChoices(choices, jobs);
+    m_menus->setJobs(jobs);
 }
 
 void frmComp::ChooseCompilerPath()
@@ -367,49 +293,85 @@ void frmComp::ChooseCompilerPath()
 
 // ---------------------------------------------------------------- closing
 
+WindowClosing::Run frmComp::runPhase() const
+{
+    if (!m_session)
+        return WindowClosing::Run::None;
+    if (compiling())
+        return WindowClosing::Run::Compiling;
+    if (m_session->isStopping() && !m_session->run().projectsInHand().isEmpty())
+        return WindowClosing::Run::Stopping;
+    return WindowClosing::Run::WindingDown;
+}
+
 void frmComp::Exit()
 {
-    if (m_session) {
-        // Finish the projects in hand, then ask and close once the run has
-        // wound down (it calls Exit again).
-        m_closeWhenRunEnds = true;
+    switch (m_closing.exitRequested(runPhase())) {
+    case WindowClosing::Step::StopAfterCurrent:
+        // The run comes back to the exit once it has wound down.
         m_session->stopAfterCurrent();
+        break;
+    case WindowClosing::Step::AskSave:
+        finishExit();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmComp::finishExit()
+{
+    switch (m_closing.saveAnswered(QuerySaveCompileList())) {
+    case WindowClosing::Step::Close:
+        close();
+        break;
+    case WindowClosing::Step::RefreshMarks:
+        RefreshAllProjects();
+        break;
+    default:
+        break;
+    }
+}
+
+void frmComp::closeAfterRun()
+{
+    if (m_closing.runEnded() == WindowClosing::Step::Close) {
+        close();
         return;
     }
-    const bool afterRun = std::exchange(m_closeWhenRunEnds, false);
-    if (!QuerySaveCompileList()) {
-        // The run that wound down for the exit left its marks stale.
-        if (afterRun)
-            RefreshAllProjects();
-        return;
+    finishExit();
+    if (m_closing.state() != WindowClosing::State::ProgramExit) {
+        // The user kept the window after all.
+        UpdateCommandState();
+        LayoutWindow();
     }
-    m_programClose = true;
-    close();
 }
 
 void frmComp::QuitNow()
 {
-    m_quitNow = true;
+    const WindowClosing::Step step = m_closing.quitRequested(runPhase());
     // A question on screen cannot be answered by whoever asked us to end.
     if (QWidget *modal = QApplication::activeModalWidget())
         modal->close();
-    if (m_session) {
+    if (step == WindowClosing::Step::StopNow) {
         // The run closes the window once its compilers have gone.
         m_session->stopNow();
         return;
     }
-    m_programClose = true;
     close();
 }
 
 bool frmComp::sessionMayEnd(bool mayAsk)
 {
-    if (!listModified())
+    switch (WindowClosing::sessionEnding(listModified(), mayAsk)) {
+    case WindowClosing::SessionStep::End:
         return true;
-    // Without leave to ask, going on would throw the changes away unseen.
-    if (!mayAsk)
-        return false;
-    return QuerySaveCompileList();
+    case WindowClosing::SessionStep::AskSave:
+        return QuerySaveCompileList();
+    case WindowClosing::SessionStep::Refuse:
+        break;
+    }
+    return false;
 }
 
 void frmComp::commitSessionData(QSessionManager &manager)
@@ -424,36 +386,37 @@ void frmComp::commitSessionData(QSessionManager &manager)
 
 void frmComp::closeEvent(QCloseEvent *event)
 {
-    if (m_programClose) {
+    const QString waiting = QStringLiteral("コンパイルの終了を待っています");
+    switch (m_closing.closeRequested(runPhase())) {
+    case WindowClosing::Step::Close:
         Form_Unload();
         event->accept();
         return;
-    }
-    if (compiling()) {
-        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes && compiling())
+    case WindowClosing::Step::AskStop:
+        // The run may have ended while the question was up.
+        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes && compiling()) {
             m_session->stopAfterCurrent();
-        event->ignore();
-        return;
-    }
-    if (m_session) {
-        // A stopped run is still winding down; it must not lose its window.
-        // A compiler that does not end (one waiting on a dialog of its own)
-        // would hold it for good: a second Yes offers to end it now.
-        if (!m_session->isStopping() || m_session->run().projectsInHand().isEmpty()
-            || message(msg::kStopQuestion, mb::YesNo | mb::Information) != mb::Yes || !m_session
-            || message(msg::kEndCompilerNow, mb::YesNo | mb::Exclamation) != mb::Yes || !m_session)
-            showHint(QStringLiteral("コンパイルの終了を待っています"));
-        else
+        }
+        break;
+    case WindowClosing::Step::OfferEndNow:
+        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes && m_session
+            && message(msg::kEndCompilerNow, mb::YesNo | mb::Exclamation) == mb::Yes && m_session)
             m_session->stopNow();
-        event->ignore();
-        return;
+        else
+            showHint(waiting);
+        break;
+    case WindowClosing::Step::AskSave:
+        if (QuerySaveCompileList()) {
+            Form_Unload();
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        showHint(waiting);
+        break;
     }
-    if (!QuerySaveCompileList()) {
-        event->ignore();
-        return;
-    }
-    Form_Unload();
-    event->accept();
+    event->ignore();
 }
 
 void frmComp::Form_Unload()

@@ -2,6 +2,9 @@
 
 #include "app/AppContext.h"
 #include "app/CommandState.h"
+#include "app/MainMenus.h"
+#include "app/MainToolbar.h"
+#include "app/WindowClosing.h"
 #include "compile/CompileSession.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectEntry.h"
@@ -26,8 +29,6 @@ namespace vbfleet {
 
 class LogModel;
 class LogView;
-class MainMenus;
-class MainToolbar;
 class ProjectListModel;
 class ProjectListView;
 class RecentFileList;
@@ -74,14 +75,10 @@ public:
     void PrepareEditMenu();
     void PrepareCompileMenu();
     void PrepareViewMenu();
-    void mnuF_Click(int index);
-    void mnuE_Click(int index);
-    void mnuC_Click(int index);
-    void mnuV_Click(int index);
-    void mnuH_Click(int index);
-    void mnuP_Click(int index);
-    void tlbComp_ButtonClick(const QString &key);
-    void tlbComp_ButtonDropDown(const QString &key);
+    // A menu item's command, then what its menu runs after each of its items.
+    void menuItem_Click(MenuItem item);
+    void tlbComp_ButtonClick(ToolbarButton button);
+    void tlbComp_ButtonDropDown(ToolbarButton button);
     void ClearLog();
 
     // --- layout and view
@@ -130,9 +127,11 @@ public:
     ProjectListView *projectList() const { return m_lsvProject; }
     QTreeView *logList() const;
     StatusPanel *panel(const QString &key) const;
-    QToolButton *toolButton(const QString &key) const;
-    QAction *menuItem(const QString &group, int index) const;
+    QToolButton *toolButton(ToolbarButton button) const { return m_clbComp->button(button); }
+    QToolButton *toolButton(const QString &key) const { return m_clbComp->button(key); }
+    QAction *menuItem(MenuItem item) const { return m_menus->item(item); }
     QMenu *menu(const QString &name) const;
+    const WindowClosing &closing() const { return m_closing; }
     SplitterLayout *splitter() const { return m_splitter.get(); }
     QWidget *bandContainer() const;
     StatusBar *bottomStatusBar() const { return m_stbComp; }
@@ -163,8 +162,22 @@ private:
     void onProjectRightButton(const QPoint &pos);
     void onLogRightButton(const QPoint &pos);
     void applyCommandState(const CommandState &state);
+    // The buttons a run holds back, off from the moment a run is asked for.
+    void holdBackRunCommands();
+    void runCommand(MenuItem item);
+    void runViewCommand(MenuItem item);
+    void showNextViewMode();
     void setJobs(int jobs);
 
+    // closing
+    WindowClosing::Run runPhase() const;
+    // The save question of an exit, and the close when it lets the window go.
+    void finishExit();
+    // The run has wound down for an exit or a quit: the window goes, or
+    // stays when the save question keeps it.
+    void closeAfterRun();
+
+    // the window's side of a compile run
     // The window's side of a run: each project's rows in the log.
     CompileSettings compileSettings() const;
     void onTurnStarted(int index);
@@ -217,7 +230,6 @@ private:
     MainMenus *m_menus = nullptr;
 
     // references kept from load on
-    std::array<QToolButton *, 10> m_buttons {};
     StatusPanel *m_pnlVBPath = nullptr;
     StatusPanel *m_pnlCount = nullptr;
     StatusPanel *m_pnlFileName = nullptr;
@@ -235,13 +247,11 @@ private:
     CompileSession *m_session = nullptr;
     QElapsedTimer m_sinceSelect; // since the log last scrolled to a message
     int m_jobs = 1;
-    bool m_closeWhenRunEnds = false;
+    WindowClosing m_closing;
     // View menu "参照も確認する": references count as the projects' files.
     bool m_checkReferences = false;
     EvaluationOptions m_evaluationOptions;
     const EvaluationOptions &evaluationOptions();
-    bool m_programClose = false;
-    bool m_quitNow = false;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     QString m_lastHint;
 };

@@ -60,8 +60,7 @@ void frmComp::CompileProjects(CompileMode mode)
 {
     if (heldBackByRun())
         return;
-    for (int i : {1, 2, 3, 4, 5, 6, 7})
-        m_buttons[size_t(i)]->setEnabled(false);
+    holdBackRunCommands();
 
     const QString confirmation = mode == CompileMode::Selected ? msg::kConfirmSelected
         : mode == CompileMode::Needed                          ? msg::kConfirmNeeded
@@ -194,23 +193,9 @@ void frmComp::onRunFinished(bool stopped)
         QApplication::restoreOverrideCursor();
     };
 
-    if (m_quitNow) {
+    if (m_closing.runEnded() != WindowClosing::Step::ReportRun) {
         release();
-        m_programClose = true;
-        close();
-        emit compileRunFinished();
-        return;
-    }
-
-    if (m_closeWhenRunEnds) {
-        // The user asked to quit: no closing message, the window goes.
-        release();
-        Exit();
-        if (!m_programClose) {
-            // The user kept the window after all.
-            UpdateCommandState();
-            LayoutWindow();
-        }
+        closeAfterRun();
         emit compileRunFinished();
         return;
     }
@@ -234,10 +219,8 @@ void frmComp::onRunFinished(bool stopped)
     LayoutWindow();
     emit compileRunFinished();
     // Asked to end while the final message was up.
-    if (m_quitNow) {
-        m_programClose = true;
+    if (m_closing.quitting())
         close();
-    }
 }
 
 } // namespace vbfleet

@@ -1,22 +1,40 @@
 // Command dispatch, the enabled state of the commands, and context menus.
 #include "app/frmComp.h"
 
+#include "app/LogModel.h"
 #include "app/LogView.h"
 #include "app/MainMenus.h"
+#include "app/MainToolbar.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
-#include "app/LogModel.h"
 #include "list/ProjectListModel.h"
 
 #include <QMenu>
 #include <QToolButton>
 #include <QToolTip>
-#include <QTreeView>
+
+#include <algorithm>
 
 namespace vbfleet {
 
 namespace {
-enum Button { New, Open, Save, Add, Delete, SelComp, AutoComp, AllComp, Refresh, View };
+// The buttons a run holds back, and that the state can switch off at all.
+constexpr ToolbarButton kStateButtons[] = {ToolbarButton::Open,    ToolbarButton::Save,     ToolbarButton::Add,
+                                           ToolbarButton::Delete,  ToolbarButton::SelComp,  ToolbarButton::AutoComp,
+                                           ToolbarButton::AllComp};
+
+// The menu item whose command a toolbar button runs; "View" has none.
+constexpr std::pair<ToolbarButton, MenuItem> kButtonCommands[] = {
+    {ToolbarButton::New, MenuItem::FileNew},
+    {ToolbarButton::Open, MenuItem::FileOpen},
+    {ToolbarButton::Save, MenuItem::FileSave},
+    {ToolbarButton::Add, MenuItem::EditAdd},
+    {ToolbarButton::Delete, MenuItem::EditRemove},
+    {ToolbarButton::SelComp, MenuItem::CompileSelected},
+    {ToolbarButton::AutoComp, MenuItem::CompileNeeded},
+    {ToolbarButton::AllComp, MenuItem::CompileAll},
+    {ToolbarButton::Refresh, MenuItem::ViewRefresh},
+};
 } // namespace
 
 CommandInputs frmComp::commandInputs() const
@@ -27,179 +45,149 @@ CommandInputs frmComp::commandInputs() const
     in.anySelected = m_lsvProject->anySelected();
     in.anyNeedsCompile = m_projects->anyNeedsCompile();
     in.compilerUsable = compilerUsable();
+    in.runInProgress = m_session != nullptr;
     return in;
 }
 
 void frmComp::applyCommandState(const CommandState &state)
 {
-    m_buttons[Open]->setEnabled(state.open);
-    m_buttons[Add]->setEnabled(state.add);
-    m_buttons[Save]->setEnabled(state.save);
-    m_buttons[AllComp]->setEnabled(state.allComp);
-    m_buttons[Delete]->setEnabled(state.remove);
-    m_buttons[SelComp]->setEnabled(state.selComp);
-    m_buttons[AutoComp]->setEnabled(state.autoComp);
+    const std::pair<ToolbarButton, bool> enabled[] = {
+        {ToolbarButton::Open, state.open},       {ToolbarButton::Save, state.save},
+        {ToolbarButton::Add, state.add},         {ToolbarButton::Delete, state.remove},
+        {ToolbarButton::SelComp, state.selComp}, {ToolbarButton::AutoComp, state.autoComp},
+        {ToolbarButton::AllComp, state.allComp},
+    };
+    for (const auto &[button, on] : enabled)
+        toolButton(button)->setEnabled(on);
     m_pnlCount->setText(state.countText);
 }
 
 void frmComp::UpdateCommandState()
 {
-    if (m_buttons[0] == nullptr)
+    if (m_pnlCount == nullptr) // before the load
         return;
     applyCommandState(computeCommandState(commandInputs()));
-    // A run holds back the commands that would change the list or start
-    // another run; their buttons stay off until it has ended.
-    if (m_session) {
-        for (int i : {Open, Save, Add, Delete, SelComp, AutoComp, AllComp})
-            m_buttons[size_t(i)]->setEnabled(false);
-    }
+}
+
+void frmComp::holdBackRunCommands()
+{
+    for (ToolbarButton button : kStateButtons)
+        toolButton(button)->setEnabled(false);
 }
 
 void frmComp::PrepareFileMenu()
 {
-    m_menus->mnuF(3)->setEnabled(!fileName().isEmpty() || m_projects->count() > 0);
+    menuItem(MenuItem::FileSave)->setEnabled(!fileName().isEmpty() || m_projects->count() > 0);
     UpdateCommandState();
 }
 
 void frmComp::PrepareEditMenu()
 {
-    m_menus->mnuE(1)->setEnabled(m_lsvProject->anySelected());
+    menuItem(MenuItem::EditRemove)->setEnabled(m_lsvProject->anySelected());
     UpdateCommandState();
 }
 
 void frmComp::PrepareCompileMenu()
 {
-    const CompileMenuState state = computeCompileMenuState(commandInputs(), m_buttons[AutoComp]->isEnabled());
-    m_menus->mnuC(0)->setEnabled(state.selected);
-    m_menus->mnuC(1)->setEnabled(state.needed);
-    m_menus->mnuC(3)->setEnabled(state.all);
+    const CompileMenuState state
+        = computeCompileMenuState(commandInputs(), toolButton(ToolbarButton::AutoComp)->isEnabled());
+    menuItem(MenuItem::CompileSelected)->setEnabled(state.selected);
+    menuItem(MenuItem::CompileNeeded)->setEnabled(state.needed);
+    menuItem(MenuItem::CompileAll)->setEnabled(state.all);
     UpdateCommandState();
 }
 
-void frmComp::mnuF_Click(int index)
+void frmComp::menuItem_Click(MenuItem item)
 {
-    switch (index) {
-    case 0:
-        NewCompileList();
-        break;
-    case 1:
-        if (heldBackByRun())
+    runCommand(item);
+    // What follows a command depends on its menu; the entry's context menu
+    // and the about box leave the state until its next recomputation.
+    switch (MainMenus::groupOf(item)) {
+    case MenuGroup::File:
+        if (item == MenuItem::FileExit)
             break;
-        if (QuerySaveCompileList())
-            OpenCompileListDialog();
+        [[fallthrough]];
+    case MenuGroup::Edit:
+    case MenuGroup::Compile:
+        UpdateCommandState();
         break;
-    case 3:
-        SaveCompileList();
+    case MenuGroup::View:
+        UpdateCommandState();
+        LayoutWindow();
         break;
-    case 5:
-        ChooseCompilerPath();
-        break;
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-        if (heldBackByRun())
-            break;
-        if (QuerySaveCompileList())
-            LoadCompileList(m_menus->mnuF(index)->data().toString());
-        break;
-    case 13:
-        Exit();
-        return;
-    default:
-        break;
-    }
-    UpdateCommandState();
-}
-
-void frmComp::mnuE_Click(int index)
-{
-    switch (index) {
-    case 0:
-        AddProjectsDialog();
-        break;
-    case 1:
-        RemoveSelectedProjects();
-        break;
-    case 3:
-        ClearLog();
-        break;
-    default:
-        break;
-    }
-    UpdateCommandState();
-}
-
-void frmComp::mnuC_Click(int index)
-{
-    switch (index) {
-    case 0:
-        CompileProjects(CompileMode::Selected);
-        break;
-    case 1:
-        CompileProjects(CompileMode::Needed);
-        break;
-    case 3:
-        CompileProjects(CompileMode::All);
-        break;
-    default:
-        break;
-    }
-    UpdateCommandState();
-}
-
-void frmComp::mnuH_Click(int index)
-{
-    if (index == 0)
-        m_ctx.dialogs->aboutBox(this, AppIdentity {m_ctx.title, m_ctx.version, logPath()});
-}
-
-void frmComp::mnuP_Click(int index)
-{
-    switch (index) {
-    case 0:
-        AddProjectsDialog();
-        break;
-    case 1:
-        RemoveSelectedProjects();
-        break;
-    case 3:
-        CompileProjects(CompileMode::Selected);
-        break;
-    default:
+    case MenuGroup::Help:
+    case MenuGroup::Popup:
         break;
     }
 }
 
-void frmComp::tlbComp_ButtonClick(const QString &key)
+void frmComp::tlbComp_ButtonClick(ToolbarButton button)
 {
-    if (key == u"New") {
-        NewCompileList();
-    } else if (key == u"Open") {
-        if (!heldBackByRun() && QuerySaveCompileList())
-            OpenCompileListDialog();
-    } else if (key == u"Save") {
-        SaveCompileList();
-    } else if (key == u"Add") {
-        AddProjectsDialog();
-    } else if (key == u"Delete") {
-        RemoveSelectedProjects();
-    } else if (key == u"SelComp") {
-        CompileProjects(CompileMode::Selected);
-    } else if (key == u"AutoComp") {
-        CompileProjects(CompileMode::Needed);
-    } else if (key == u"AllComp") {
-        CompileProjects(CompileMode::All);
-    } else if (key == u"Refresh") {
-        RefreshAllProjects();
-    } else if (key == u"View") {
-        const int mode = int(viewMode());
-        if (mode >= 0 && mode <= 3)
-            setViewMode(ViewMode((mode + 1) % 4));
-    }
+    const auto command = std::find_if(std::begin(kButtonCommands), std::end(kButtonCommands),
+                                      [button](const auto &pair) { return pair.first == button; });
+    if (command != std::end(kButtonCommands))
+        runCommand(command->second);
+    else
+        showNextViewMode();
     UpdateCommandState();
     LayoutWindow();
+}
+
+void frmComp::runCommand(MenuItem item)
+{
+    switch (item) {
+    case MenuItem::FileNew:
+        NewCompileList();
+        break;
+    case MenuItem::FileOpen:
+        if (!heldBackByRun() && QuerySaveCompileList())
+            OpenCompileListDialog();
+        break;
+    case MenuItem::FileSave:
+        SaveCompileList();
+        break;
+    case MenuItem::FileCompilerPath:
+        ChooseCompilerPath();
+        break;
+    case MenuItem::FileRecent1:
+    case MenuItem::FileRecent2:
+    case MenuItem::FileRecent3:
+    case MenuItem::FileRecent4:
+    case MenuItem::FileRecent5:
+        if (!heldBackByRun() && QuerySaveCompileList())
+            LoadCompileList(menuItem(item)->data().toString());
+        break;
+    case MenuItem::FileExit:
+        Exit();
+        break;
+    case MenuItem::EditAdd:
+    case MenuItem::PopupAdd:
+        AddProjectsDialog();
+        break;
+    case MenuItem::EditRemove:
+    case MenuItem::PopupRemove:
+        RemoveSelectedProjects();
+        break;
+    case MenuItem::EditClearLog:
+        ClearLog();
+        break;
+    case MenuItem::CompileSelected:
+    case MenuItem::PopupCompile:
+        CompileProjects(CompileMode::Selected);
+        break;
+    case MenuItem::CompileNeeded:
+        CompileProjects(CompileMode::Needed);
+        break;
+    case MenuItem::CompileAll:
+        CompileProjects(CompileMode::All);
+        break;
+    case MenuItem::HelpAbout:
+        m_ctx.dialogs->aboutBox(this, AppIdentity {m_ctx.title, m_ctx.version, logPath()});
+        break;
+    default: // the View menu's items
+        runViewCommand(item);
+        break;
+    }
 }
 
 void frmComp::ClearLog()
@@ -212,17 +200,20 @@ void frmComp::ClearLog()
 
 void frmComp::onLogRightButton(const QPoint &globalPos)
 {
-    m_menus->popUp(MenuGroup::Edit, globalPos, {0, 1, 2});
+    m_menus->popUp(MenuGroup::Edit, globalPos, {MenuItem::EditClearLog});
 }
 
 void frmComp::onProjectRightButton(const QPoint &pos)
 {
     const QPoint globalPos = m_lsvProject->mapToGlobal(pos);
     const int row = m_lsvProject->rowAt(pos);
-    if (row < 0)
-        m_menus->popUp(MenuGroup::View, globalPos, {0, 1, 2, 9, 10});
-    else if (m_lsvProject->isSelected(row))
+    if (row < 0) {
+        m_menus->popUp(MenuGroup::View, globalPos,
+                       {MenuItem::ViewLargeIcons, MenuItem::ViewSmallIcons, MenuItem::ViewList, MenuItem::ViewDetails,
+                        MenuItem::ViewRefresh});
+    } else if (m_lsvProject->isSelected(row)) {
         m_menus->popUp(MenuGroup::Popup, globalPos);
+    }
 }
 
 bool frmComp::heldBackByRun()

@@ -37,10 +37,7 @@ void frmComp::LayoutWindow()
     if (height >= 0)
         m_splitter->arrange(0, qint32(top), float(clientWidth), height);
 
-    QHeaderView *header = m_lsvlog->header();
-    const int third = m_lsvlog->width() - header->sectionSize(0) - header->sectionSize(1) - px(100);
-    if (third >= 0)
-        header->resizeSection(2, third);
+    m_lsvlog->fitCommentColumn();
 
     if (isMinimized() && !m_pnlInfo->text().isEmpty())
         setWindowTitle(m_pnlInfo->text());
@@ -67,62 +64,71 @@ void frmComp::setViewMode(ViewMode mode)
 
 void frmComp::PrepareViewMenu()
 {
-    m_menus->mnuV(0)->setChecked(!m_clbComp->isHidden());
-    m_menus->mnuV(1)->setChecked(!m_stbComp->isHidden());
-    for (int i = 3; i <= 6; ++i)
-        m_menus->mnuV(i)->setChecked(false);
+    menuItem(MenuItem::ViewToolBar)->setChecked(!m_clbComp->isHidden());
+    menuItem(MenuItem::ViewStatusBar)->setChecked(!m_stbComp->isHidden());
     const int mode = int(viewMode());
-    if (mode >= 0 && mode <= 3)
-        m_menus->mnuV(3 + mode)->setChecked(true);
-    m_menus->mnuV(10)->setChecked(m_checkReferences);
+    for (int i = 0; i < int(MainMenus::kViewModeItems.size()); ++i)
+        menuItem(MainMenus::kViewModeItems[size_t(i)])->setChecked(i == mode);
+    menuItem(MenuItem::ViewCheckReferences)->setChecked(m_checkReferences);
     UpdateCommandState();
 }
 
-void frmComp::mnuV_Click(int index)
+void frmComp::runViewCommand(MenuItem item)
 {
-    switch (index) {
-    case 0: {
-        // The mark stands for the bar's visibility; reversing it toggles the bar.
-        const bool mark = m_clbComp->isHidden();
-        m_menus->mnuV(0)->setChecked(mark);
-        m_clbComp->setVisible(mark);
+    // The mark stands for the bar's visibility; reversing it toggles the bar.
+    const auto toggle = [this, item](QWidget *bar) {
+        const bool mark = bar->isHidden();
+        menuItem(item)->setChecked(mark);
+        bar->setVisible(mark);
+    };
+    switch (item) {
+    case MenuItem::ViewToolBar:
+        toggle(m_clbComp);
         break;
-    }
-    case 1: {
-        const bool mark = m_stbComp->isHidden();
-        m_menus->mnuV(1)->setChecked(mark);
-        m_stbComp->setVisible(mark);
+    case MenuItem::ViewStatusBar:
+        toggle(m_stbComp);
         break;
-    }
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-        setViewMode(ViewMode(index - 3));
+    case MenuItem::ViewLargeIcons:
+        setViewMode(ViewMode::LargeIcons);
         break;
-    case 8:
+    case MenuItem::ViewSmallIcons:
+        setViewMode(ViewMode::SmallIcons);
+        break;
+    case MenuItem::ViewList:
+        setViewMode(ViewMode::List);
+        break;
+    case MenuItem::ViewDetails:
+        setViewMode(ViewMode::Details);
+        break;
+    case MenuItem::ViewRefresh:
         RefreshAllProjects();
         break;
-    case 10:
+    case MenuItem::ViewCheckReferences:
         // The rule changes, so every mark is decided again.
         m_checkReferences = !m_checkReferences;
-        m_menus->mnuV(10)->setChecked(m_checkReferences);
+        menuItem(item)->setChecked(m_checkReferences);
         RefreshAllProjects();
         break;
     default:
         break;
     }
-    UpdateCommandState();
-    LayoutWindow();
 }
 
-void frmComp::tlbComp_ButtonDropDown(const QString &key)
+void frmComp::showNextViewMode()
 {
-    if (key != u"View")
+    const int mode = int(viewMode());
+    if (mode >= 0 && mode <= 3)
+        setViewMode(ViewMode((mode + 1) % 4));
+}
+
+void frmComp::tlbComp_ButtonDropDown(ToolbarButton button)
+{
+    if (button != ToolbarButton::View)
         return;
-    const QWidget *button = m_clbComp->viewButton();
-    const QPoint corner = button->mapTo(this, QPoint(0, button->height()));
-    m_menus->popUp(MenuGroup::View, mapToGlobal(corner), {0, 1, 2, 7, 8, 9, 10});
+    const QWidget *viewButton = m_clbComp->viewButton();
+    const QPoint corner = viewButton->mapTo(this, QPoint(0, viewButton->height()));
+    m_menus->popUp(MenuGroup::View, mapToGlobal(corner),
+                   {MenuItem::ViewLargeIcons, MenuItem::ViewSmallIcons, MenuItem::ViewList, MenuItem::ViewDetails});
 }
 
 } // namespace vbfleet

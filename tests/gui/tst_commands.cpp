@@ -41,10 +41,9 @@ const QStringList kSevenButtons
        QStringLiteral("SelComp"), QStringLiteral("AutoComp"), QStringLiteral("AllComp")};
 const QStringList kNeverDisabled = {QStringLiteral("New"), QStringLiteral("Refresh"), QStringLiteral("View")};
 // The menu items whose enabled state is computed; every other item stays enabled.
-const QStringList kStateItems = {QStringLiteral("mnuF_3"), QStringLiteral("mnuE_1"), QStringLiteral("mnuC_0"),
-                                 QStringLiteral("mnuC_1"), QStringLiteral("mnuC_3")};
-const QStringList kGroups = {QStringLiteral("mnuF"), QStringLiteral("mnuE"), QStringLiteral("mnuC"),
-                             QStringLiteral("mnuV"), QStringLiteral("mnuH"), QStringLiteral("mnuP")};
+const QStringList kStateItems = {QStringLiteral("FileSave"), QStringLiteral("EditRemove"),
+                                 QStringLiteral("CompileSelected"), QStringLiteral("CompileNeeded"),
+                                 QStringLiteral("CompileAll")};
 const QStringList kViewModeItems = {QStringLiteral("大きいアイコン(&G)"), QStringLiteral("小さいアイコン(&M)"),
                                     QStringLiteral("一覧(&L)"), QStringLiteral("詳細(&D)")};
 const QString kClearLogQuestion = QStringLiteral("ログをクリアします");
@@ -58,19 +57,20 @@ QString menuOfGroup(const QString &group)
     return menus.value(group);
 }
 
-// "mnuE_1" -> the window's Edit item 1.
+// "EditRemove" -> the window's Edit item "削除(&D)".
 QAction *item(const frmComp &w, const QString &name)
 {
-    return w.menuItem(name.section(u'_', 0, 0), name.section(u'_', 1, 1).toInt());
+    const std::optional<MenuItem> named = ::named<MenuItem>(name);
+    return named ? w.menuItem(*named) : nullptr;
 }
 
-// Of the named buttons and menu items, those that are enabled.
+// Of the named buttons (by key) and menu items, those that are enabled.
 QStringList enabledOf(const frmComp &w, const QStringList &names)
 {
     QStringList on;
     for (const QString &name : names) {
-        const bool enabled
-            = name.startsWith(QStringLiteral("mnu")) ? item(w, name)->isEnabled() : w.toolButton(name)->isEnabled();
+        QAction *menuItem = item(w, name);
+        const bool enabled = menuItem ? menuItem->isEnabled() : w.toolButton(name)->isEnabled();
         if (enabled)
             on.append(name);
     }
@@ -82,11 +82,11 @@ QStringList enabledOf(const frmComp &w, const QStringList &names)
 QStringList otherDisabledItems(const frmComp &w)
 {
     QStringList off;
-    for (const QString &group : kGroups) {
-        for (int i = 0; QAction *a = w.menuItem(group, i); ++i) {
-            if (a->isVisible() && !a->isSeparator() && !a->isEnabled() && !kStateItems.contains(a->objectName()))
-                off.append(a->objectName());
-        }
+    for (int i = 0; i < MainMenus::kItemCount; ++i) {
+        const QString name = nameOf(MenuItem(i));
+        const QAction *a = w.menuItem(MenuItem(i));
+        if (a->isVisible() && !a->isSeparator() && !a->isEnabled() && !kStateItems.contains(name))
+            off.append(name);
     }
     return off;
 }
@@ -180,7 +180,7 @@ frmComp &loadTwoProjects(WindowFixture &f)
     const QStringList projects = makeProjects(f, 1, 1);
     frmComp &w = f.load();
     f.loadProjects(projects);
-    w.mnuV_Click(6);
+    w.menuItem_Click(MenuItem::ViewDetails);
     w.projectList()->setSelected(0, true);
     w.UpdateCommandState();
     return w;
@@ -340,78 +340,77 @@ void TestCommands::menuBarHoldsTheFiveMenus()
 void TestCommands::menuItemsHaveCaptionsAndShortcuts_data()
 {
     QTest::addColumn<QString>("group");
-    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("line"); // where it stands in its menu, separators counted
+    QTest::addColumn<QString>("name"); // the item's name, "-" for a separator
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("shortcut");
 
     struct Row {
         const char *group;
-        int index;
+        int line;
+        const char *name;
         const char *caption;
         const char *shortcut;
     };
     const Row rows[] = {
-        {"mnuF", 0, "新規作成(&N)", "Ctrl+N"},
-        {"mnuF", 1, "開く(&O)", "Ctrl+O"},
-        {"mnuF", 2, "-", ""},
-        {"mnuF", 3, "保存(&S)", "Ctrl+S"},
-        {"mnuF", 4, "-", ""},
-        {"mnuF", 5, "VBのパス", ""},
-        {"mnuF", 6, "-", ""},
-        {"mnuF", 7, "", ""},
-        {"mnuF", 8, "", ""},
-        {"mnuF", 9, "", ""},
-        {"mnuF", 10, "", ""},
-        {"mnuF", 11, "", ""},
-        {"mnuF", 12, "-", ""},
-        {"mnuF", 13, "終了(&X)", "Ctrl+Q"},
-        {"mnuE", 0, "追加(&A)", "Ctrl+A"},
-        {"mnuE", 1, "削除(&D)", "Del"},
-        {"mnuE", 2, "-", ""},
-        {"mnuE", 3, "ログクリア", ""},
-        {"mnuC", 0, "選択プロジェクト(&S)", ""},
-        {"mnuC", 1, "更新日時で自動判別(&A)", ""},
-        {"mnuC", 2, "-", ""},
-        {"mnuC", 3, "全てコンパイル", ""},
-        {"mnuV", 0, "ツールバー(&T)", ""},
-        {"mnuV", 1, "ステータスバー(&S)", ""},
-        {"mnuV", 2, "-", ""},
-        {"mnuV", 3, "大きいアイコン(&G)", ""},
-        {"mnuV", 4, "小さいアイコン(&M)", ""},
-        {"mnuV", 5, "一覧(&L)", ""},
-        {"mnuV", 6, "詳細(&D)", ""},
-        {"mnuV", 7, "-", ""},
-        {"mnuV", 8, "最新情報に更新(&R)", "F5"},
-        {"mnuV", 9, "-", ""},
-        {"mnuV", 10, "参照も確認する", ""},
-        {"mnuH", 0, "バージョン情報(&A)", ""},
-        {"mnuP", 0, "追加", ""},
-        {"mnuP", 1, "削除", ""},
-        {"mnuP", 2, "-", ""},
-        {"mnuP", 3, "コンパイル", ""},
+        {"mnuF", 0, "FileNew", "新規作成(&N)", "Ctrl+N"},
+        {"mnuF", 1, "FileOpen", "開く(&O)", "Ctrl+O"},
+        {"mnuF", 2, "-", "-", ""},
+        {"mnuF", 3, "FileSave", "保存(&S)", "Ctrl+S"},
+        {"mnuF", 4, "-", "-", ""},
+        {"mnuF", 5, "FileCompilerPath", "VBのパス", ""},
+        {"mnuF", 6, "-", "-", ""},
+        {"mnuF", 7, "FileRecent1", "", ""},
+        {"mnuF", 8, "FileRecent2", "", ""},
+        {"mnuF", 9, "FileRecent3", "", ""},
+        {"mnuF", 10, "FileRecent4", "", ""},
+        {"mnuF", 11, "FileRecent5", "", ""},
+        {"mnuF", 12, "-", "-", ""},
+        {"mnuF", 13, "FileExit", "終了(&X)", "Ctrl+Q"},
+        {"mnuE", 0, "EditAdd", "追加(&A)", "Ctrl+A"},
+        {"mnuE", 1, "EditRemove", "削除(&D)", "Del"},
+        {"mnuE", 2, "-", "-", ""},
+        {"mnuE", 3, "EditClearLog", "ログクリア", ""},
+        {"mnuC", 0, "CompileSelected", "選択プロジェクト(&S)", ""},
+        {"mnuC", 1, "CompileNeeded", "更新日時で自動判別(&A)", ""},
+        {"mnuC", 2, "-", "-", ""},
+        {"mnuC", 3, "CompileAll", "全てコンパイル", ""},
+        {"mnuV", 0, "ViewToolBar", "ツールバー(&T)", ""},
+        {"mnuV", 1, "ViewStatusBar", "ステータスバー(&S)", ""},
+        {"mnuV", 2, "-", "-", ""},
+        {"mnuV", 3, "ViewLargeIcons", "大きいアイコン(&G)", ""},
+        {"mnuV", 4, "ViewSmallIcons", "小さいアイコン(&M)", ""},
+        {"mnuV", 5, "ViewList", "一覧(&L)", ""},
+        {"mnuV", 6, "ViewDetails", "詳細(&D)", ""},
+        {"mnuV", 7, "-", "-", ""},
+        {"mnuV", 8, "ViewRefresh", "最新情報に更新(&R)", "F5"},
+        {"mnuV", 9, "-", "-", ""},
+        {"mnuV", 10, "ViewCheckReferences", "参照も確認する", ""},
+        {"mnuH", 0, "HelpAbout", "バージョン情報(&A)", ""},
+        {"mnuP", 0, "PopupAdd", "追加", ""},
+        {"mnuP", 1, "PopupRemove", "削除", ""},
+        {"mnuP", 2, "-", "-", ""},
+        {"mnuP", 3, "PopupCompile", "コンパイル", ""},
     };
     for (const Row &r : rows) {
-        QTest::addRow("%s_%d", r.group, r.index) << QString::fromLatin1(r.group) << r.index
-                                                 << QString::fromUtf8(r.caption) << QString::fromLatin1(r.shortcut);
+        QTest::addRow("%s_%d", r.group, r.line)
+            << QString::fromLatin1(r.group) << r.line << QString::fromLatin1(r.name) << QString::fromUtf8(r.caption)
+            << QString::fromLatin1(r.shortcut);
     }
 }
 
 void TestCommands::menuItemsHaveCaptionsAndShortcuts()
 {
     QFETCH(QString, group);
-    QFETCH(int, index);
+    QFETCH(int, line);
+    QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QString, shortcut);
     WindowFixture f;
     frmComp &w = f.load();
 
-    QAction *a = w.menuItem(group, index);
-    QVERIFY(a);
-    const QString name = group + u'_' + QString::number(index);
-    QCOMPARE(a->objectName(), name);
-    QCOMPARE(w.findChild<QAction *>(name), a);
-    // The item stands at its index in its own menu; the File menu's
-    // "同時コンパイル数" stands beside "VBのパス" outside the group.
+    // The line stands at its place in its own menu; the File menu's
+    // "同時コンパイル数" stands beside "VBのパス", outside the group.
     QMenu *menu = w.menu(menuOfGroup(group));
     QVERIFY(menu);
     QList<QAction *> items = menu->actions();
@@ -419,8 +418,16 @@ void TestCommands::menuItemsHaveCaptionsAndShortcuts()
         QCOMPARE(items.indexOf(jobs->menuAction()), 6);
         items.removeOne(jobs->menuAction());
     }
-    QVERIFY(index < items.size());
-    QCOMPARE(items.at(index), a);
+    QVERIFY(line < items.size());
+    QAction *a = items.at(line);
+    const QString objectName = group + u'_' + QString::number(line);
+    QCOMPARE(a->objectName(), objectName);
+    QCOMPARE(w.findChild<QAction *>(objectName), a);
+    if (name != u"-") {
+        const std::optional<MenuItem> item = named<MenuItem>(name);
+        QVERIFY(item);
+        QCOMPARE(w.menuItem(*item), a);
+    }
 
     if (caption == u"-") {
         QVERIFY(a->isSeparator());
@@ -431,13 +438,13 @@ void TestCommands::menuItemsHaveCaptionsAndShortcuts()
     QCOMPARE(a->shortcut(), QKeySequence::fromString(shortcut, QKeySequence::PortableText));
     // The groups end where the table ends.
     if (group == u"mnuF")
-        QVERIFY(w.menuItem(group, 14) == nullptr);
+        QCOMPARE(items.size(), 14);
     if (group == u"mnuV")
-        QVERIFY(w.menuItem(group, 11) == nullptr);
+        QCOMPARE(items.size(), 11);
     if (group == u"mnuH")
-        QVERIFY(w.menuItem(group, 1) == nullptr);
+        QCOMPARE(items.size(), 1);
     if (group == u"mnuE" || group == u"mnuC" || group == u"mnuP")
-        QVERIFY(w.menuItem(group, 4) == nullptr);
+        QCOMPARE(items.size(), 4);
 }
 
 void TestCommands::statusPanelsHaveKeysAndDesignTexts_data()
@@ -559,22 +566,25 @@ void TestCommands::commandStateFollowsTheData_data()
     QTest::addColumn<QString>("count");
 
     const QStringList base {"Open", "Add"};
-    const QStringList saveable {"Open", "Save", "Add", "mnuF_3"};
+    const QStringList saveable {"Open", "Save", "Add", "FileSave"};
     QTest::newRow("empty, no file name") << "none" << 0 << 0 << 0 << "usable" << base << "0件のファイル";
     QTest::newRow("loaded, then every entry removed")
         << "file emptied" << 1 << 1 << 0 << "usable" << saveable << "0件のファイル";
     QTest::newRow("added, no file name, nothing selected")
-        << "added" << 1 << 0 << 0 << "usable" << saveable + QStringList {"AllComp", "mnuC_3"} << "1件のファイル";
+        << "added" << 1 << 0 << 0 << "usable" << saveable + QStringList {"AllComp", "CompileAll"} << "1件のファイル";
     QTest::newRow("selected, one needs compiling")
         << "file" << 1 << 1 << 1 << "usable"
-        << saveable + QStringList {"Delete", "SelComp", "AutoComp", "AllComp", "mnuE_1", "mnuC_0", "mnuC_1", "mnuC_3"}
+        << saveable
+            + QStringList {"Delete", "SelComp", "AutoComp", "AllComp", "EditRemove", "CompileSelected", "CompileNeeded",
+                           "CompileAll"}
         << "2件のファイル";
-    const QStringList editable = saveable + QStringList {"Delete", "mnuE_1"};
+    const QStringList editable = saveable + QStringList {"Delete", "EditRemove"};
     QTest::newRow("compiler path empty") << "file" << 1 << 1 << 1 << "empty" << editable << "2件のファイル";
     QTest::newRow("compiler path a folder") << "file" << 1 << 1 << 1 << "folder" << editable << "2件のファイル";
     QTest::newRow("compiler file gone") << "file" << 1 << 1 << 1 << "gone" << editable << "2件のファイル";
     QTest::newRow("twelve entries, all stale")
-        << "file" << 0 << 12 << 0 << "usable" << saveable + QStringList {"AutoComp", "AllComp", "mnuC_1", "mnuC_3"}
+        << "file" << 0 << 12 << 0 << "usable"
+        << saveable + QStringList {"AutoComp", "AllComp", "CompileNeeded", "CompileAll"}
         << "12件のファイル";
 }
 
@@ -605,7 +615,7 @@ void TestCommands::commandStateFollowsTheData()
         w.projectList()->selectionModel()->select(
             QItemSelection(w.projectModel()->index(0, 0), w.projectModel()->index(w.projectModel()->count() - 1, 0)),
             QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        w.menuItem(QStringLiteral("mnuE"), 1)->trigger();
+        w.menuItem(MenuItem::EditRemove)->trigger();
         QCOMPARE(w.projectModel()->count(), 0);
     }
     for (int i = 0; i < selected; ++i)
@@ -632,7 +642,7 @@ void TestCommands::commandStateFollowsTheData()
     for (const SeenMenu &seen : {file, edit, compile}) {
         for (const QString &name : kStateItems) {
             if (item(w, name)->parent() == w.menu(seen.name))
-                QCOMPARE(seen.enabled.contains(name), enabled.contains(name));
+                QCOMPARE(seen.enabled.contains(item(w, name)->objectName()), enabled.contains(name));
         }
     }
     openFromMenuBar(w, QStringLiteral("mnuView"));
@@ -672,13 +682,13 @@ void TestCommands::commandsRecomputeAndLayOutAsListed_data()
     for (const char *key :
          {"New", "Open", "Save", "Add", "Delete", "SelComp", "AutoComp", "AllComp", "Refresh", "View"})
         QTest::addRow("button %s", key) << QString::fromLatin1(key) << true << true;
-    for (const char *name :
-         {"mnuF_0", "mnuF_1", "mnuF_3", "mnuF_5", "mnuE_0", "mnuE_1", "mnuE_3", "mnuC_0", "mnuC_1", "mnuC_3"})
+    for (const char *name : {"FileNew", "FileOpen", "FileSave", "FileCompilerPath", "EditAdd", "EditRemove",
+                             "EditClearLog", "CompileSelected", "CompileNeeded", "CompileAll"})
         QTest::addRow("%s", name) << QString::fromLatin1(name) << true << false;
-    for (const char *name : {"mnuV_0", "mnuV_1", "mnuV_3", "mnuV_8"})
+    for (const char *name : {"ViewToolBar", "ViewStatusBar", "ViewLargeIcons", "ViewRefresh"})
         QTest::addRow("%s", name) << QString::fromLatin1(name) << true << true;
     // The about box and the entry's context menu leave the state as it was.
-    for (const char *name : {"mnuH_0", "mnuP_0", "mnuP_1", "mnuP_3"})
+    for (const char *name : {"HelpAbout", "PopupAdd", "PopupRemove", "PopupCompile"})
         QTest::addRow("%s", name) << QString::fromLatin1(name) << false << false;
 }
 
@@ -698,8 +708,7 @@ void TestCommands::commandsRecomputeAndLayOutAsListed()
     const QRect placed = stbVB->geometry();
     stbVB->setGeometry(7, 7, 20, placed.height());
 
-    if (command.startsWith(QStringLiteral("mnu"))) {
-        QAction *a = item(w, command);
+    if (QAction *a = item(w, command)) {
         QVERIFY(a->isEnabled());
         a->trigger();
     } else {
@@ -771,14 +780,14 @@ void TestCommands::deleteKeyRemovesOnlyWhenSomethingIsSelected()
     QVERIFY(makeActive(w));
     // An earlier opening of the Edit menu left its delete item enabled.
     openFromMenuBar(w, QStringLiteral("mnuEdit"));
-    QVERIFY(item(w, QStringLiteral("mnuE_1"))->isEnabled());
+    QVERIFY(item(w, QStringLiteral("EditRemove"))->isEnabled());
     if (!selectedAtKey)
         w.projectList()->selectionModel()->clearSelection();
 
     QTest::keyClick(&w, Qt::Key_Delete);
     QCOMPARE(w.projectModel()->count(), countAfter);
     QCOMPARE(w.listModified(), selectedAtKey);
-    QCOMPARE(item(w, QStringLiteral("mnuE_1"))->isEnabled(), selectedAtKey);
+    QCOMPARE(item(w, QStringLiteral("EditRemove"))->isEnabled(), selectedAtKey);
 }
 
 void TestCommands::shortcutKeysRunTheirItemsWhenEnabled_data()
@@ -881,8 +890,8 @@ void TestCommands::compileItemFollowsAutoCompAsItStood()
         ProjectTree(f.path(QStringLiteral("src"))).executable(QStringLiteral("Stale0"), ProjectTree::base() + 3600);
         w.RefreshAllProjects(); // not recomputed: "AutoComp" still on
     }
-    QAction *needed = item(w, QStringLiteral("mnuC_1"));
-    QAction *all = item(w, QStringLiteral("mnuC_3"));
+    QAction *needed = w.menuItem(MenuItem::CompileNeeded);
+    QAction *all = w.menuItem(MenuItem::CompileAll);
     QCOMPARE(w.toolButton(QStringLiteral("AutoComp"))->isEnabled(), buttonBefore);
 
     SeenMenu seen = openFromMenuBar(w, QStringLiteral("mnuCompile"));
@@ -900,11 +909,11 @@ void TestCommands::cancelledCompileLeavesButtonsByItsCaller_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<QStringList>("enabled");
     // The entry's context menu calls nothing afterwards.
-    QTest::newRow("context menu") << "mnuP_3"
+    QTest::newRow("context menu") << "PopupCompile"
                                   << "選択されているプロジェクトをコンパイルします" << QStringList {};
     QTest::newRow("toolbar") << "AllComp"
                              << "全てのプロジェクトをコンパイルします" << kSevenButtons;
-    QTest::newRow("Compile menu") << "mnuC_1"
+    QTest::newRow("Compile menu") << "CompileNeeded"
                                   << "必要なプロジェクトをコンパイルします" << kSevenButtons;
 }
 
@@ -919,12 +928,12 @@ void TestCommands::cancelledCompileLeavesButtonsByItsCaller()
     f.dialogs.messages.clear();
     f.dialogs.answers = {mb::Cancel};
 
-    if (command == u"mnuP_3")
-        w.mnuP_Click(3);
-    else if (command.startsWith(QStringLiteral("mnu")))
-        item(w, command)->trigger();
+    if (command == u"PopupCompile")
+        w.menuItem_Click(MenuItem::PopupCompile);
+    else if (QAction *a = item(w, command))
+        a->trigger();
     else
-        w.tlbComp_ButtonClick(command);
+        w.tlbComp_ButtonClick(*named<ToolbarButton>(command));
 
     QCOMPARE(f.dialogs.prompts(), QStringList {question});
     QCOMPARE(w.runNumber(), 0);
@@ -1028,7 +1037,7 @@ void TestCommands::clearLogAsksAndEmptiesToOneBlankRow()
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].prompt, kClearLogQuestion);
-    QCOMPARE(f.dialogs.messages[0].flags, 65);
+    QCOMPARE(f.dialogs.messages[0].flags, mb::OkCancel | mb::Information);
     QCOMPARE(f.dialogs.messages[0].title, f.context.exeName);
     QCOMPARE(w.logModel()->count(), rowsAfter);
     if (rowsAfter == 1)
@@ -1041,7 +1050,7 @@ void TestCommands::aboutBoxGetsTitleAndLogPath()
 {
     WindowFixture f;
     frmComp &w = f.load();
-    item(w, QStringLiteral("mnuH_0"))->trigger();
+    w.menuItem(MenuItem::HelpAbout)->trigger();
     QCOMPARE(f.dialogs.aboutBoxes, 1);
     QCOMPARE(f.dialogs.lastAbout.title, QStringLiteral("VB Fleet"));
     QCOMPARE(QFileInfo(f.dialogs.lastAbout.logPath).absoluteFilePath(),
@@ -1077,7 +1086,7 @@ void TestCommands::exitAsksTheSaveQuestionFirst()
         QVERIFY(makeActive(w));
         QTest::keyClick(&w, Qt::Key_Q, Qt::ControlModifier);
     } else {
-        item(w, QStringLiteral("mnuF_13"))->trigger();
+        w.menuItem(MenuItem::FileExit)->trigger();
     }
     QCOMPARE(f.dialogs.prompts(),
              modified ? QStringList {QStringLiteral("コンパイルリストを保存しますか？")} : QStringList {});
@@ -1156,12 +1165,12 @@ void TestCommands::viewMenuMarksTheBarsAndTheMode()
     QCOMPARE(seen.items.size(), 11);
 
     // The items reverse the marks and the bars with them.
-    item(w, QStringLiteral("mnuV_0"))->trigger();
-    item(w, QStringLiteral("mnuV_1"))->trigger();
+    w.menuItem(MenuItem::ViewToolBar)->trigger();
+    w.menuItem(MenuItem::ViewStatusBar)->trigger();
     QCOMPARE(w.bandContainer()->isHidden(), toolbar);
     QCOMPARE(w.bottomStatusBar()->isHidden(), statusBar);
-    QCOMPARE(item(w, QStringLiteral("mnuV_0"))->isChecked(), !toolbar);
-    QCOMPARE(item(w, QStringLiteral("mnuV_1"))->isChecked(), !statusBar);
+    QCOMPARE(w.menuItem(MenuItem::ViewToolBar)->isChecked(), !toolbar);
+    QCOMPARE(w.menuItem(MenuItem::ViewStatusBar)->isChecked(), !statusBar);
 }
 
 void TestCommands::viewButtonCyclesThroughTheFourModes_data()
@@ -1210,7 +1219,7 @@ void TestCommands::viewDropDownOffersOnlyTheModesUnderTheButton()
     QCOMPARE(w.viewMode(), ViewMode::List); // the arrow is not a click
 
     // A mode chosen there is set.
-    seen = whileMenuRuns([&] { w.tlbComp_ButtonDropDown(QStringLiteral("View")); }, QStringLiteral("詳細(&D)"));
+    seen = whileMenuRuns([&] { w.tlbComp_ButtonDropDown(ToolbarButton::View); }, QStringLiteral("詳細(&D)"));
     QVERIFY(seen.shown);
     QCOMPARE(w.viewMode(), ViewMode::Details);
 
@@ -1231,7 +1240,13 @@ void TestCommands::dropDownOfAnotherButtonDoesNothing()
     QFETCH(QString, key);
     WindowFixture f;
     frmComp &w = f.load();
-    const SeenMenu seen = whileMenuRuns([&] { w.tlbComp_ButtonDropDown(key); });
+    // Keys are compared exactly: one in other letters names no button at all.
+    const std::optional<ToolbarButton> button = named<ToolbarButton>(key);
+    QCOMPARE(button.has_value(), w.toolButton(key) != nullptr);
+    const SeenMenu seen = whileMenuRuns([&] {
+        if (button)
+            w.tlbComp_ButtonDropDown(*button);
+    });
     QVERIFY(!seen.shown);
     QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 11);
 }
@@ -1256,9 +1271,9 @@ void TestCommands::hiddenBarsGiveTheListsTheirRoom()
     const int barY = w.splitterBar()->y();
 
     if (hideToolbar)
-        item(w, QStringLiteral("mnuV_0"))->trigger();
+        w.menuItem(MenuItem::ViewToolBar)->trigger();
     if (hideStatusBar)
-        item(w, QStringLiteral("mnuV_1"))->trigger();
+        w.menuItem(MenuItem::ViewStatusBar)->trigger();
 
     const QWidget *client = w.centralWidget();
     const QWidget *stbVB = w.compilerStatusBar();
@@ -1343,7 +1358,7 @@ void TestCommands::referencesItemChangesTheRuleAndIsKept()
 
     frmComp &w = f.load();
     f.loadProjects({app});
-    auto *item = w.findChild<QAction *>(QStringLiteral("mnuV_10"));
+    QAction *item = w.menuItem(MenuItem::ViewCheckReferences);
     QVERIFY(item != nullptr);
     QCOMPARE(item->text(), QStringLiteral("参照も確認する"));
     QVERIFY(!item->isChecked());
@@ -1358,8 +1373,8 @@ void TestCommands::referencesItemChangesTheRuleAndIsKept()
     frmComp &again = f.load();
     f.loadProjects({app});
     QVERIFY(marked(again));
-    QVERIFY(again.findChild<QAction *>(QStringLiteral("mnuV_10"))->isChecked());
-    again.findChild<QAction *>(QStringLiteral("mnuV_10"))->trigger();
+    QVERIFY(again.menuItem(MenuItem::ViewCheckReferences)->isChecked());
+    again.menuItem(MenuItem::ViewCheckReferences)->trigger();
     QVERIFY(!marked(again));
 }
 

@@ -6,9 +6,11 @@
 using namespace vbfleet;
 
 namespace {
-CommandInputs inputs(bool hasFileName, int count, bool anySelected, bool anyNeedsCompile, bool compilerUsable)
+CommandInputs inputs(bool hasFileName, int count, bool anySelected, bool anyNeedsCompile, bool compilerUsable,
+                     bool runInProgress = false)
 {
     CommandInputs in;
+    in.runInProgress = runInProgress;
     in.hasFileName = hasFileName;
     in.count = count;
     in.anySelected = anySelected;
@@ -35,11 +37,11 @@ QStringList enabledItems(const CompileMenuState &s)
 {
     QStringList items;
     if (s.selected)
-        items.append(QStringLiteral("mnuC_0"));
+        items.append(QStringLiteral("CompileSelected"));
     if (s.needed)
-        items.append(QStringLiteral("mnuC_1"));
+        items.append(QStringLiteral("CompileNeeded"));
     if (s.all)
-        items.append(QStringLiteral("mnuC_3"));
+        items.append(QStringLiteral("CompileAll"));
     return items;
 }
 } // namespace
@@ -92,6 +94,12 @@ void TestCommandState::buttonsAndCountFollowTheData_data()
                                     << QStringLiteral("12件のファイル");
     QTest::newRow("a full list") << inputs(false, 32767, false, false, false) << withEntries
                                  << QStringLiteral("32767件のファイル");
+    // A run holds back everything that would change the list or start
+    // another run; the count still follows the list.
+    QTest::newRow("run in progress, everything else on")
+        << inputs(true, 3, true, true, true, true) << QStringList {} << QStringLiteral("3件のファイル");
+    QTest::newRow("run in progress, empty list")
+        << inputs(false, 0, false, false, true, true) << QStringList {} << QStringLiteral("0件のファイル");
 }
 
 void TestCommandState::buttonsAndCountFollowTheData()
@@ -110,9 +118,9 @@ void TestCommandState::compileMenuFollowsTheDataAndTheAutoCompButton_data()
     QTest::addColumn<bool>("autoCompButton");
     QTest::addColumn<QStringList>("enabled");
 
-    const QString selected = QStringLiteral("mnuC_0");
-    const QString needed = QStringLiteral("mnuC_1");
-    const QString all = QStringLiteral("mnuC_3");
+    const QString selected = QStringLiteral("CompileSelected");
+    const QString needed = QStringLiteral("CompileNeeded");
+    const QString all = QStringLiteral("CompileAll");
     //                                                   file   count  sel    needs  usable
     QTest::newRow("empty list") << inputs(false, 0, false, false, true) << false << QStringList {};
     QTest::newRow("entries, nothing selected") << inputs(false, 2, false, false, true) << false << QStringList {all};

@@ -145,8 +145,8 @@ QStringList textsOf(const frmComp &w)
 QStringList recentFiles(const frmComp &w)
 {
     QStringList files;
-    for (int i = 7; i <= 11; ++i) {
-        const QAction *item = w.menuItem(QStringLiteral("mnuF"), i);
+    for (MenuItem recent : MainMenus::kRecentItems) {
+        const QAction *item = w.menuItem(recent);
         if (item->isVisible())
             files.append(item->text());
     }
@@ -421,7 +421,7 @@ void TestListCommands::missingListIsReportedAndChangesNothing()
                               : QStringLiteral("コンパイルリストを読み込めません(") + QDir::toNativeSeparators(missing)
                                     + QStringLiteral(")\n")
                                     + reason);
-    QCOMPARE(f.dialogs.messages[0].flags, 48);
+    QCOMPARE(f.dialogs.messages[0].flags, mb::Exclamation);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
     QVERIFY(f.everythingOwnedByWindow());
     QCOMPARE(entriesOf(w), entries);
@@ -465,7 +465,7 @@ void TestListCommands::listTheUserMayNotReadIsReportedAndChangesNothing()
     // The reason is there, not only the file name.
     QVERIFY(f.dialogs.messages[0].prompt.size() > QStringLiteral("コンパイルリストを読み込めません()\n").size()
                                                       + locked.size());
-    QCOMPARE(f.dialogs.messages[0].flags, 48);
+    QCOMPARE(f.dialogs.messages[0].flags, mb::Exclamation);
     QVERIFY(f.everythingOwnedByWindow());
     QCOMPARE(entriesOf(w), QStringList{a + QStringLiteral("=A")});
     QCOMPARE(w.panel(QStringLiteral("FileName"))->text(), start);
@@ -549,7 +549,7 @@ void TestListCommands::undecodableFilesAreReportedOnceAndNotSaved()
     QVERIFY2(said.contains(list) && said.contains(QStringLiteral("CP932")) && said.contains(QStringLiteral("「CodePage」"))
                  && said.contains(QStringLiteral("ほかに1件")),
              qPrintable(said));
-    QCOMPARE(f.dialogs.messages[0].flags, 48);
+    QCOMPARE(f.dialogs.messages[0].flags, mb::Exclamation);
     QVERIFY(f.everythingOwnedByWindow());
     // The entries stay.
     QCOMPARE(w.projectModel()->count(), 3);
@@ -611,7 +611,7 @@ void TestListCommands::relativeListPathIsMadeAbsolute()
     QCOMPARE(QDir::toNativeSeparators(QDir::currentPath()), f.path(QStringLiteral("src/A")));
     w.LoadCompileList(other);
     f.dialogs.messages.clear();
-    w.mnuF_Click(8);
+    w.menuItem_Click(MenuItem::FileRecent2);
     QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.prompts().join(u'\n')));
     QCOMPARE(w.fileName(), list);
     QCOMPARE(entriesOf(w), QStringList{a + QStringLiteral("=A")});
@@ -712,11 +712,11 @@ void TestListCommands::openDialogLoadsTheChosenList()
     w.LoadCompileList(start);
 
     f.dialogs.fileAnswers = {other};
-    w.mnuF_Click(1);
+    w.menuItem_Click(MenuItem::FileOpen);
 
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
     const FileDialogState &open = f.dialogs.fileDialogs[0].state;
-    QCOMPARE(open.flags, 6148);
+    QCOMPARE(open.flags, fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist);
     QCOMPARE(open.filter, QStringLiteral("コンパイルリスト(*.bset) | *.bset | VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg"));
     QCOMPARE(open.title, kOpenTitle);
     QCOMPARE(open.initialDir, f.path(QStringLiteral("lists")));
@@ -731,7 +731,7 @@ void TestListCommands::openDialogLoadsTheChosenList()
 
     // The next dialog starts in the loaded file's folder; cancelling it
     // changes nothing.
-    w.mnuF_Click(1);
+    w.menuItem_Click(MenuItem::FileOpen);
     QCOMPARE(f.dialogs.fileDialogs.size(), 2);
     QCOMPARE(f.dialogs.fileDialogs[1].state.initialDir, f.path(QStringLiteral("elsewhere")));
     QCOMPARE(f.dialogs.fileDialogs[1].state.fileName, other);
@@ -761,7 +761,7 @@ void TestListCommands::saveWritesExactlyTheChosenName()
 
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
     const FileDialogState &save = f.dialogs.fileDialogs[0].state;
-    QCOMPARE(save.flags, 43012);
+    QCOMPARE(save.flags, fd::HideReadOnly | fd::PathMustExist | fd::CreatePrompt | fd::NoReadOnlyReturn);
     QCOMPARE(save.filter, QStringLiteral("ｺﾝﾊﾟｲﾙﾘｽﾄ(*.bset) | *.bset"));
     QCOMPARE(save.title, kSaveTitle);
     QCOMPARE(save.initialDir, f.path(QStringLiteral("lists")));
@@ -860,7 +860,7 @@ void TestListCommands::failedSaveKeepsTheDocument()
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY2(f.dialogs.messages[0].prompt.contains(target), qPrintable(f.dialogs.messages[0].prompt));
-    QCOMPARE(f.dialogs.messages[0].flags, 48);
+    QCOMPARE(f.dialogs.messages[0].flags, mb::Exclamation);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
     QVERIFY(f.everythingOwnedByWindow());
     QCOMPARE(contentOf(target), oldContent);
@@ -945,17 +945,17 @@ void TestListCommands::modifiedListAsksBeforeItGoes()
     if (command == u"new")
         w.NewCompileList();
     else if (command == u"open")
-        w.mnuF_Click(1);
+        w.menuItem_Click(MenuItem::FileOpen);
     else if (command == u"recent file")
-        w.mnuF_Click(8);
+        w.menuItem_Click(MenuItem::FileRecent2);
     else if (command == u"exit")
-        w.mnuF_Click(13);
+        w.menuItem_Click(MenuItem::FileExit);
     else
         w.close();
 
     QVERIFY(!f.dialogs.messages.isEmpty());
     QCOMPARE(f.dialogs.messages[0].prompt, kSaveQuestion);
-    QCOMPARE(f.dialogs.messages[0].flags, 67);
+    QCOMPARE(f.dialogs.messages[0].flags, mb::YesNoCancel | mb::Information);
     QCOMPARE(f.dialogs.messages[0].title, QString());
     QCOMPARE(f.dialogs.messages.size(), save == u"fails" ? 2 : 1);
     QVERIFY(f.everythingOwnedByWindow());
@@ -1009,16 +1009,16 @@ void TestListCommands::cleanListGoesWithoutAQuestion()
     QCOMPARE(recentFiles(w), (QStringList{start, other}));
 
     if (command == u"new") {
-        w.mnuF_Click(0);
+        w.menuItem_Click(MenuItem::FileNew);
         QCOMPARE(w.projectModel()->count(), 0);
         QVERIFY(w.fileName().isEmpty());
         QCOMPARE(w.listPath(), f.path(QStringLiteral("elsewhere")));
     } else {
         if (command == u"open") {
             f.dialogs.fileAnswers = {other};
-            w.mnuF_Click(1);
+            w.menuItem_Click(MenuItem::FileOpen);
         } else {
-            w.mnuF_Click(8);
+            w.menuItem_Click(MenuItem::FileRecent2);
         }
         QCOMPARE(entriesOf(w), QStringList{d + QStringLiteral("=D")});
         QCOMPARE(w.fileName(), other);
@@ -1066,7 +1066,8 @@ void TestListCommands::addDialogAppendsTheChosenProjects()
 
     QCOMPARE(f.dialogs.fileDialogs.size(), 2);
     const FileDialogState &add = f.dialogs.fileDialogs[1].state;
-    QCOMPARE(add.flags, 2628100);
+    QCOMPARE(add.flags,
+             fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer | fd::LongNames);
     QCOMPARE(add.filter, QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg"));
     QCOMPARE(add.title, QStringLiteral("プロジェクトの追加"));
     QCOMPARE(add.initialDir, f.path(QStringLiteral("adds")));
@@ -1359,9 +1360,9 @@ void TestListCommands::listIsHeldBackDuringARun()
             w.NewCompileList();
         } else if (command == u"open") {
             f.dialogs.fileAnswers = {second};
-            w.mnuF_Click(1);
+            w.menuItem_Click(MenuItem::FileOpen);
         } else if (command == u"recent file") {
-            w.mnuF_Click(8);
+            w.menuItem_Click(MenuItem::FileRecent2);
         } else if (command == u"remove") {
             w.RemoveSelectedProjects();
         } else if (command == u"sort") {

@@ -116,11 +116,11 @@ void TestWindow::firstStartUsesDefaultsAndAsksForCompiler()
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].prompt, kNoCompiler);
-    QCOMPARE(f.dialogs.messages[0].flags, 48);
+    QCOMPARE(f.dialogs.messages[0].flags, mb::Exclamation);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
     const FileDialogState &chooser = f.dialogs.fileDialogs[0].state;
-    QCOMPARE(chooser.flags, 6148);
+    QCOMPARE(chooser.flags, fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist);
     QCOMPARE(chooser.filter, QStringLiteral("VisualBasic | vb?.exe"));
     QCOMPARE(chooser.title, QStringLiteral("Visual Basicの指定"));
     QCOMPARE(chooser.initialDir, cwd);
@@ -161,7 +161,7 @@ void TestWindow::compilerChosenAtStartIsShownAndStored()
     QVERIFY(w.compilerUsable());
 
     // From the File menu the chooser starts in the compiler's folder.
-    w.mnuF_Click(5);
+    w.menuItem_Click(MenuItem::FileCompilerPath);
     QCOMPARE(f.dialogs.fileDialogs.last().state.initialDir, QFileInfo(QStringLiteral(FAKEVB_PATH)).absolutePath());
     f.exitWindow();
 
@@ -176,9 +176,9 @@ void TestWindow::settingsSurviveARestart()
     WindowFixture f;
     f.useStandInCompiler();
     frmComp &w = f.load();
-    w.mnuV_Click(6); // details
-    w.mnuV_Click(0); // hide the toolbar
-    w.mnuV_Click(1); // hide the status bar
+    w.menuItem_Click(MenuItem::ViewDetails);
+    w.menuItem_Click(MenuItem::ViewToolBar); // hides the toolbar
+    w.menuItem_Click(MenuItem::ViewStatusBar); // hides the status bar
     w.splitter()->setBarTop(3000);
     f.exitWindow();
 
@@ -401,7 +401,7 @@ void TestWindow::twoRunsOfOneProjectGetTheirOwnKeys()
              (QStringList {QStringLiteral("実行終了"), QStringLiteral("実行終了")}));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
     // The final message: an OK box over everything, with the information icon.
-    QCOMPARE(f.dialogs.messages.last().flags, 4160);
+    QCOMPARE(f.dialogs.messages.last().flags, mb::SystemModal | mb::Information);
     // Built now, so the re-evaluation after the run took the mark away.
     QVERIFY(w.projectModel()->entryAt(0).subItem(StatusMark).isEmpty());
 }
@@ -463,7 +463,7 @@ void TestWindow::compilerThatCannotStartIsReportedPerProject()
     QVERIFY(f.logFileText().isEmpty());
     // Not one was built: the end says so, with the exclamation icon.
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました（2件失敗）"));
-    QCOMPARE(f.dialogs.messages.last().flags, 4144);
+    QCOMPARE(f.dialogs.messages.last().flags, mb::SystemModal | mb::Exclamation);
     QVERIFY(QDir(f.path(QStringLiteral("tmp"))).isEmpty());
 }
 
@@ -599,7 +599,7 @@ void TestWindow::stopDuringProjectFinishesItAndSkipsTheRest()
     // The project in hand got all its rows.
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message, 0).contains(projects[1] + QStringLiteral(":1:3")));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
-    QCOMPARE(f.dialogs.messages.last().flags, 4144);
+    QCOMPARE(f.dialogs.messages.last().flags, mb::SystemModal | mb::Exclamation);
     // Every entry was evaluated again: the two built ones lost their mark.
     QVERIFY(w.projectModel()->entryAt(1).subItem(StatusMark).isEmpty());
     QCOMPARE(w.projectModel()->entryAt(2).subItem(StatusMark), QStringLiteral("要"));
@@ -656,7 +656,7 @@ void TestWindow::exitDuringRunAsksAfterCurrentProject()
         }
         return mb::Ok;
     };
-    whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.mnuF_Click(13); });
+    whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.menuItem_Click(MenuItem::FileExit); });
     w.CompileProjects(CompileMode::All);
     QVERIFY(f.waitForRun());
 
@@ -691,7 +691,7 @@ void TestWindow::compileCommandDuringARunIsHeldBack()
         w.UpdateCommandState();
         buttonsOff = !w.toolButton(QStringLiteral("AllComp"))->isEnabled()
             && !w.toolButton(QStringLiteral("Open"))->isEnabled();
-        w.mnuC_Click(3);
+        w.menuItem_Click(MenuItem::CompileAll);
     });
     w.CompileProjects(CompileMode::All);
     QVERIFY(f.waitForRun());
@@ -768,7 +768,7 @@ void TestWindow::resultsShowInTheLog()
         = built ? QStringLiteral("コンパイル終了しました") : QStringLiteral("コンパイル終了しました（1件失敗）");
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), info);
     QCOMPARE(f.dialogs.messages.last().prompt, info);
-    QCOMPARE(f.dialogs.messages.last().flags, built ? 4160 : 4144);
+    QCOMPARE(f.dialogs.messages.last().flags, mb::SystemModal | (built ? mb::Information : mb::Exclamation));
     // compile.log has a line for each message row, the time limit's included.
     // The log is in the system's code page: decoded as the program decodes files.
     const QString logText = TextCodec::decode(contentOf(f.path(QStringLiteral("program/compile.log"))));

@@ -11,11 +11,29 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <optional>
+
+// Menu items and toolbar buttons as test tables name them: "FileSave",
+// "EditRemove" … for the items, the keys "Save", "Delete" … for the buttons.
+template<typename Named>
+std::optional<Named> named(const QString &name)
+{
+    bool known = false;
+    const int value = QMetaEnum::fromType<Named>().keyToValue(name.toLatin1().constData(), &known);
+    return known ? std::optional<Named>(Named(value)) : std::nullopt;
+}
+
+template<typename Named>
+QString nameOf(Named value)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Named>().valueToKey(int(value)));
+}
 
 // A real main window over a temporary folder: its settings file, its
 // program folder (where "compile.log" goes) and room for project trees.
