@@ -133,7 +133,9 @@ void frmComp::createStatusBars()
 
 void frmComp::createLists()
 {
-    m_projects = new ProjectListModel(this);
+    // Keys added to a new list name files from the folder the program started in.
+    m_document = new ListDocument(QDir::toNativeSeparators(QDir::currentPath()), this);
+    m_projects = &m_document->model();
     m_projects->setDecorationProvider([](EntryIcon icon) -> QVariant { return icons::entry(icon); });
     m_lsvProject = new ProjectListView(m_projects, m_client);
     m_lsvProject->setObjectName(QStringLiteral("lsvProject"));
@@ -250,7 +252,6 @@ void frmComp::Form_Load()
 
     const QString codePage = readSetting(*m_settings, Setting::CodePage).toString();
     const bool codePageKnown = TextCodec::configure(codePage);
-    m_listEncoding = TextCodec::legacyEncoding();
     // A logout or shutdown asks about a modified list like the close box.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &frmComp::commitSessionData, Qt::UniqueConnection);
 
@@ -300,8 +301,11 @@ void frmComp::Form_Load()
     m_pnlFileName = m_stbComp->panel(QStringLiteral("FileName"));
     m_pnlInfo = m_stbComp->panel(QStringLiteral("Info"));
     m_pnlSave = m_stbComp->panel(QStringLiteral("Save"));
-
-    setListModified(false);
+    // The panels show the document's state; they hold none of their own.
+    connect(m_document, &ListDocument::fileNameChanged, m_pnlFileName, &StatusPanel::setText);
+    connect(m_document, &ListDocument::modifiedChanged, m_pnlSave, &StatusPanel::setEnabled);
+    m_pnlFileName->setText(m_document->fileName());
+    m_pnlSave->setEnabled(m_document->isModified());
 
     show();
     LayoutWindow();
@@ -503,12 +507,12 @@ void frmComp::repaintNow()
 
 bool frmComp::listModified() const
 {
-    return m_pnlSave && m_pnlSave->isEnabled();
+    return m_document->isModified();
 }
 
 void frmComp::setListModified(bool modified)
 {
-    m_pnlSave->setEnabled(modified);
+    m_document->setModified(modified);
 }
 
 QString frmComp::compilerPath() const
@@ -524,7 +528,7 @@ bool frmComp::compilerUsable() const
 
 QString frmComp::fileName() const
 {
-    return m_stbComp->panel(QStringLiteral("FileName"))->text();
+    return m_document->fileName();
 }
 
 QString frmComp::logPath() const

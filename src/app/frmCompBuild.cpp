@@ -4,7 +4,7 @@
 #include "app/LogView.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
-#include "evaluation/BulkEvaluation.h"
+#include "evaluation/EvaluationPass.h"
 #include "compile/CompileRun.h"
 #include "compile/CompilerCommand.h"
 #include "app/LogModel.h"
@@ -36,12 +36,12 @@ const EvaluationOptions &frmComp::evaluationOptions()
 
 void frmComp::EvaluateProject(int row)
 {
-    evaluateEntry(*m_projects, row, nullptr, &evaluationOptions());
+    evaluateEntry(*m_projects, row, EvaluationPass {m_document->folder(), evaluationOptions()});
 }
 
 void frmComp::RefreshAllProjects()
 {
-    evaluateEntries(*m_projects, 0, m_projects->count() - 1, &evaluationOptions());
+    evaluateList(*m_projects, EvaluationPass {m_document->folder(), evaluationOptions()});
 
     const double listTop = twips(m_lsvProject->y());
     const double statusTop = twips(m_stbComp->y());

@@ -10,7 +10,7 @@
 #include "compile/CompilerCommand.h"
 #include "compile/WineCompiler.h"
 #include "config/Settings.h"
-#include "evaluation/BulkEvaluation.h"
+#include "evaluation/EvaluationPass.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 #include "services/FileSystem.h"
@@ -58,8 +58,9 @@ int runBuild(const Options &options, const SettingsStore &settings)
     log.setFile(QDir(compileLogFolder(QCoreApplication::applicationDirPath())).filePath(QStringLiteral("compile.log")),
                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 
-    ProjectListModel list;
-    if (!loadList(options.list, list, EvaluationOptions()))
+    ListDocument document;
+    ProjectListModel &list = document.model();
+    if (!loadList(options.list, document, EvaluationOptions()))
         return kUsage;
 
     const QStringList keys = projectsToCompile(list, options.all ? CompileMode::All : CompileMode::Needed, {});
@@ -138,7 +139,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
     loop.exec();
     run = nullptr;
 
-    evaluateEntries(list, 0, list.count() - 1);
+    evaluateList(list, EvaluationPass {document.folder(), EvaluationOptions()});
 
     bool workLeft = compileRun.failedCount() > 0;
     QString summary = QStringLiteral("\nbuilt\t%1\nfailed\t%2\nnot started\t%3\ntimed out\t%4\nskipped\t%5\n%6\n")

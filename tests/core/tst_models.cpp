@@ -1,4 +1,4 @@
-#include "evaluation/BulkEvaluation.h"
+#include "evaluation/EvaluationPass.h"
 #include "app/LogModel.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
