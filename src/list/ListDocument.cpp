@@ -146,7 +146,7 @@ std::optional<QStringList> ListDocument::groupProjects(const QString &path) cons
 
 void ListDocument::remove(const QList<int> &rows)
 {
-    m_model->removeRows(rows);
+    m_model->removeEntries(rows);
     setModified(true);
 }
 
