@@ -13,7 +13,7 @@
 #include "services/FileSystem.h"
 #include "text/Messages.h"
 #include "services/PathService.h"
-#include "config/Settings.h"
+#include "config/Config.h"
 #include "services/SettingsStore.h"
 #include "text/TextCodec.h"
 #include "app/RecentFileList.h"
@@ -250,35 +250,34 @@ void frmComp::Form_Load()
     m_settings = std::make_unique<SettingsStore>(m_ctx.settingsFile);
     m_settings->setSection(m_ctx.exeName);
 
-    const QString codePage = readSetting(*m_settings, Setting::CodePage).toString();
-    const bool codePageKnown = TextCodec::configure(codePage);
+    const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
+    const Config config = readConfig(*m_settings, cwd);
+    const Result codePage = configureCodePage(config);
     // A logout or shutdown asks about a modified list like the close box.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &frmComp::commitSessionData, Qt::UniqueConnection);
 
-    const QByteArray geometry = readSetting(*m_settings, Setting::Geometry).toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+    if (!config.geometry.isEmpty())
+        restoreGeometry(config.geometry);
     // The client area gets its size from the window's layout; it is needed now.
     layout()->activate();
     dockBars();
 
-    setViewMode(ViewMode(readSetting(*m_settings, Setting::View).toInt()));
+    setViewMode(ViewMode(config.view));
 
     const int vposDefault = int(std::lround(twips(m_client->width()))) / 2;
-    double vpos = readSetting(*m_settings, Setting::VPos, vposDefault).toDouble();
+    double vpos = config.vpos.value_or(vposDefault);
     if (vpos > twips(m_client->height()))
         vpos = vposDefault;
 
-    m_clbComp->setVisible(readSetting(*m_settings, Setting::ToolBar).toBool());
-    m_stbComp->setVisible(readSetting(*m_settings, Setting::StatusBar).toBool());
-    const QString candidate = readSetting(*m_settings, Setting::VBPath).toString();
-    const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
-    m_prjPath = readSetting(*m_settings, Setting::PrjPath, cwd).toString();
-    m_listPath = readSetting(*m_settings, Setting::ListPath, cwd).toString();
-    setJobs(readSetting(*m_settings, Setting::Jobs).toInt());
-    m_compileTimeout = readSetting(*m_settings, Setting::CompileTimeout).toInt();
-    m_wineProgram = readSetting(*m_settings, Setting::Wine).toString();
-    m_checkReferences = readSetting(*m_settings, Setting::CheckReferences).toBool();
+    m_clbComp->setVisible(config.toolBar);
+    m_stbComp->setVisible(config.statusBar);
+    const QString candidate = config.compiler;
+    m_prjPath = config.projectFolder;
+    m_listPath = config.listFolder;
+    setJobs(config.jobs);
+    m_compileTimeout = config.compileTimeout;
+    m_wineProgram = config.wine;
+    m_checkReferences = config.checkReferences;
     if (m_menus)
         m_menus->mnuV(10)->setChecked(m_checkReferences);
 
@@ -313,8 +312,8 @@ void frmComp::Form_Load()
 
     m_runNumber = 0;
 
-    if (!codePageKnown)
-        message(msg::unknownCodePage(codePage, TextCodec::name()), mb::Exclamation);
+    if (!codePage)
+        message(codePage.message(), mb::Exclamation);
 
     // A Windows compiler counts only where it can be started: through Wine elsewhere.
     const Result usable = candidate.isEmpty() || !fs::isFile(candidate) ? Result::failure(QString())
@@ -469,16 +468,18 @@ void frmComp::Form_Unload()
 {
     if (!m_settings)
         return;
-    writeSetting(*m_settings, Setting::View, int(viewMode()));
-    writeSetting(*m_settings, Setting::VPos, float(m_splitter->barTop()));
-    writeSetting(*m_settings, Setting::ToolBar, !m_clbComp->isHidden());
-    writeSetting(*m_settings, Setting::StatusBar, !m_stbComp->isHidden());
-    writeSetting(*m_settings, Setting::VBPath, compilerPath());
-    writeSetting(*m_settings, Setting::PrjPath, m_prjPath);
-    writeSetting(*m_settings, Setting::ListPath, m_listPath);
-    writeSetting(*m_settings, Setting::Geometry, saveGeometry());
-    writeSetting(*m_settings, Setting::Jobs, m_jobs);
-    writeSetting(*m_settings, Setting::CheckReferences, m_checkReferences);
+    Config config;
+    config.view = int(viewMode());
+    config.vpos = m_splitter->barTop();
+    config.toolBar = !m_clbComp->isHidden();
+    config.statusBar = !m_stbComp->isHidden();
+    config.compiler = compilerPath();
+    config.projectFolder = m_prjPath;
+    config.listFolder = m_listPath;
+    config.geometry = saveGeometry();
+    config.jobs = m_jobs;
+    config.checkReferences = m_checkReferences;
+    writeConfig(*m_settings, config);
     m_recent->save();
     m_settings->sync();
 }
