@@ -9,7 +9,7 @@
 
 #include "app/Icons.h"
 #include "app/ProjectListView.h"
-#include "evaluation/BulkEvaluation.h"
+#include "evaluation/EvaluationPass.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 

@@ -14,7 +14,7 @@
 #include "services/FileSystem.h"
 #include "text/Messages.h"
 #include "services/PathService.h"
-#include "config/Settings.h"
+#include "config/Config.h"
 #include "services/SettingsStore.h"
 #include "text/TextCodec.h"
 #include "app/RecentFileList.h"
@@ -99,7 +99,9 @@ void frmComp::createStatusBars()
 
 void frmComp::createLists()
 {
-    m_projects = new ProjectListModel(this);
+    // Keys added to a new list name files from the folder the program started in.
+    m_document = new ListDocument(QDir::toNativeSeparators(QDir::currentPath()), this);
+    m_projects = &m_document->model();
     m_projects->setDecorationProvider([](EntryIcon icon) -> QVariant { return icons::entry(icon); });
     m_lsvProject = new ProjectListView(m_projects, m_client);
     connect(m_lsvProject, &ProjectListView::rightButtonPressed, this, &frmComp::onProjectRightButton);
@@ -180,36 +182,34 @@ void frmComp::Form_Load()
     m_settings = std::make_unique<SettingsStore>(m_ctx.settingsFile);
     m_settings->setSection(m_ctx.exeName);
 
-    const QString codePage = readSetting(*m_settings, Setting::CodePage).toString();
-    const bool codePageKnown = TextCodec::configure(codePage);
-    m_listEncoding = TextCodec::legacyEncoding();
+    const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
+    const Config config = readConfig(*m_settings, cwd);
+    const Result codePage = configureCodePage(config);
     // A logout or shutdown asks about a modified list like the close box.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &frmComp::commitSessionData, Qt::UniqueConnection);
 
-    const QByteArray geometry = readSetting(*m_settings, Setting::Geometry).toByteArray();
-    if (!geometry.isEmpty())
-        restoreGeometry(geometry);
+    if (!config.geometry.isEmpty())
+        restoreGeometry(config.geometry);
     // The client area gets its size from the window's layout; it is needed now.
     layout()->activate();
     dockBars();
 
-    setViewMode(ViewMode(readSetting(*m_settings, Setting::View).toInt()));
+    setViewMode(ViewMode(config.view));
 
     const int vposDefault = int(std::lround(twips(m_client->width()))) / 2;
-    double vpos = readSetting(*m_settings, Setting::VPos, vposDefault).toDouble();
+    double vpos = config.vpos.value_or(vposDefault);
     if (vpos > twips(m_client->height()))
         vpos = vposDefault;
 
-    m_clbComp->setVisible(readSetting(*m_settings, Setting::ToolBar).toBool());
-    m_stbComp->setVisible(readSetting(*m_settings, Setting::StatusBar).toBool());
-    const QString candidate = readSetting(*m_settings, Setting::VBPath).toString();
-    const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
-    m_prjPath = readSetting(*m_settings, Setting::PrjPath, cwd).toString();
-    m_listPath = readSetting(*m_settings, Setting::ListPath, cwd).toString();
-    setJobs(readSetting(*m_settings, Setting::Jobs).toInt());
-    m_compileSettings.timeoutSeconds = readSetting(*m_settings, Setting::CompileTimeout).toInt();
-    m_compileSettings.wineProgram = readSetting(*m_settings, Setting::Wine).toString();
-    m_checkReferences = readSetting(*m_settings, Setting::CheckReferences).toBool();
+    m_clbComp->setVisible(config.toolBar);
+    m_stbComp->setVisible(config.statusBar);
+    const QString candidate = config.compiler;
+    m_prjPath = config.projectFolder;
+    m_listPath = config.listFolder;
+    setJobs(config.jobs);
+    m_compileSettings.timeoutSeconds = config.compileTimeout;
+    m_compileSettings.wineProgram = config.wine;
+    m_checkReferences = config.checkReferences;
     menuItem(MenuItem::ViewCheckReferences)->setChecked(m_checkReferences);
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
@@ -229,8 +229,11 @@ void frmComp::Form_Load()
     m_pnlFileName = m_stbComp->panel(QStringLiteral("FileName"));
     m_pnlInfo = m_stbComp->panel(QStringLiteral("Info"));
     m_pnlSave = m_stbComp->panel(QStringLiteral("Save"));
-
-    setListModified(false);
+    // The panels show the document's state; they hold none of their own.
+    connect(m_document, &ListDocument::fileNameChanged, m_pnlFileName, &StatusPanel::setText);
+    connect(m_document, &ListDocument::modifiedChanged, m_pnlSave, &StatusPanel::setEnabled);
+    m_pnlFileName->setText(m_document->fileName());
+    m_pnlSave->setEnabled(m_document->isModified());
 
     show();
     LayoutWindow();
@@ -238,8 +241,8 @@ void frmComp::Form_Load()
 
     m_runNumber = 0;
 
-    if (!codePageKnown)
-        message(msg::unknownCodePage(codePage, TextCodec::name()), mb::Exclamation);
+    if (!codePage)
+        message(codePage.message(), mb::Exclamation);
 
     // A Windows compiler counts only where it can be started: through Wine elsewhere.
     const Result usable = checkCompiler(candidate, m_compileSettings.wineProgram);
@@ -423,16 +426,18 @@ void frmComp::Form_Unload()
 {
     if (!m_settings)
         return;
-    writeSetting(*m_settings, Setting::View, int(viewMode()));
-    writeSetting(*m_settings, Setting::VPos, float(m_splitter->barTop()));
-    writeSetting(*m_settings, Setting::ToolBar, !m_clbComp->isHidden());
-    writeSetting(*m_settings, Setting::StatusBar, !m_stbComp->isHidden());
-    writeSetting(*m_settings, Setting::VBPath, compilerPath());
-    writeSetting(*m_settings, Setting::PrjPath, m_prjPath);
-    writeSetting(*m_settings, Setting::ListPath, m_listPath);
-    writeSetting(*m_settings, Setting::Geometry, saveGeometry());
-    writeSetting(*m_settings, Setting::Jobs, m_jobs);
-    writeSetting(*m_settings, Setting::CheckReferences, m_checkReferences);
+    Config config;
+    config.view = int(viewMode());
+    config.vpos = m_splitter->barTop();
+    config.toolBar = !m_clbComp->isHidden();
+    config.statusBar = !m_stbComp->isHidden();
+    config.compiler = compilerPath();
+    config.projectFolder = m_prjPath;
+    config.listFolder = m_listPath;
+    config.geometry = saveGeometry();
+    config.jobs = m_jobs;
+    config.checkReferences = m_checkReferences;
+    writeConfig(*m_settings, config);
     m_recent->save();
     m_settings->sync();
 }
@@ -461,12 +466,12 @@ void frmComp::repaintNow()
 
 bool frmComp::listModified() const
 {
-    return m_pnlSave && m_pnlSave->isEnabled();
+    return m_document->isModified();
 }
 
 void frmComp::setListModified(bool modified)
 {
-    m_pnlSave->setEnabled(modified);
+    m_document->setModified(modified);
 }
 
 QString frmComp::compilerPath() const
@@ -482,7 +487,7 @@ bool frmComp::compilerUsable() const
 
 QString frmComp::fileName() const
 {
-    return m_stbComp->panel(QStringLiteral("FileName"))->text();
+    return m_document->fileName();
 }
 
 QString frmComp::logPath() const

@@ -7,6 +7,7 @@
 #include "app/WindowClosing.h"
 #include "compile/CompileSession.h"
 #include "evaluation/ProjectEvaluator.h"
+#include "list/ListDocument.h"
 #include "list/ProjectEntry.h"
 #include "app/DialogService.h"
 #include "text/TextCodec.h"
@@ -38,9 +39,9 @@ class StatusBar;
 class StatusPanel;
 struct LogRow;
 
-// The main window. It owns every control and all state; where a control can
-// hold a value, the control holds it (the compiler path is the "VBPath"
-// panel's text, the unsaved-changes flag the "Save" panel's enabled state).
+// The main window. It owns every control and the list document; the
+// compiler path is the "VBPath" panel's text, and the "FileName" and "Save"
+// panels show the document's file and unsaved-changes flag.
 class frmComp : public QMainWindow {
     Q_OBJECT
 
@@ -123,6 +124,7 @@ public:
     CommandInputs commandInputs() const;
 
     ProjectListModel *projectModel() const { return m_projects; }
+    ListDocument *document() const { return m_document; }
     LogModel *logModel() const { return m_log; }
     ProjectListView *projectList() const { return m_lsvProject; }
     QTreeView *logList() const;
@@ -195,14 +197,10 @@ private:
     // other projects than it shows; such commands wait, with a hint.
     bool heldBackByRun();
     void showHint(const QString &text);
-    // Appends an entry or finds the one with this key; -1 when the list is full.
-    int findOrAppend(const QString &key, const QString &text, bool &full);
     // Adds and evaluates a project, or the projects of a group file; true
     // when an entry was added or found.
     bool addProjectOrGroup(const QString &path, const QString &text, bool &full);
-    // Opening a group file: its projects become a new list without a file.
-    void loadProjectGroup(const QString &file);
-    enum class SaveOutcome { Saved, Cancelled, Failed };
+    using SaveOutcome = ListDocument::SaveOutcome;
     SaveOutcome saveCompileListAs();
     void warnListFull();
     int message(const QString &prompt, int flags);
@@ -219,7 +217,8 @@ private:
     QWidget *m_client = nullptr;
     MainToolbar *m_clbComp = nullptr;
     StatusBar *m_stbVB = nullptr;
-    ProjectListModel *m_projects = nullptr;
+    ListDocument *m_document = nullptr;
+    ProjectListModel *m_projects = nullptr; // the document's
     ProjectListView *m_lsvProject = nullptr;
     QWidget *m_picVS = nullptr;
     LogModel *m_log = nullptr;
@@ -238,8 +237,6 @@ private:
 
     QString m_prjPath;
     QString m_listPath;
-    // How the current list was stored; a new list uses the legacy code page.
-    TextEncoding m_listEncoding = TextCodec::legacyEncoding();
     // The time limit, Wine and compile.log, read by the load; the compiler
     // path and the jobs are added when a run starts.
     CompileSettings m_compileSettings;

@@ -8,7 +8,7 @@
 #include "app/SplitterLayout.h"
 #include "compile/CompileSession.h"
 #include "compile/CompilerCommand.h"
-#include "evaluation/BulkEvaluation.h"
+#include "evaluation/EvaluationPass.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 #include "text/Messages.h"
@@ -30,12 +30,12 @@ const EvaluationOptions &frmComp::evaluationOptions()
 
 void frmComp::EvaluateProject(int row)
 {
-    evaluateEntry(*m_projects, row, nullptr, &evaluationOptions());
+    evaluateEntry(*m_projects, row, EvaluationPass {m_document->folder(), evaluationOptions()});
 }
 
 void frmComp::RefreshAllProjects()
 {
-    evaluateEntries(*m_projects, 0, m_projects->count() - 1, &evaluationOptions());
+    evaluateList(*m_projects, EvaluationPass {m_document->folder(), evaluationOptions()});
 
     const double listTop = twips(m_lsvProject->y());
     const double statusTop = twips(m_stbComp->y());

@@ -4,15 +4,13 @@
 
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
-#include "evaluation/BulkEvaluation.h"
-#include "project/ProjectGroup.h"
-#include "list/CompileListFile.h"
-#include "list/ProjectListModel.h"
-#include "services/FileSystem.h"
-#include "text/Messages.h"
-#include "services/PathService.h"
-#include "text/TextCodec.h"
 #include "app/RecentFileList.h"
+#include "evaluation/EvaluationPass.h"
+#include "list/ListDocument.h"
+#include "list/ProjectListModel.h"
+#include "project/ProjectGroup.h"
+#include "services/PathService.h"
+#include "text/Messages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,20 +25,17 @@
 namespace {
 // Group files open and add like the projects they name.
 const QString kGroupFilter = QStringLiteral("VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg");
+
+QList<vbfleet::CompileListLine> linesOfGroup(const QStringList &projects)
+{
+    QList<vbfleet::CompileListLine> lines;
+    for (const QString &project : projects)
+        lines.append({project, vbfleet::PathService::fileNameOf(project)});
+    return lines;
+}
 } // namespace
 
 namespace vbfleet {
-
-int frmComp::findOrAppend(const QString &key, const QString &text, bool &full)
-{
-    const int row = m_projects->find(key);
-    if (row >= 0)
-        return row;
-    const int appended = m_projects->append(key, text);
-    if (appended < 0)
-        full = true;
-    return appended;
-}
 
 void frmComp::warnListFull()
 {
@@ -59,83 +54,33 @@ void frmComp::LoadCompileList(const QString &path)
     if (file.endsWith(u'"'))
         file.chop(1);
 
-    if (!QFileInfo::exists(file)) {
-        message(msg::noSuchFile(file), mb::Exclamation);
+    const QString info = m_pnlInfo->text();
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    // A long list shows how far it has got; input waits until it is done.
+    const auto progress = [&](qsizetype done, qsizetype total) {
+        if (sinceRepaint.elapsed() < 100)
+            return;
+        m_pnlInfo->setText(QStringLiteral("読み込み中・・・ %1 / %2").arg(done).arg(total));
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceRepaint.restart();
+    };
+    const ListDocument::LoadResult loaded
+        = m_document->load(file, [&](ProjectListModel &list, const QString &folder) {
+              return evaluateList(list, EvaluationPass {folder, evaluationOptions()}, progress).undecoded;
+          });
+    m_pnlInfo->setText(info);
+    if (!loaded.result) {
+        message(loaded.result.message(), mb::Exclamation);
         return;
     }
-    // Made absolute now: evaluating the list changes the current directory,
-    // and the recent list keeps the path for later runs.
-    file = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
-
-    if (isProjectGroup(file)) {
-        loadProjectGroup(file);
-        return;
-    }
-
-    // Read before anything changes: a list that cannot be read must not
-    // become the current file, or the next Save would overwrite it.
-    QString reason;
-    const std::optional<DecodedText> content = readCompileList(file, &reason);
-    if (!content) {
-        message(msg::cannotReadList(file, reason), mb::Exclamation);
-        return;
-    }
-
-    m_projects->clear();
-    m_listEncoding = content->encoding;
-    undecoded::take();
-    {
-        const QString info = m_pnlInfo->text();
-        QElapsedTimer sinceRepaint;
-        sinceRepaint.start();
-        // A long list shows how far it has got; input waits until it is done.
-        const auto progress = [&](qsizetype done, qsizetype total) {
-            if (sinceRepaint.elapsed() < 100)
-                return;
-            m_pnlInfo->setText(QStringLiteral("読み込み中・・・ %1 / %2").arg(done).arg(total));
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            sinceRepaint.restart();
-        };
-        const bool complete = loadEntries(*m_projects, parseCompileList(content->text), progress,
-                                          QFileInfo(file).absolutePath(), &evaluationOptions());
-        m_pnlInfo->setText(info);
-        if (!complete)
-            warnListFull();
-    }
-
-    m_recent->add(file);
-    m_pnlFileName->setText(file);
-    m_listPath = PathService::folderOf(file);
-
-    // Once per load: the list first, then the projects that it named.
-    QList<UndecodedFile> undecodedFiles = undecoded::take();
-    if (!content->lossless)
-        undecodedFiles.prepend({file, content->encoding});
-    if (!undecodedFiles.isEmpty())
-        message(undecodedFilesMessage(undecodedFiles, !content->lossless), mb::Exclamation);
-}
-
-void frmComp::loadProjectGroup(const QString &file)
-{
-    const std::optional<QStringList> projects = readProjectGroup(file);
-    if (!projects) {
-        message(msg::cannotReadList(file, QString()), mb::Exclamation);
-        return;
-    }
-    // Its projects make a new list without a file: a Save asks for a compile
-    // list's name and never writes over the group.
-    m_projects->clear();
-    m_pnlFileName->setText(QString());
-    bool full = false;
-    for (const QString &project : *projects) {
-        const int row = findOrAppend(project, PathService::fileNameOf(project), full);
-        if (row >= 0)
-            EvaluateProject(row);
-    }
-    m_listPath = PathService::folderOf(file);
-    setListModified(true);
-    if (full)
+    if (loaded.full)
         warnListFull();
+    if (!loaded.group)
+        m_recent->add(m_document->fileName());
+    m_listPath = PathService::folderOf(loaded.file);
+    if (!loaded.undecodedReport.isEmpty())
+        message(loaded.undecodedReport, mb::Exclamation);
 }
 
 void frmComp::OpenCompileListDialog()
@@ -163,20 +108,11 @@ frmComp::SaveOutcome frmComp::saveCompileListAs()
     repaintNow();
 
     const QString path = m_dlgComp.fileName;
-    QList<CompileListLine> lines;
-    lines.reserve(m_projects->count());
-    for (int row = 0; row < m_projects->count(); ++row)
-        lines.append({m_projects->entryAt(row).key, m_projects->entryAt(row).text});
-    const Result written = writeCompileListFile(path, lines, m_listEncoding);
-    if (!written) {
-        message(QStringLiteral("コンパイルリストを保存できませんでした(") + path + QStringLiteral(")\n")
-                    + written.message(),
-                mb::Exclamation);
+    if (const Result written = m_document->save(path); !written) {
+        message(written.message(), mb::Exclamation);
         return SaveOutcome::Failed;
     }
-    m_pnlFileName->setText(path);
     m_listPath = PathService::folderOf(path);
-    setListModified(false);
     return SaveOutcome::Saved;
 }
 
@@ -189,20 +125,13 @@ bool frmComp::QuerySaveCompileList()
 {
     if (!listModified())
         return true;
-    switch (m_ctx.dialogs->messageBox(this, QStringLiteral("コンパイルリストを保存しますか？"),
-                                      mb::YesNoCancel | mb::Information, QString())) {
-    case mb::Cancel:
-        return false;
-    case mb::Yes:
-        // The user wanted the changes kept: unless they were written, the
-        // command that asked (New, Open, close, Exit) does not go on.
-        return saveCompileListAs() == SaveOutcome::Saved;
-    case mb::No:
-        setListModified(false);
+    const int answer = m_ctx.dialogs->messageBox(this, QStringLiteral("コンパイルリストを保存しますか？"),
+                                                 mb::YesNoCancel | mb::Information, QString());
+    using Answer = ListDocument::SaveAnswer;
+    if (answer != mb::Yes && answer != mb::No && answer != mb::Cancel)
         return true;
-    default:
-        return true;
-    }
+    const Answer settled = answer == mb::Yes ? Answer::Save : answer == mb::No ? Answer::Discard : Answer::Cancel;
+    return m_document->settleSaveQuestion(settled, [this] { return saveCompileListAs(); });
 }
 
 void frmComp::NewCompileList()
@@ -211,9 +140,7 @@ void frmComp::NewCompileList()
         return;
     if (!QuerySaveCompileList())
         return;
-    m_pnlFileName->clear();
-    m_projects->clear();
-    m_listEncoding = TextCodec::legacyEncoding();
+    m_document->clear();
 }
 
 void frmComp::AddProjectsDialog()
@@ -251,20 +178,19 @@ void frmComp::AddProjectsDialog()
 
 bool frmComp::addProjectOrGroup(const QString &path, const QString &text, bool &full)
 {
-    if (!isProjectGroup(path)) {
-        const int row = findOrAppend(path, text, full);
-        if (row >= 0)
-            EvaluateProject(row);
-        return row >= 0;
-    }
     // A group brings its projects, in its order; the list stays a compile list.
+    const QList<CompileListLine> projects = isProjectGroup(path)
+        ? linesOfGroup(m_document->groupProjects(path).value_or(QStringList()))
+        : QList<CompileListLine> {{path, text}};
     bool added = false;
-    for (const QString &project : readProjectGroup(path).value_or(QStringList())) {
-        const int row = findOrAppend(project, PathService::fileNameOf(project), full);
-        if (row >= 0) {
-            EvaluateProject(row);
-            added = true;
+    for (const CompileListLine &project : projects) {
+        const int row = m_document->add(project.key, project.text);
+        if (row < 0) {
+            full = true;
+            continue;
         }
+        EvaluateProject(row);
+        added = true;
     }
     return added;
 }
@@ -296,11 +222,10 @@ void frmComp::RemoveSelectedProjects()
 {
     if (heldBackByRun())
         return;
-    m_projects->removeRows(m_lsvProject->selectedRows());
+    m_document->remove(m_lsvProject->selectedRows());
     const int current = m_lsvProject->currentRow();
     if (current >= 0)
         m_lsvProject->setSelected(current, true);
-    setListModified(true);
 }
 
 void frmComp::SortProjectsByColumn(int column)
@@ -308,7 +233,7 @@ void frmComp::SortProjectsByColumn(int column)
     if (heldBackByRun())
         return;
     m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    m_projects->sort(column - 1, m_sortOrder);
+    m_document->sort(column - 1, m_sortOrder);
     m_lsvProject->showSortIndicator(column - 1, m_sortOrder);
 }
 

@@ -9,7 +9,7 @@
 #include "compile/CompileSession.h"
 #include "compile/CompilerCheck.h"
 #include "config/Settings.h"
-#include "evaluation/BulkEvaluation.h"
+#include "evaluation/EvaluationPass.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 #include "services/Result.h"
@@ -103,8 +103,9 @@ int runBuild(const Options &options, const SettingsStore &settings)
     if (runSettings.compilerPath.isEmpty())
         return kUsage;
 
-    ProjectListModel list;
-    if (!loadList(options.list, list, EvaluationOptions()))
+    ListDocument document;
+    ProjectListModel &list = document.model();
+    if (!loadList(options.list, document, EvaluationOptions()))
         return kUsage;
 
     const QStringList keys = projectsToCompile(list, options.all ? CompileMode::All : CompileMode::Needed, {});
@@ -138,7 +139,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
     loop.exec();
     session = nullptr;
 
-    evaluateEntries(list, 0, list.count() - 1);
+    evaluateList(list, EvaluationPass {document.folder(), EvaluationOptions()});
 
     const CompileRun &run = compileSession.run();
     bool workLeft = run.failedCount() > 0;

@@ -5,10 +5,8 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/Options.h"
-#include "config/Settings.h"
+#include "config/Config.h"
 #include "services/SettingsStore.h"
-#include "text/Messages.h"
-#include "text/TextCodec.h"
 
 #include <QCoreApplication>
 
@@ -30,10 +28,10 @@ int runCommandLine(int argc, char **argv)
         return answered;
 
     SettingsStore settings(qEnvironmentVariable("VBFLEET_SETTINGS"));
-    settings.setSection(kSettingsSection);
-    const QString codePage = readSetting(settings, Setting::CodePage).toString();
-    if (!TextCodec::configure(codePage))
-        printError(msg::unknownCodePage(codePage, TextCodec::name()));
+    openSettingsSection(settings);
+    const Config config = readConfig(settings);
+    if (const Result codePage = configureCodePage(config); !codePage)
+        printError(codePage.message());
 
     switch (options.mode) {
     case Options::Mode::Status:

@@ -4,19 +4,18 @@
 #include "cli/Console.h"
 #include "cli/ListArgument.h"
 #include "cli/Options.h"
-#include "evaluation/BulkEvaluation.h"
+#include "list/ProjectKey.h"
 #include "list/ProjectListModel.h"
 #include "project/BuildOrder.h"
 #include "project/ProjectReferences.h"
 
-#include <QFileInfo>
 #include <QSet>
 
 namespace vbfleet::cli {
 
 int runOrder(const Options &options)
 {
-    const std::optional<ListLines> read = readListLines(options.list);
+    const std::optional<ListDocument::Source> read = readListLines(options.list);
     if (!read)
         return kUsage;
     // The entries as the window would hold them: the first line of a key,
@@ -32,9 +31,8 @@ int runOrder(const Options &options)
     }
     // A relative key names a project beside the list, as when it is loaded.
     QStringList files;
-    const QString listFolder = QFileInfo(options.list).absolutePath();
     for (const QString &key : keys) {
-        const QString file = projectFileOfKey(key, listFolder);
+        const QString file = projectFileOfKey(key, read->folder);
         files << (file.isEmpty() ? key : file);
     }
     const BuildOrder order = buildOrder(projectDependencies(files));

@@ -55,11 +55,12 @@ QJsonValue reasonJson(const StatusReason &reason)
 
 int runStatus(const Options &options)
 {
-    ProjectListModel list;
+    ListDocument document;
     EvaluationOptions evaluation;
     evaluation.checkReferences = options.references;
-    if (!loadList(options.list, list, evaluation))
+    if (!loadList(options.list, document, evaluation))
         return kUsage;
+    const ProjectListModel &list = document.model();
 
     if (options.json) {
         QJsonArray entries;

@@ -309,7 +309,10 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
         status.outcome = ProjectStatus::Outcome::Unreadable;
         return status;
     }
-    const QString content = decodeProjectFile(project.path, *bytes);
+    DecodedText decoded = decodeProjectFile(*bytes);
+    if (!decoded.lossless)
+        status.undecoded = UndecodedFile {project.path, decoded.encoding};
+    const QString content = std::move(decoded.text);
 
     // The key as the user gave it is shown; its values resolve against the
     // folder as the file system spells it.

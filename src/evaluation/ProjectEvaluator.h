@@ -2,6 +2,7 @@
 
 #include "list/ProjectEntry.h"
 #include "list/StatusReason.h"
+#include "text/TextCodec.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,8 @@ struct ProjectStatus {
     // Object= lines and its unresolved Reference= lines name, for the list
     // to match against its projects' executables.
     QStringList referencedNames;
+    // Set when the project file had bytes without a character in the code page.
+    std::optional<UndecodedFile> undecoded;
 
     bool needsCompile() const { return !mark.isEmpty(); }
     // Writes the fields that this outcome sets into the entry.

@@ -125,18 +125,23 @@ ProjectOutput readProjectOutput(QStringView content)
 
 std::optional<QString> readProjectFile(const QString &path)
 {
+    std::optional<DecodedText> decoded = readDecodedProjectFile(path);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(decoded->text);
+}
+
+std::optional<DecodedText> readDecodedProjectFile(const QString &path)
+{
     const std::optional<QByteArray> bytes = fs::readSmallFile(path, kMaxProjectFileBytes);
     if (!bytes)
         return std::nullopt;
-    return decodeProjectFile(path, *bytes);
+    return decodeProjectFile(*bytes);
 }
 
-QString decodeProjectFile(const QString &path, QByteArrayView bytes)
+DecodedText decodeProjectFile(QByteArrayView bytes)
 {
-    DecodedText decoded = TextCodec::decodeFile(bytes);
-    if (!decoded.lossless)
-        undecoded::note(path, decoded.encoding);
-    return std::move(decoded.text);
+    return TextCodec::decodeFile(bytes);
 }
 
 } // namespace vbfleet

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "text/TextCodec.h"
 #include "text/TextLines.h"
 
 #include <QByteArrayView>
@@ -38,7 +39,9 @@ constexpr qint64 kMaxProjectFileBytes = 32 * 1024 * 1024;
 
 // Reads and decodes a project file in the configured code page.
 std::optional<QString> readProjectFile(const QString &path);
-// Decodes the bytes of the project file at path, as readProjectFile does.
-QString decodeProjectFile(const QString &path, QByteArrayView bytes);
+// The same, saying whether every byte had a character.
+std::optional<DecodedText> readDecodedProjectFile(const QString &path);
+// Decodes the bytes of a project file, as readProjectFile does.
+DecodedText decodeProjectFile(QByteArrayView bytes);
 
 } // namespace vbfleet

@@ -15,14 +15,17 @@ bool isProjectGroup(const QString &path)
     return PathService::extensionOf(path).compare(u"vbg", Qt::CaseInsensitive) == 0;
 }
 
-std::optional<QStringList> readProjectGroup(const QString &groupPath)
+std::optional<QStringList> readProjectGroup(const QString &groupPath, std::optional<UndecodedFile> *undecoded)
 {
     FileSystemCache cache;
     const FileSystemCache::File group = cache.file(groupPath);
     // Group files are small text files in the same code pages as project files.
-    const std::optional<QString> content = group.found ? readProjectFile(group.path) : std::nullopt;
-    if (!content)
+    const std::optional<DecodedText> decoded = group.found ? readDecodedProjectFile(group.path) : std::nullopt;
+    if (!decoded)
         return std::nullopt;
+    if (undecoded != nullptr && !decoded->lossless)
+        *undecoded = UndecodedFile {group.path, decoded->encoding};
+    const QString *content = &decoded->text;
     const QString folder = PathService::folderOf(group.path);
 
     QStringList projects;

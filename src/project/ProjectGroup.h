@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/TextCodec.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +16,8 @@ bool isProjectGroup(const QString &path);
 // StartupProject= lines, in file order and each once, resolved against the
 // group's folder and found as the evaluation finds files (letter case as on
 // disk where the file exists). Nothing when the group cannot be read.
-std::optional<QStringList> readProjectGroup(const QString &groupPath);
+// *undecoded is set when the group itself had bytes without a character.
+std::optional<QStringList> readProjectGroup(const QString &groupPath,
+                                            std::optional<UndecodedFile> *undecoded = nullptr);
 
 } // namespace vbfleet

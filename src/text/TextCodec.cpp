@@ -204,27 +204,4 @@ QByteArray TextCodec::encode(QStringView text, bool *lossless)
     return codepage::encode(codePage, text, lossless);
 }
 
-namespace undecoded {
-namespace {
-QMutex g_mutex;
-QList<UndecodedFile> g_files;
-// Enough to name the first few; a whole tree in the wrong code page must
-// not pile up.
-constexpr qsizetype kKept = 100;
-} // namespace
-
-void note(const QString &path, const TextEncoding &encoding)
-{
-    QMutexLocker lock(&g_mutex);
-    if (g_files.size() < kKept)
-        g_files.append({path, encoding});
-}
-
-QList<UndecodedFile> take()
-{
-    QMutexLocker lock(&g_mutex);
-    return std::exchange(g_files, {});
-}
-} // namespace undecoded
-
 } // namespace vbfleet

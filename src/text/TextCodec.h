@@ -65,17 +65,11 @@ public:
     static QByteArray encode(QStringView text, bool *lossless = nullptr);
 };
 
-// Files that decoded only with replacement characters. Readers deep inside
-// an evaluation note them here; the load that caused the reading takes them
-// afterwards and tells the user once.
+// A file that decoded only with replacement characters, for the one report
+// of a load.
 struct UndecodedFile {
     QString path;
     TextEncoding encoding;
 };
-namespace undecoded {
-void note(const QString &path, const TextEncoding &encoding);
-// The files noted since the last call, in the order they were noted.
-QList<UndecodedFile> take();
-} // namespace undecoded
 
 } // namespace vbfleet

@@ -1,4 +1,4 @@
-#include "evaluation/BulkEvaluation.h"
+#include "evaluation/EvaluationPass.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 #include "project/ProjectFile.h"
@@ -528,7 +528,7 @@ void TestEvaluation::evaluatingManyAtOnceMatchesOneByOne()
         list.setSubItem(row, ExecutableTime, QStringLiteral("2001/01/01 00:00:00"));
     }
 
-    const QString folder = evaluateRows(list, 0, list.count() - 1);
+    const QString folder = evaluateRows(list, 0, list.count() - 1).lastFolder;
     QCOMPARE(folder, tree.path(QStringLiteral("P398")));
     for (int row = 0; row < list.count(); ++row) {
         ProjectEntry one;
@@ -899,10 +899,10 @@ void TestEvaluation::referencesAreInputsWhenAsked()
         list.append(app, QStringLiteral("App.vbp"));
         list.append(control, QStringLiteral("Rejilla.vbp"));
         if (oneByOne) {
-            evaluateEntry(list, 1, nullptr, &options);
-            evaluateEntry(list, 0, nullptr, &options);
+            evaluateEntry(list, 1, EvaluationPass {QString(), options});
+            evaluateEntry(list, 0, EvaluationPass {QString(), options});
         } else {
-            evaluateRows(list, 0, 1, &options);
+            evaluateRows(list, 0, 1, EvaluationPass {QString(), options});
         }
         const ProjectEntry &entry = list.entryAt(0);
         QCOMPARE(entry.subItem(StatusMark), marked ? kNeedsCompileMark : QString());

@@ -266,17 +266,20 @@ void TestTextCodec::undecodableProjectFileIsNotedOnce()
     const QString good = write(QStringLiteral("good.vbp"), codepage::encode(932, u"Form=画面.frm\r\n"));
     QVERIFY(!bad1.isEmpty() && !bad2.isEmpty() && !good.isEmpty());
 
-    undecoded::take();
+    QList<UndecodedFile> files;
     for (const QString &project : {bad1, good, bad2, bad1}) {
-        // The project is evaluated all the same.
-        QCOMPARE(evaluateProject(project).outcome, ProjectStatus::Outcome::Evaluated);
+        // The project is evaluated all the same, and says what it could not read.
+        const ProjectStatus status = evaluateProject(project);
+        QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
+        if (status.undecoded)
+            files.append(*status.undecoded);
     }
-    const QList<UndecodedFile> files = undecoded::take();
     QCOMPARE(files.size(), 3);
     QCOMPARE(files[0].path, bad1);
     QCOMPARE(files[0].encoding.name(), QStringLiteral("CP932"));
     QCOMPARE(files[1].path, bad2);
-    QVERIFY(undecoded::take().isEmpty());
+    // Nothing stays behind for a later evaluation to report.
+    QVERIFY(!evaluateProject(good).undecoded.has_value());
 
     // Named once each, the first by name, pointing at the setting.
     const QString text = undecodedFilesMessage(files, false);

@@ -606,9 +606,10 @@ void TestListCommands::relativeListPathIsMadeAbsolute()
 
     QCOMPARE(w.fileName(), list);
     QCOMPARE(recentFiles(w), QStringList{list});
-    // Evaluating moved the current directory into the project's folder; the
-    // remembered path still names the list.
-    QCOMPARE(QDir::toNativeSeparators(QDir::currentPath()), f.path(QStringLiteral("src/A")));
+    // Evaluating leaves the current directory alone; the remembered path
+    // names the list wherever it is later.
+    QCOMPARE(QDir::toNativeSeparators(QDir::currentPath()), f.path(QStringLiteral("lists")));
+    QVERIFY(QDir::setCurrent(f.path(QStringLiteral("src/A"))));
     w.LoadCompileList(other);
     f.dialogs.messages.clear();
     w.menuItem_Click(MenuItem::FileRecent2);

@@ -363,6 +363,7 @@ void TestWindow::longListLoadsInOrderWithItsMarks()
     }
     lines.append(lines[7].section(u'=', 0, 0) + QStringLiteral("=second text"));
     const QString list = tree.write(QStringLiteral("long.bset"), lines);
+    const QString current = QDir::currentPath();
     frmComp &w = f.load();
     w.LoadCompileList(list);
 
@@ -372,7 +373,8 @@ void TestWindow::longListLoadsInOrderWithItsMarks()
         QCOMPARE(model->entryAt(row).key + u'=' + model->entryAt(row).text, lines[row]);
         QCOMPARE(model->entryAt(row).subItem(StatusMark).isEmpty(), row % 2 == 0);
     }
-    QCOMPARE(QDir::currentPath(), tree.path(QStringLiteral("P299")));
+    // The pass reads every project from its own path: the current folder stays.
+    QCOMPARE(QDir::currentPath(), current);
     QVERIFY(w.panel(QStringLiteral("Info"))->text().isEmpty());
 }
 

@@ -1,0 +1,58 @@
+#include "config/Config.h"
+
+#include "config/Settings.h"
+#include "services/SettingsStore.h"
+#include "text/Messages.h"
+#include "text/TextCodec.h"
+
+namespace vbfleet {
+
+void openSettingsSection(SettingsStore &store)
+{
+    store.setSection(kSettingsSection);
+}
+
+Config readConfig(const SettingsStore &store, const QString &startFolder)
+{
+    Config config;
+    config.view = readSetting(store, Setting::View).toInt();
+    if (const QVariant vpos = readSetting(store, Setting::VPos); !vpos.isNull())
+        config.vpos = vpos.toDouble();
+    config.toolBar = readSetting(store, Setting::ToolBar).toBool();
+    config.statusBar = readSetting(store, Setting::StatusBar).toBool();
+    config.geometry = readSetting(store, Setting::Geometry).toByteArray();
+    config.compiler = readSetting(store, Setting::VBPath).toString();
+    config.projectFolder = readSetting(store, Setting::PrjPath, startFolder).toString();
+    config.listFolder = readSetting(store, Setting::ListPath, startFolder).toString();
+    config.recentFiles = readSetting(store, Setting::RecentFiles).toStringList();
+    config.codePage = readSetting(store, Setting::CodePage).toString();
+    config.jobs = readSetting(store, Setting::Jobs).toInt();
+    config.compileTimeout = readSetting(store, Setting::CompileTimeout).toInt();
+    config.wine = readSetting(store, Setting::Wine).toString();
+    config.checkReferences = readSetting(store, Setting::CheckReferences).toBool();
+    return config;
+}
+
+void writeConfig(SettingsStore &store, const Config &config)
+{
+    writeSetting(store, Setting::View, config.view);
+    if (config.vpos)
+        writeSetting(store, Setting::VPos, float(*config.vpos));
+    writeSetting(store, Setting::ToolBar, config.toolBar);
+    writeSetting(store, Setting::StatusBar, config.statusBar);
+    writeSetting(store, Setting::VBPath, config.compiler);
+    writeSetting(store, Setting::PrjPath, config.projectFolder);
+    writeSetting(store, Setting::ListPath, config.listFolder);
+    writeSetting(store, Setting::Geometry, config.geometry);
+    writeSetting(store, Setting::Jobs, config.jobs);
+    writeSetting(store, Setting::CheckReferences, config.checkReferences);
+}
+
+Result configureCodePage(const Config &config)
+{
+    if (TextCodec::configure(config.codePage))
+        return Result::ok();
+    return Result::failure(msg::unknownCodePage(config.codePage, TextCodec::name()));
+}
+
+} // namespace vbfleet

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "services/Result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vbfleet {
+
+class SettingsStore;
+
+// Every setting, read once through the table into plain values. Both front
+// ends start from it; the window writes back what the user changed.
+struct Config {
+    int view = 0; // the project list's view mode, 0 to 3
+    std::optional<double> vpos; // top of the splitter bar in twips; unset = the window's middle
+    bool toolBar = true;
+    bool statusBar = true;
+    QByteArray geometry;
+    QString compiler; // "VBPath"
+    QString projectFolder; // "PrjPath", first folder of the add-project dialog
+    QString listFolder; // "ListPath", first folder of the compile list dialogs
+    QStringList recentFiles;
+    QString codePage; // empty = the system's
+    int jobs = 1;
+    int compileTimeout = 1800; // seconds; 0 = no limit
+    QString wine = QStringLiteral("wine");
+    bool checkReferences = false;
+};
+
+// Opens the section both front ends keep their settings in.
+void openSettingsSection(SettingsStore &store);
+
+// Reads every setting; unusable or missing values take the table's default,
+// the two dialog folders startFolder.
+Config readConfig(const SettingsStore &store, const QString &startFolder = QString());
+
+// Writes what the window lets the user change: the view options, the
+// compiler, the dialog folders, the geometry, the jobs and CheckReferences.
+// The recent files have their own writer; the rest is edited by hand only.
+void writeConfig(SettingsStore &store, const Config &config);
+
+// Sets the code page of lists, project files and compiler output. An
+// unknown name leaves the system's, and the failure says so for the user.
+Result configureCodePage(const Config &config);
+
+} // namespace vbfleet

@@ -1,0 +1,182 @@
+#include "evaluation/EvaluationPass.h"
+
+#include "evaluation/ProjectEvaluator.h"
+#include "list/ProjectKey.h"
+#include "list/ProjectListModel.h"
+#include "project/ProjectFile.h"
+#include "services/FileSystemCache.h"
+#include "services/PathService.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace vbfleet {
+
+void applyStatus(ProjectListModel &list, int row, const ProjectStatus &status)
+{
+    if (row < 0 || row >= list.count())
+        return;
+    ProjectEntry entry = list.entryAt(row);
+    status.applyTo(entry);
+    list.setEvaluated(row, entry.icon, entry.subItems, entry.reason);
+}
+
+namespace {
+
+// The list's projects by the file name of their executable (case folded);
+// -1 where several build a file of that name.
+QHash<QString, int> executablesByName(const ProjectListModel &list)
+{
+    QHash<QString, int> byName;
+    for (int row = 0; row < list.count(); ++row) {
+        const QString exe = list.entryAt(row).subItem(Executable);
+        if (exe.isEmpty())
+            continue;
+        const QString name = PathService::fileNameOf(exe).toCaseFolded();
+        const auto it = byName.find(name);
+        if (it == byName.end())
+            byName.insert(name, row);
+        else if (*it != row)
+            *it = -1;
+    }
+    return byName;
+}
+
+// Marks the entry at row when one of names is the executable of another
+// project of the list and that executable is newer than the entry's.
+void markByListedReferences(ProjectListModel &list, int row, const QStringList &names,
+                            const QHash<QString, int> &byName)
+{
+    const ProjectEntry &entry = list.entryAt(row);
+    const QString exeTime = entry.subItem(ExecutableTime);
+    for (const QString &name : names) {
+        const int other = byName.value(PathService::fileNameOf(hostPath(name)).toCaseFolded(), -1);
+        if (other < 0 || other == row)
+            continue;
+        const ProjectEntry &used = list.entryAt(other);
+        // Full time texts order as the times do; one that was never built is
+        // empty, and a time kept from before its executable went is no time.
+        if (used.subItem(ExecutableTime) <= exeTime || used.reason.kind == StatusReason::Kind::MissingExe)
+            continue;
+        const QDateTime time
+            = QDateTime::fromString(used.subItem(ExecutableTime), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        const QDateTime since = QDateTime::fromString(exeTime, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        const StatusReason reason {StatusReason::Kind::SourceNewer, hostPath(name),
+                                   QDir::cleanPath(resolveAgainst(used.subItem(Folder), used.subItem(Executable))),
+                                   time.toSecsSinceEpoch(), since.toSecsSinceEpoch()};
+        std::array<QString, 5> subItems = entry.subItems;
+        subItems[size_t(StatusMark - 1)] = kNeedsCompileMark;
+        list.setEvaluated(row, EntryIcon::NeedsCompile, subItems, reason);
+        return;
+    }
+}
+
+} // namespace
+
+namespace {
+
+void notePass(PassResult &result, const ProjectStatus &status)
+{
+    if (status.undecoded && result.undecoded.size() < PassResult::kUndecodedKept)
+        result.undecoded.append(*status.undecoded);
+    if (status.outcome == ProjectStatus::Outcome::Evaluated)
+        result.lastFolder = status.folder;
+}
+
+} // namespace
+
+QString fileToEvaluate(const ProjectEntry &entry, const QString &listFolder)
+{
+    if (!entry.file.isEmpty())
+        return entry.file;
+    const QString resolved = projectFileOfKey(entry.key, listFolder);
+    return resolved.isEmpty() ? entry.key : resolved;
+}
+
+PassResult evaluateEntry(ProjectListModel &list, int row, const EvaluationPass &pass, FileSystemCache *cache)
+{
+    PassResult result;
+    if (row < 0 || row >= list.count())
+        return result;
+    const ProjectEntry &entry = list.entryAt(row);
+    FileSystemCache own;
+    const ProjectStatus status = evaluateProject(cache ? *cache : own, fileToEvaluate(entry, pass.listFolder),
+                                                 entry.subItem(ExecutableTime), pass.options);
+    applyStatus(list, row, status);
+    if (!status.referencedNames.isEmpty())
+        markByListedReferences(list, row, status.referencedNames, executablesByName(list));
+    notePass(result, status);
+    return result;
+}
+
+PassResult evaluateRows(ProjectListModel &list, int first, int last, const EvaluationPass &pass)
+{
+    PassResult result;
+    const int count = last - first + 1;
+    if (count <= 0)
+        return result;
+    std::vector<ProjectStatus> statuses(static_cast<size_t>(count));
+    std::atomic<int> next {0};
+    const int threads = std::clamp(count / 64, 1, QThread::idealThreadCount());
+    // Shared modules and the common output folder are looked up once for all.
+    FileSystemCache cache(threads > 1 ? FileSystemCache::Sharing::Threads : FileSystemCache::Sharing::OneThread);
+    // Each evaluation waits on the file system far more than it computes.
+    const auto work = [&] {
+        for (int i = next++; i < count; i = next++) {
+            const ProjectEntry &entry = list.entryAt(first + i);
+            statuses[size_t(i)] = evaluateProject(cache, fileToEvaluate(entry, pass.listFolder),
+                                                  entry.subItem(ExecutableTime), pass.options);
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread &thread : pool)
+        thread.join();
+
+    bool referenced = false;
+    for (int i = 0; i < count; ++i) {
+        applyStatus(list, first + i, statuses[size_t(i)]);
+        notePass(result, statuses[size_t(i)]);
+        referenced = referenced || !statuses[size_t(i)].referencedNames.isEmpty();
+    }
+    // Once every executable time is known, the references between the list's
+    // own projects can be compared.
+    if (referenced) {
+        const QHash<QString, int> byName = executablesByName(list);
+        for (int i = 0; i < count; ++i) {
+            if (!statuses[size_t(i)].referencedNames.isEmpty())
+                markByListedReferences(list, first + i, statuses[size_t(i)].referencedNames, byName);
+        }
+    }
+    return result;
+}
+
+PassResult evaluateList(ProjectListModel &list, const EvaluationPass &pass,
+                        const std::function<void(qsizetype, qsizetype)> &progress)
+{
+    PassResult result;
+    const int total = list.count();
+    const int block = pass.options.checkReferences ? std::max(total, 1) : 2048;
+    for (int first = 0; first < total; first += block) {
+        const PassResult part = evaluateRows(list, first, std::min(first + block, total) - 1, pass);
+        for (const UndecodedFile &file : part.undecoded) {
+            if (result.undecoded.size() < PassResult::kUndecodedKept)
+                result.undecoded.append(file);
+        }
+        if (!part.lastFolder.isEmpty())
+            result.lastFolder = part.lastFolder;
+        if (progress)
+            progress(std::min(first + block, total), total);
+    }
+    return result;
+}
+
+} // namespace vbfleet
