@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace vbfleet {
 
@@ -51,6 +52,14 @@ private:
     void onNewConnection();
     bool listen();
 
+    // What each platform does on its own side: where the socket is, the
+    // lock, and what is checked of the place and of the other end.
+    static QString socketPathFor(const QString &name);
+    void releaseLock();
+    // Why whatever stands at the socket's place is not ours; empty when it is.
+    QString foreignSocket() const;
+    static bool peerIsThisUser(const QLocalSocket &socket);
+
     QString m_name;
     QString m_socketPath;
     QString m_doubt;
@@ -58,11 +67,10 @@ private:
     bool m_ready = false;
     bool m_earlierHoldsLock = false;
     QStringList m_pending;
-#ifdef Q_OS_WIN
-    void *m_mutex = nullptr;
-#else
-    int m_lockFd = -1;
-#endif
+    // The lock file's descriptor, or the named mutex's handle; kNoLock when
+    // this object holds none.
+    static constexpr qintptr kNoLock = -1;
+    qintptr m_lock = kNoLock;
 };
 
 } // namespace vbfleet

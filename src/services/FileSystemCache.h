@@ -11,6 +11,10 @@
 
 namespace vbfleet {
 
+class FolderListing;
+struct NameBytes;
+struct NameEntry;
+
 // What one evaluation pass (a refresh, a list load, a status run) learns
 // from the file system, shared by all projects of the pass and by all
 // threads that evaluate them: each distinct path is looked up once, each
@@ -69,7 +73,7 @@ public:
     int statCalls() const { return m_stats.load(std::memory_order_relaxed); }
     int folderListings() const { return m_listings.load(std::memory_order_relaxed); }
 
-    struct Listing;
+    // The pass's folders and their names, as each platform keeps them.
     struct Node;
     struct State;
 
@@ -118,19 +122,16 @@ public:
     };
 
 private:
-    struct Entry;
-    struct NameBytes;
-
     Node *nodeOf(QStringView folder);
-    Entry entryOf(Node &node, QStringView name, InFolder *in);
-    Entry resolve(Node &node, QStringView name, const NameBytes &bytes, InFolder *in, bool missingAsWritten);
-    Entry fromListing(const Listing &entries, Node &node, const QString &diskFolder, QStringView name,
-                      const NameBytes &bytes, InFolder *in, bool exactAsWritten);
+    NameEntry entryOf(Node &node, QStringView name, InFolder *in);
+    NameEntry resolve(Node &node, QStringView name, const NameBytes &bytes, InFolder *in, bool missingAsWritten);
+    NameEntry fromListing(const FolderListing &entries, Node &node, const QString &diskFolder, QStringView name,
+                          const NameBytes &bytes, InFolder *in, bool exactAsWritten);
     struct FolderState;
     FolderState folderOf(Node &node);
     FolderState lookUpFolder(Node &node);
-    const Listing *listing(Node &node, const QString &diskFolder, InFolder *in);
-    static File fileOf(const Node &node, QStringView name, const Entry &entry);
+    const FolderListing *listing(Node &node, const QString &diskFolder, InFolder *in);
+    static File fileOf(const Node &node, QStringView name, const NameEntry &entry);
 
     std::unique_ptr<State> m_state;
     std::atomic<int> m_stats {0};

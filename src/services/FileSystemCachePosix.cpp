@@ -1,0 +1,274 @@
+// The folder cache where the file system tells letter case apart: names not
+// found as written are matched against their folder's listing.
+#include "services/FileSystemCachePosix.h"
+
+#include "services/FolderCallsPosix.h"
+#include "services/OptionalLock.h"
+#include "services/PathShape.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+
+namespace vbfleet {
+
+namespace calls = folder_calls;
+
+FileSystemCache::FileSystemCache(Sharing sharing)
+    : m_state(std::make_unique<State>(sharing == Sharing::Threads))
+{
+}
+FileSystemCache::~FileSystemCache() = default;
+
+qsizetype FileSystemCache::cleanPrefixOf(const QString &folder)
+{
+    if (!folder.startsWith(u'/') || shapeOf(folder) != PathShape::Clean)
+        return 0;
+    return folder.endsWith(u'/') ? folder.size() : folder.size() + 1;
+}
+
+FileSystemCache::Node *FileSystemCache::nodeOf(QStringView folder)
+{
+    const size_t hash = State::Hash()(folder);
+    // The shared output folder and a project's own folder come back with
+    // every project; on one thread a small table of recent folders answers
+    // them without a search of the large one.
+    Node **recent = m_state->shared ? nullptr : &m_state->recent[hash % m_state->recent.size()];
+    if (recent && *recent && (*recent)->written == folder)
+        return *recent;
+    auto &shard = m_state->shards[(hash >> 7) % m_state->shards.size()];
+    OptionalLock lock(shard.mutex, m_state->shared);
+    auto it = shard.nodes.find(folder);
+    if (it == shard.nodes.end()) {
+        it = shard.nodes.try_emplace(folder.toString()).first;
+        Node &node = it->second;
+        node.written = it->first;
+        const QByteArray bytes = QFile::encodeName(node.written);
+        node.writtenBytes.assign(bytes.constData(), size_t(bytes.size()));
+    }
+    if (recent)
+        *recent = &it->second;
+    return &it->second;
+}
+
+FileSystemCache::File FileSystemCache::fileOf(const Node &node, QStringView name, const NameEntry &entry)
+{
+    if (!entry.found)
+        return File();
+    return File {true, entry.time, entry.disk.isEmpty() ? joinedName(node.written, name) : entry.disk};
+}
+
+FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype cleanPrefix)
+{
+    // A path that ends in a separator names a folder, never a file.
+    if (path.isEmpty() || path.endsWith(u'/'))
+        return File();
+    QString key = path.startsWith(u'/') ? path : joinedName(QDir::currentPath(), path);
+    // From the separator on: it may begin a "//" or "/./".
+    const qsizetype from = key.startsWith(u'/') && cleanPrefix > 0 && cleanPrefix <= key.size() ? cleanPrefix - 1 : 0;
+    switch (shapeOf(key, from)) {
+    case PathShape::Clean:
+        break;
+    case PathShape::NeedsCleaning:
+        key = QDir::cleanPath(key);
+        break;
+    case PathShape::Unusable:
+        return File();
+    }
+    const qsizetype sep = key.lastIndexOf(u'/');
+    const QStringView name = QStringView(key).mid(sep + 1);
+    if (name.isEmpty())
+        return File();
+    Node &node = *nodeOf(sep == 0 ? QStringView(u"/") : QStringView(key).left(sep));
+    const NameEntry entry = entryOf(node, name, nullptr);
+    if (!entry.found)
+        return File();
+    return File {true, entry.time, entry.disk.isEmpty() ? key : entry.disk};
+}
+
+NameEntry FileSystemCache::entryOf(Node &node, QStringView name, InFolder *in)
+{
+    const NameBytes bytes(name);
+    {
+        OptionalLock lock(node.mutex, m_state->shared);
+        if (std::optional<NameEntry> known = node.names.find(bytes))
+            return *known;
+    }
+    // Looked up outside the lock: two threads may meet on one name and both
+    // ask, which costs one call and gives the same answer.
+    const NameEntry found = resolve(node, name, bytes, in, false);
+    OptionalLock lock(node.mutex, m_state->shared);
+    if (std::optional<NameEntry> known = node.names.find(bytes))
+        return *known;
+    node.names.insert(bytes, found);
+    return found;
+}
+
+void FileSystemCache::noteFolder(const QString &path)
+{
+    if (!path.startsWith(u'/') || needsCleaning(path) || (path.size() > 1 && path.endsWith(u'/')))
+        return;
+    Node &node = *nodeOf(path);
+    OptionalLock lock(node.mutex, m_state->shared);
+    if (!node.folderKnown) {
+        node.folderKnown = true;
+        node.disk = path;
+    }
+}
+
+NameEntry FileSystemCache::resolve(Node &node, QStringView name, const NameBytes &bytes, InFolder *in,
+                                   bool missingAsWritten)
+{
+    FolderState known;
+    {
+        OptionalLock lock(node.mutex, m_state->shared);
+        known = FolderState {node.folderKnown, node.disk, node.listing};
+    }
+    // A folder already listed answers without a call, unless the file is there.
+    if (known.known) {
+        if (!known.disk)
+            return NameEntry();
+        if (known.listing)
+            return fromListing(*known.listing, node, *known.disk, name, bytes, in, *known.disk == node.written);
+    }
+
+    if (!missingAsWritten) {
+        struct stat st;
+        m_stats.fetch_add(1, std::memory_order_relaxed);
+        const bool there = calls::statIn(in ? in->handle() : -1, node.writtenBytes, bytes.view, bytes.c_str(), st);
+        const int error = errno;
+        if (there)
+            return S_ISREG(st.st_mode) ? NameEntry {true, qint64(st.st_mtime), QString()} : NameEntry();
+        if (error != ENOENT && error != ENOTDIR)
+            return NameEntry();
+    }
+
+    const FolderState dir = folderOf(node);
+    if (!dir.disk || (*dir.disk == node.written && !hasCaseVariants(name)))
+        return NameEntry();
+    const FolderListing *entries = dir.listing ? dir.listing : listing(node, *dir.disk, in);
+    return entries ? fromListing(*entries, node, *dir.disk, name, bytes, in, false) : NameEntry();
+}
+
+NameEntry FileSystemCache::fromListing(const FolderListing &entries, Node &node, const QString &diskFolder,
+                                       QStringView name, const NameBytes &bytes, InFolder *in, bool exactAsWritten)
+{
+    bool exact = false;
+    const FolderListing::Name *match = entries.find(name, &exact);
+    if (!match)
+        return NameEntry();
+    struct stat st;
+    m_stats.fetch_add(1, std::memory_order_relaxed);
+    if (exact && exactAsWritten) {
+        if (!calls::statIn(in ? in->handle() : -1, node.writtenBytes, bytes.view, bytes.c_str(), st)
+            || !S_ISREG(st.st_mode))
+            return NameEntry();
+        return NameEntry {true, qint64(st.st_mtime), QString()};
+    }
+    const QString candidate = joinedName(diskFolder, entries.decodedName(*match));
+    bool there;
+    if (in && diskFolder == node.written && in->handle() >= 0) {
+        const std::string raw(entries.nameOf(*match));
+        there = calls::statIn(in->handle(), {}, {}, raw.c_str(), st);
+    } else {
+        there = calls::statPath(candidate, st);
+    }
+    if (!there || !S_ISREG(st.st_mode))
+        return NameEntry();
+    // The same spelling as asked for in the same folder needs no path of its own.
+    const bool asWritten = diskFolder == node.written && entries.nameOf(*match) == bytes.view;
+    return NameEntry {true, qint64(st.st_mtime), asWritten ? QString() : candidate};
+}
+
+FileSystemCache::FolderState FileSystemCache::folderOf(Node &node)
+{
+    {
+        OptionalLock lock(node.mutex, m_state->shared);
+        if (node.folderKnown)
+            return FolderState {true, node.disk, node.listing};
+    }
+    const FolderState found = lookUpFolder(node);
+    OptionalLock lock(node.mutex, m_state->shared);
+    if (!node.folderKnown) {
+        node.folderKnown = true;
+        node.disk = found.disk;
+    }
+    return FolderState {true, node.disk, node.listing};
+}
+
+FileSystemCache::FolderState FileSystemCache::lookUpFolder(Node &node)
+{
+    const FolderState none {true, std::nullopt, nullptr};
+    struct stat st;
+    m_stats.fetch_add(1, std::memory_order_relaxed);
+    if (::stat(node.writtenBytes.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) ? FolderState {true, node.written, nullptr} : none;
+    if ((errno != ENOENT && errno != ENOTDIR) || node.written == u"/")
+        return none;
+
+    const qsizetype sep = node.written.lastIndexOf(u'/');
+    const QStringView name = QStringView(node.written).mid(sep + 1);
+    Node &parent = *nodeOf(sep == 0 ? QStringView(u"/") : QStringView(node.written).left(sep));
+    const FolderState dir = folderOf(parent);
+    if (!dir.disk || (*dir.disk == parent.written && !hasCaseVariants(name)))
+        return none;
+    const FolderListing *entries = dir.listing ? dir.listing : listing(parent, *dir.disk, nullptr);
+    const FolderListing::Name *match = entries ? entries->find(name) : nullptr;
+    if (!match)
+        return none;
+    const QString candidate = joinedName(*dir.disk, entries->decodedName(*match));
+    if (match->isFolder)
+        return FolderState {true, candidate, nullptr};
+    m_stats.fetch_add(1, std::memory_order_relaxed);
+    if (calls::statPath(candidate, st) && S_ISDIR(st.st_mode))
+        return FolderState {true, candidate, nullptr};
+    return none;
+}
+
+const FolderListing *FileSystemCache::listing(Node &node, const QString &diskFolder, InFolder *in)
+{
+    const FolderListing *result = nullptr;
+    bool have = false;
+    {
+        OptionalLock lock(m_state->listingsMutex, m_state->shared);
+        if (const auto it = m_state->listings.find(QStringView(diskFolder)); it != m_state->listings.end()) {
+            result = it->second.get();
+            have = true;
+        }
+    }
+    if (!have) {
+        State::ListingPtr entries;
+        m_listings.fetch_add(1, std::memory_order_relaxed);
+        // The open folder is read once; a second listing goes by its path.
+        const int handle = in && !in->m_listed && diskFolder == node.written ? in->handle() : -1;
+        if (handle >= 0) {
+            in->m_listed = true;
+            entries = m_state->makeListing();
+            entries->reserve(1024, 32);
+            if (!calls::listOpenFolder(handle, *entries))
+                entries.reset();
+        }
+        if (!entries) {
+            entries = m_state->makeListing();
+            if (!calls::listFolder(diskFolder, *entries))
+                entries.reset();
+        }
+        if (entries)
+            entries->index();
+        OptionalLock lock(m_state->listingsMutex, m_state->shared);
+        const auto it = m_state->listings.find(QStringView(diskFolder));
+        if (it != m_state->listings.end()) {
+            result = it->second.get(); // another thread was faster; ours is dropped
+        } else {
+            result = entries.get();
+            m_state->listings.emplace(diskFolder, std::move(entries));
+        }
+    }
+    // Later lookups in this folder go straight to the listing.
+    OptionalLock lock(node.mutex, m_state->shared);
+    node.listing = result;
+    return result;
+}
+
+} // namespace vbfleet

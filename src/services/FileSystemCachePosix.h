@@ -1,0 +1,99 @@
+#pragma once
+
+// What the folder cache keeps of a pass where the file system tells letter
+// case apart; shared by the cache and its InFolder.
+#include "services/FileSystemCache.h"
+
+#include "services/FolderListing.h"
+#include "services/NameTable.h"
+#include "services/PassMemory.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <memory>
+#include <memory_resource>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace vbfleet {
+
+// A folder as written, with what is known of it and of the names asked for
+// in it.
+struct FileSystemCache::Node {
+    using allocator_type = std::pmr::polymorphic_allocator<>;
+    explicit Node(const allocator_type &memory)
+        : writtenBytes(memory)
+        , names(memory.resource())
+    {
+    }
+
+    std::mutex mutex;
+    QString written; // absolute, clean, without a final separator except for "/"
+    std::pmr::string writtenBytes; // the same, as the file system takes it
+    bool folderKnown = false;
+    std::optional<QString> disk; // the folder as the file system spells it; nothing when there is none
+    const FolderListing *listing = nullptr; // its entries, once they were needed
+    NameTable names;
+};
+
+struct FileSystemCache::State {
+    explicit State(bool threads)
+        : shared(threads)
+        , memory(threads)
+    {
+    }
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(QStringView s) const
+        {
+            return std::hash<std::u16string_view>()(std::u16string_view(s.utf16(), size_t(s.size())));
+        }
+        size_t operator()(const QString &s) const { return (*this)(QStringView(s)); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+    // Listings live in the pass's memory, which is given back at once.
+    struct DropListing {
+        void operator()(FolderListing *listing) const { listing->~FolderListing(); }
+    };
+    using ListingPtr = std::unique_ptr<FolderListing, DropListing>;
+    ListingPtr makeListing()
+    {
+        return ListingPtr(new (memory.allocate(sizeof(FolderListing), alignof(FolderListing))) FolderListing(&memory));
+    }
+
+    struct Shard {
+        explicit Shard(std::pmr::memory_resource *memory)
+            : nodes(memory)
+        {
+        }
+        std::mutex mutex;
+        std::pmr::unordered_map<QString, Node, Hash, Equal> nodes; // by the folder as written; nodes stay in place
+    };
+    template<size_t... I> static std::array<Shard, sizeof...(I)> shardsIn(PassMemory *memory, std::index_sequence<I...>)
+    {
+        return {{((void)I, Shard(memory))...}};
+    }
+
+    const bool shared; // between threads
+    std::array<Node *, 61> recent {}; // with one thread only: folders asked for lately, by hash
+    PassMemory memory; // before the tables: it outlives everything in it
+    std::array<Shard, 32> shards = shardsIn(&memory, std::make_index_sequence<32>());
+    std::mutex listingsMutex;
+    std::pmr::unordered_map<QString, ListingPtr, Hash, Equal> listings {&memory}; // by the folder on disk
+};
+
+struct FileSystemCache::FolderState {
+    bool known = false;
+    std::optional<QString> disk;
+    const FolderListing *listing = nullptr;
+};
+
+} // namespace vbfleet

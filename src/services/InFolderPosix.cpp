@@ -1,0 +1,144 @@
+// The names of one folder where the file system tells letter case apart:
+// looked up and read through an open handle of the folder.
+#include "services/FileSystemCachePosix.h"
+
+#include "services/FileSystem.h"
+#include "services/FolderCallsPosix.h"
+#include "services/OptionalLock.h"
+#include "services/PathShape.h"
+
+#include <cerrno>
+
+namespace vbfleet {
+
+namespace calls = folder_calls;
+
+FileSystemCache::InFolder::InFolder(FileSystemCache &cache, const QString &folder)
+    : m_cache(cache)
+    , m_folder(folder)
+{
+    if (folder.startsWith(u'/') && shapeOf(folder) == PathShape::Clean && (folder.size() == 1 || !folder.endsWith(u'/'))) {
+        m_node = cache.nodeOf(folder);
+        // A project's folder: room for the few dozen names of a project at once.
+        OptionalLock lock(m_node->mutex, cache.m_state->shared);
+        m_node->names.reserve(64);
+    }
+}
+
+void FileSystemCache::InFolder::noteFolder()
+{
+    if (!m_node)
+        return;
+    OptionalLock lock(m_node->mutex, m_cache.m_state->shared);
+    if (!m_node->folderKnown) {
+        m_node->folderKnown = true;
+        m_node->disk = m_node->written;
+    }
+}
+
+FileSystemCache::InFolder::~InFolder()
+{
+    if (m_handle >= 0)
+        calls::close(m_handle);
+}
+
+bool FileSystemCache::InFolder::takes(QStringView name) const
+{
+    if (!m_node || name.isEmpty())
+        return false;
+    bool dots = true;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u <= u'/' && (u == u'/' || u == 0))
+            return false;
+        if (u == u'\\')
+            return false;
+        dots = dots && u == u'.';
+    }
+    return !dots || name.size() > 2;
+}
+
+bool FileSystemCache::InFolder::takesPath(const QString &path)
+{
+    const qsizetype sep = path.lastIndexOf(u'/');
+    return sep >= 0 && path.startsWith(u'/') && shapeOf(path) == PathShape::Clean
+           && !isDotName(QStringView(path).mid(sep + 1)) && sep + 1 < path.size();
+}
+
+int FileSystemCache::InFolder::handle()
+{
+    if (!m_opened) {
+        m_opened = true;
+        m_handle = calls::openFolder(m_node->writtenBytes.c_str());
+        if (m_handle >= 0) {
+            // It opened as a folder: it is there as written.
+            OptionalLock lock(m_node->mutex, m_cache.m_state->shared);
+            if (!m_node->folderKnown) {
+                m_node->folderKnown = true;
+                m_node->disk = m_node->written;
+            }
+        }
+    }
+    return m_handle;
+}
+
+FileSystemCache::File FileSystemCache::InFolder::file(QStringView name)
+{
+    if (!takes(name))
+        return m_cache.file(m_folder.isEmpty() ? name.toString() : joinedName(m_folder, name));
+    return fileOf(*m_node, name, m_cache.entryOf(*m_node, name, this));
+}
+
+FileSystemCache::Stamp FileSystemCache::InFolder::stamp(QStringView name)
+{
+    const NameEntry entry = m_cache.entryOf(*m_node, name, this);
+    return Stamp {entry.found, entry.time};
+}
+
+std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint64 maxBytes, File &file)
+{
+    if (!takes(name)) {
+        file = this->file(name);
+        return file.found ? fs::readSmallFile(file.path, maxBytes) : std::nullopt;
+    }
+    Node &node = *m_node;
+    const NameBytes bytes(name);
+    std::optional<NameEntry> known;
+    {
+        OptionalLock lock(node.mutex, m_cache.m_state->shared);
+        known = node.names.find(bytes);
+    }
+    if (!known && handle() >= 0) {
+        m_cache.m_stats.fetch_add(1, std::memory_order_relaxed);
+        calls::OpenRead opened = calls::openAndRead(m_handle, bytes.c_str(), maxBytes);
+        if (opened.opened) {
+            const NameEntry entry = opened.regular ? NameEntry {true, opened.time, QString()} : NameEntry();
+            {
+                OptionalLock lock(node.mutex, m_cache.m_state->shared);
+                if (!node.names.find(bytes))
+                    node.names.insert(bytes, entry);
+            }
+            file = fileOf(node, name, entry);
+            return std::move(opened.content);
+        }
+        // Not there as written: it may be there in another letter case.
+        const bool missing = opened.error == ENOENT || opened.error == ENOTDIR;
+        const NameEntry found = m_cache.resolve(node, name, bytes, this, missing);
+        OptionalLock lock(node.mutex, m_cache.m_state->shared);
+        known = node.names.find(bytes);
+        if (!known)
+            node.names.insert(bytes, found);
+        if (!known)
+            known = found;
+    } else if (!known) {
+        known = m_cache.entryOf(node, name, this);
+    }
+    file = fileOf(node, name, *known);
+    if (!file.found)
+        return std::nullopt;
+    if (known->disk.isEmpty() && handle() >= 0)
+        return calls::openAndRead(m_handle, bytes.c_str(), maxBytes).content;
+    return fs::readSmallFile(file.path, maxBytes);
+}
+
+} // namespace vbfleet
