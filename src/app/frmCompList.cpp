@@ -296,7 +296,7 @@ void frmComp::RemoveSelectedProjects()
 {
     if (heldBackByRun())
         return;
-    m_projects->removeRows(m_lsvProject->selectedRows());
+    m_projects->removeEntries(m_lsvProject->selectedRows());
     const int current = m_lsvProject->currentRow();
     if (current >= 0)
         m_lsvProject->setSelected(current, true);

@@ -133,10 +133,10 @@ void ProjectListModel::appendEntries(std::vector<ProjectEntry> entries)
 
 void ProjectListModel::removeAt(int row)
 {
-    removeRows(QList<int> {row});
+    removeEntries(QList<int> {row});
 }
 
-void ProjectListModel::removeRows(QList<int> rows)
+void ProjectListModel::removeEntries(QList<int> rows)
 {
     rows.removeIf([this](int row) { return row < 0 || row >= count(); });
     std::sort(rows.begin(), rows.end(), std::greater<int>());

@@ -50,7 +50,7 @@ public:
     void appendEntries(std::vector<ProjectEntry> entries);
     void removeAt(int row);
     // Removes the given rows (any order) with one index rebuild.
-    void removeRows(QList<int> rows);
+    void removeEntries(QList<int> rows);
     void clear();
 
     // Replaces what an evaluation decides: the picture, the sub items and

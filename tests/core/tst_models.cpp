@@ -114,7 +114,7 @@ void TestModels::findStaysRightAfterRemovingScatteredRows()
     for (int i = 0; i < 8; ++i)
         model.append(keyOf(i), QString::number(i));
 
-    model.removeRows({6, 1, 3, 2, 6}); // unsorted, a duplicate, one adjacent run
+    model.removeEntries({6, 1, 3, 2, 6}); // unsorted, a duplicate, one adjacent run
     QCOMPARE(keys(model), (QStringList {keyOf(0), keyOf(4), keyOf(5), keyOf(7)}));
     for (int row = 0; row < model.count(); ++row)
         QCOMPARE(model.find(model.entryAt(row).key), row);
