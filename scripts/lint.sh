@@ -49,16 +49,26 @@ database_files() {
     sed -n 's/^ *"file": "\(.*\)",*$/\1/p' "$1" | sed "s|^$root/||" | sort -u
 }
 
+# clang reads the cross build's commands as the same target, with the C++
+# library of the cross compiler (clang does not find it by itself).
+mingw_cxx=x86_64-w64-mingw32-g++-posix
+mingw_options() {
+    printf -- '--extra-arg=--target=x86_64-w64-mingw32'
+    "$mingw_cxx" -xc++ -E -v /dev/null 2>&1 | sed -n '/^#include <...>/,/^End/p' | grep '/include/c++' |
+        while read -r dir; do printf ' --extra-arg=-isystem%s' "$dir"; done
+}
+
 # Runs clang-tidy over the files on stdin against the database in $1, each
 # file's output in a log of its own. $2: export the fixes when not empty;
-# $3, $4: options added to clang-tidy's when not empty.
+# $3: an option added to clang-tidy's when not empty; $4: more of them, a
+# word list.
 run_tidy() {
     # shellcheck disable=SC2016 # expanded by the inner shell
     xargs -r -P "$jobs" -n 1 sh -c '
         work=$0 database=$1 root=$2 fix=$3 option=$4 extra=$5 file=$6
         name=$(printf "%s" "$file" | tr / _)
         clang-tidy -p "$database" --quiet "--header-filter=^$root/(src|tests|tools|bench)/" \
-            ${fix:+"--export-fixes=$work/fixes/$name.yaml"} ${option:+"$option"} ${extra:+"$extra"} \
+            ${fix:+"--export-fixes=$work/fixes/$name.yaml"} ${option:+"$option"} $extra \
             "$file" >"$work/tidy/$name.log" 2>&1 || echo "$file" >>"$work/failed"' \
         "$work" "$1" "$root" "$2" "$3" "$4"
 }
@@ -83,6 +93,7 @@ tidy() {
     comm -23 "$work/sources" "$work/checked" >"$work/rest"
 
     mkdir -p "$work/fixes" "$work/tidy"
+    : >"$work/windows"
     fix=""
     only=""
     if [ "$mode" = --fix ]; then
@@ -91,14 +102,25 @@ tidy() {
     fi
     run_tidy "$build" "$fix" "$only" "" <"$work/checked"
 
+    # The Windows stand-in is built by the cross compiler alone (see
+    # tools/CMakeLists.txt), so no database names it.
+    stand_in=tools/fakevb-win32.cpp
+    if grep -qx "$stand_in" "$work/rest" && command -v "$mingw_cxx" >/dev/null; then
+        sed -i "\|^$stand_in\$|d" "$work/rest"
+        echo "$stand_in" >>"$work/windows"
+        # shellcheck disable=SC2046 # the options are a word list
+        clang-tidy --quiet "--header-filter=^$root/(src|tests|tools|bench)/" \
+            ${fix:+"--export-fixes=$work/fixes/stand-in.yaml"} ${only:+"$only"} "$stand_in" -- \
+            -std=c++17 -municode $(mingw_options | sed 's/--extra-arg=//g') >"$work/tidy/stand-in.log" 2>&1 ||
+            echo "$stand_in" >>"$work/failed"
+    fi
+
     : >"$work/unchecked"
     if [ -s "$work/rest" ]; then
         if [ -f "$windows_build/compile_commands.json" ]; then
-            database_files "$windows_build/compile_commands.json" | comm -12 - "$work/rest" >"$work/windows"
-            comm -23 "$work/rest" "$work/windows" >"$work/unchecked"
-            # The cross build's commands name the mingw compiler; clang
-            # parses them as the same target.
-            run_tidy "$windows_build" "$fix" "$only" --extra-arg=--target=x86_64-w64-mingw32 <"$work/windows"
+            database_files "$windows_build/compile_commands.json" | comm -12 - "$work/rest" >>"$work/windows"
+            sort "$work/windows" | comm -23 "$work/rest" - >"$work/unchecked"
+            run_tidy "$windows_build" "$fix" "$only" "$(mingw_options)" <"$work/windows"
         else
             cp "$work/rest" "$work/unchecked"
         fi
@@ -133,7 +155,7 @@ tidy() {
 
 format() {
     git ls-files '*.cpp' '*.h' >"$work/formatted"
-    xargs -r -P "$jobs" -n 8 sh -c 'clang-format --dry-run -Werror "$@" 2>&1 || :' sh <"$work/formatted" |
+    xargs -r sh -c 'clang-format --dry-run -Werror "$@" 2>&1 || :' sh <"$work/formatted" |
         sed 's/\x1b\[[0-9;]*m//g' >"$work/format.log"
     if grep -q ': error: ' "$work/format.log"; then
         grep ': error: ' "$work/format.log" | sed "s|^$root/||" | cut -d: -f1 | sort | uniq -c |
