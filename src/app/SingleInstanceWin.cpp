@@ -7,7 +7,9 @@
 
 #include <utility>
 
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 namespace vbfleet {
