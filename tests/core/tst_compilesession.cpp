@@ -189,8 +189,11 @@ void TestCompileSession::eachTurnIsRecordedAndLogged()
         QCOMPARE(r.events.mid(started, ended - started).count(QStringLiteral("message ") + name),
                  turn.messages.size());
     }
-    // With one job the list order; the slow first project ends last with more.
-    QCOMPARE(r.finishedTurns.front().key, jobs == 1 ? a : b);
+    // With one job the list order; with more the slow first project ends
+    // last (B and C race each other).
+    if (jobs == 1)
+        QCOMPARE(r.finishedTurns.front().key, a);
+    QCOMPARE(r.finishedTurns.back().key, jobs == 1 ? c : a);
     QCOMPARE(f.logLines(), expectedLog);
     // The messages are given back once reported; the count stays.
     for (const CompileTurn &reported : r.finishedTurns) {
