@@ -1,5 +1,6 @@
 // The command-line mode, run as the real program on generated project trees
 // with the stand-in compiler.
+#include "PinnedTexts.h"
 #include "Processes.h"
 #include "ProjectTree.h"
 #include "TinyDisk.h"
@@ -104,7 +105,7 @@ BuildOutput parseBuild(const QString &out)
     for (const QString &line : splitLines(out)) {
         if (inSummary) {
             result.summary << line;
-            if (line.startsWith(QStringLiteral("要\t")))
+            if (line.startsWith(pinned::kMarked + u'\t'))
                 result.stillMarked << line.mid(2);
         } else if (line.isEmpty()) {
             inSummary = true;
@@ -134,7 +135,7 @@ void checkStoppedSummary(const QString &out)
     QVERIFY2(build.wellFormed, qPrintable(out));
     QCOMPARE(build.count(QStringLiteral("built")), QStringLiteral("0"));
     QCOMPARE(build.count(QStringLiteral("skipped")), QStringLiteral("1"));
-    QVERIFY(build.summary.contains(QStringLiteral("コンパイル中止しました")));
+    QVERIFY(build.summary.contains(pinned::kRunStopped));
     QCOMPARE(build.stillMarked.size(), 3);
 }
 
@@ -528,10 +529,10 @@ void TestCli::statusColumns_data()
                                 << ""
                                 << "Present" << 0;
     QTest::newRow("never built") << "stale"
-                                 << "要"
+                                 << pinned::kMarked
                                  << "NeedsCompile" << 1;
     QTest::newRow("source newer than executable") << "newer source"
-                                                  << "要"
+                                                  << pinned::kMarked
                                                   << "NeedsCompile" << 1;
     QTest::newRow("project file missing") << "missing"
                                           << ""
@@ -596,7 +597,7 @@ void TestCli::statusFollowsTheListFile()
     QCOMPARE(lines.size(), 2);
     // List order, the first line of a repeated key gives the name, and the
     // text runs to the end of the line.
-    QCOMPARE(lines[0].split(u'\t').mid(0, 3), (QStringList {b, QStringLiteral("first B"), QStringLiteral("要")}));
+    QCOMPARE(lines[0].split(u'\t').mid(0, 3), (QStringList {b, QStringLiteral("first B"), pinned::kMarked}));
     QCOMPARE(lines[1].split(u'\t').mid(0, 3), (QStringList {a, QStringLiteral("a=b"), QString()}));
 }
 
@@ -671,7 +672,7 @@ void TestCli::statusTellsWhy()
         why << fields[8];
     }
     QCOMPARE(why, (QStringList {QString(),
-                                QStringLiteral("実行ファイル %1 が見つからない")
+                                pinned::kExecutableNotFound
                                     .arg(QDir::toNativeSeparators(QStringLiteral("bin/NoExe.exe"))),
                                 QStringLiteral("Newer.vbp (%1) が実行ファイルより新しい").arg(timeText(base + 180)),
                                 QStringLiteral("clsWork.cls (%1) が実行ファイルより新しい").arg(timeText(base + 90))}));
@@ -747,8 +748,8 @@ void TestCli::statusWithReferences()
         why << row.section(u'\t', 8, 8);
     }
     // The newer library marks both of its users, the library itself stays.
-    QCOMPARE(marks, (QStringList {"要", "要", ""}));
-    QCOMPARE(why[0], QStringLiteral("%1 (%2) が実行ファイルより新しい")
+    QCOMPARE(marks, (QStringList {pinned::kMarked, pinned::kMarked, ""}));
+    QCOMPARE(why[0], pinned::kNewerThanExecutable
                  .arg(QDir::toNativeSeparators(QStringLiteral("../BIN/Comun.dll")), timeText(ProjectTree::base() + 20)));
 }
 
@@ -864,7 +865,7 @@ void TestCli::listThatCannotBeReadOrDecodedIsReported()
     const QStringList err = splitLines(r.err);
     QVERIFY2(!err.isEmpty() && err[0].contains(list), qPrintable(r.err));
     if (kind == u"folder")
-        QVERIFY2(r.err.contains(QStringLiteral("フォルダです")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(pinned::kReasonFolder), qPrintable(r.err));
     else
         QVERIFY2(r.err.contains(QStringLiteral("CP932")) && r.err.contains(QStringLiteral("CodePage"))
                      && r.err.count(list) == 1,
@@ -920,7 +921,7 @@ void TestCli::buildSelection()
 
     QStringList expectedLog;
     for (const Block &block : out.blocks) {
-        QCOMPARE(block.result, QStringLiteral("実行終了"));
+        QCOMPARE(block.result, pinned::kBuilt);
         QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                     .match(block.time)
                     .hasMatch());
@@ -931,7 +932,7 @@ void TestCli::buildSelection()
     QCOMPARE(out.count(QStringLiteral("built")), QString::number(compiled.size()));
     QCOMPARE(out.count(QStringLiteral("failed")), QStringLiteral("0"));
     QCOMPARE(out.count(QStringLiteral("not started")), QStringLiteral("0"));
-    QVERIFY(out.summary.contains(QStringLiteral("コンパイル終了しました")));
+    QVERIFY(out.summary.contains(pinned::kRunComplete));
     QCOMPARE(out.stillMarked, QStringList());
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 
@@ -958,9 +959,9 @@ void TestCli::buildReportsFailuresAndCrashes()
     const BuildOutput out = parseBuild(r.out);
     QVERIFY2(out.wellFormed, qPrintable(r.out));
     QCOMPARE(out.keys(), (QStringList {good, bad, crash}));
-    QCOMPARE(out.block(good)->result, QStringLiteral("実行終了"));
-    QCOMPARE(out.block(bad)->result, QStringLiteral("エラー終了"));
-    QCOMPARE(out.block(crash)->result, QStringLiteral("エラー終了"));
+    QCOMPARE(out.block(good)->result, pinned::kBuilt);
+    QCOMPARE(out.block(bad)->result, pinned::kFailed);
+    QCOMPARE(out.block(crash)->result, pinned::kFailed);
 
     // Trimmed of spaces, not of tabs; blank and space-only lines dropped.
     const QStringList goodMessages = out.block(good)->messages;
@@ -983,7 +984,7 @@ void TestCli::buildReportsFailuresAndCrashes()
     QCOMPARE(out.count(QStringLiteral("not started")), QStringLiteral("0"));
     QCOMPARE(out.count(QStringLiteral("skipped")), QStringLiteral("0"));
     // The same words as the window's final message.
-    QVERIFY(out.summary.contains(QStringLiteral("コンパイル終了しました（2件失敗）")));
+    QVERIFY(out.summary.contains(pinned::runCompleteWithFailures(2)));
     QCOMPARE(out.stillMarked, (QStringList {bad, crash}));
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 }
@@ -1005,13 +1006,13 @@ void TestCli::compilerThatCannotStart()
     QVERIFY2(out.wellFormed, qPrintable(r.out));
     QCOMPARE(out.keys(), (QStringList {a, b}));
     for (const Block &block : out.blocks) {
-        QCOMPARE(block.result, QStringLiteral("実行失敗"));
+        QCOMPARE(block.result, pinned::kNotStarted);
         QCOMPARE(block.messages, QStringList());
     }
     QVERIFY(!QFile::exists(f.logFile()));
     QCOMPARE(out.count(QStringLiteral("built")), QStringLiteral("0"));
     QCOMPARE(out.count(QStringLiteral("not started")), QStringLiteral("2"));
-    QVERIFY(out.summary.contains(QStringLiteral("コンパイル終了しました（2件失敗）")));
+    QVERIFY(out.summary.contains(pinned::runCompleteWithFailures(2)));
     QCOMPARE(out.stillMarked, (QStringList {a, b}));
     QCOMPARE(f.leftoverTempFiles(), QStringList());
 }
@@ -1040,8 +1041,8 @@ void TestCli::windowsCompilerWithoutWineIsRefused()
         VERIFY_RAN(r);
         QCOMPARE(r.exitCode, 2);
         QCOMPARE(r.out, QString());
-        QVERIFY2(r.err.contains(QStringLiteral("VBパスが設定されていないか不正です(") + compiler + u')'), qPrintable(r.err));
-        QVERIFY2(r.err.contains(QStringLiteral("Wine が見つかりません")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(pinned::kNoCompiler + u'(' + compiler + u')'), qPrintable(r.err));
+        QVERIFY2(r.err.contains(pinned::kNoWine), qPrintable(r.err));
         QVERIFY(!QFile::exists(f.logFile()));
         QCOMPARE(f.leftoverTempFiles(), QStringList());
     }
@@ -1148,10 +1149,10 @@ void TestCli::timeLimitEndsAHungCompiler()
     const BuildOutput out = parseBuild(r.out);
     QVERIFY2(out.wellFormed, qPrintable(r.out));
     QCOMPARE(out.keys(), (QStringList {hung, next}));
-    QCOMPARE(out.block(hung)->result, QStringLiteral("時間切れ"));
+    QCOMPARE(out.block(hung)->result, pinned::kTimedOut);
     QCOMPARE(out.block(hung)->messages,
              QStringList {QStringLiteral("%1秒以内に終わらなかったため、コンパイラを終了しました").arg(timeLimit())});
-    QCOMPARE(out.block(next)->result, QStringLiteral("実行終了"));
+    QCOMPARE(out.block(next)->result, pinned::kBuilt);
     QCOMPARE(out.count(QStringLiteral("timed out")), QStringLiteral("1"));
     QCOMPARE(out.stillMarked, QStringList {hung});
     QCOMPARE(f.leftoverTempFiles(), QStringList());
@@ -1175,7 +1176,7 @@ void TestCli::everyProjectBuiltButOneFailedExitsOne()
     const BuildOutput out = parseBuild(r.out);
     QVERIFY2(out.wellFormed, qPrintable(r.out));
     QCOMPARE(out.stillMarked, QStringList());
-    QCOMPARE(out.block(broken)->result, QStringLiteral("エラー終了"));
+    QCOMPARE(out.block(broken)->result, pinned::kFailed);
     QCOMPARE(r.exitCode, 1);
 }
 
@@ -1327,7 +1328,7 @@ void TestCli::logOnFullDiskEndsWithItsOwnStatus()
     const Run r = f.run({QStringLiteral("--build"), list}, disk.path());
     VERIFY_RAN(r);
     QCOMPARE(r.exitCode, 3);
-    QVERIFY2(r.err.contains(QStringLiteral("compile.log に書き込めません")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(pinned::kLogNotWritten), qPrintable(r.err));
     // The build itself went through and is reported.
     const BuildOutput out = parseBuild(r.out);
     QVERIFY2(out.wellFormed, qPrintable(r.out));

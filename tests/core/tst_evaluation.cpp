@@ -1,3 +1,4 @@
+#include "PinnedTexts.h"
 #include "evaluation/EvaluationPass.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
@@ -538,7 +539,7 @@ void TestEvaluation::evaluatingManyAtOnceMatchesOneByOne()
         QCOMPARE(list.entryAt(row).subItems, one.subItems);
         QCOMPARE(list.entryAt(row).icon, one.icon);
     }
-    QCOMPARE(list.entryAt(1).subItem(StatusMark), QStringLiteral("要"));
+    QCOMPARE(list.entryAt(1).subItem(StatusMark), pinned::kMarked);
     QVERIFY(list.entryAt(0).subItem(StatusMark).isEmpty());
     QCOMPARE(list.entryAt(3).icon, EntryIcon::Missing);
 }

@@ -1,5 +1,6 @@
 // The window's commands: its toolbar, menus and context menus, what they
 // enable and when, and the layout and view options they change.
+#include "PinnedTexts.h"
 #include "ProjectTree.h"
 #include "WindowFixture.h"
 
@@ -567,25 +568,25 @@ void TestCommands::commandStateFollowsTheData_data()
 
     const QStringList base {"Open", "Add"};
     const QStringList saveable {"Open", "Save", "Add", "FileSave"};
-    QTest::newRow("empty, no file name") << "none" << 0 << 0 << 0 << "usable" << base << "0件のファイル";
+    QTest::newRow("empty, no file name") << "none" << 0 << 0 << 0 << "usable" << base << pinned::fileCount(0);
     QTest::newRow("loaded, then every entry removed")
-        << "file emptied" << 1 << 1 << 0 << "usable" << saveable << "0件のファイル";
+        << "file emptied" << 1 << 1 << 0 << "usable" << saveable << pinned::fileCount(0);
     QTest::newRow("added, no file name, nothing selected")
-        << "added" << 1 << 0 << 0 << "usable" << saveable + QStringList {"AllComp", "CompileAll"} << "1件のファイル";
+        << "added" << 1 << 0 << 0 << "usable" << saveable + QStringList {"AllComp", "CompileAll"} << pinned::fileCount(1);
     QTest::newRow("selected, one needs compiling")
         << "file" << 1 << 1 << 1 << "usable"
         << saveable
             + QStringList {"Delete", "SelComp", "AutoComp", "AllComp", "EditRemove", "CompileSelected", "CompileNeeded",
                            "CompileAll"}
-        << "2件のファイル";
+        << pinned::fileCount(2);
     const QStringList editable = saveable + QStringList {"Delete", "EditRemove"};
-    QTest::newRow("compiler path empty") << "file" << 1 << 1 << 1 << "empty" << editable << "2件のファイル";
-    QTest::newRow("compiler path a folder") << "file" << 1 << 1 << 1 << "folder" << editable << "2件のファイル";
-    QTest::newRow("compiler file gone") << "file" << 1 << 1 << 1 << "gone" << editable << "2件のファイル";
+    QTest::newRow("compiler path empty") << "file" << 1 << 1 << 1 << "empty" << editable << pinned::fileCount(2);
+    QTest::newRow("compiler path a folder") << "file" << 1 << 1 << 1 << "folder" << editable << pinned::fileCount(2);
+    QTest::newRow("compiler file gone") << "file" << 1 << 1 << 1 << "gone" << editable << pinned::fileCount(2);
     QTest::newRow("twelve entries, all stale")
         << "file" << 0 << 12 << 0 << "usable"
         << saveable + QStringList {"AutoComp", "AllComp", "CompileNeeded", "CompileAll"}
-        << "12件のファイル";
+        << pinned::fileCount(12);
 }
 
 void TestCommands::commandStateFollowsTheData()
@@ -671,7 +672,7 @@ void TestCommands::everyMenuPreparationRecomputesTheButtons()
 
     openFromMenuBar(w, menu);
     QCOMPARE(enabledOf(w, kSevenButtons), kSevenButtons);
-    QCOMPARE(w.panel(QStringLiteral("Count"))->text(), QStringLiteral("2件のファイル"));
+    QCOMPARE(w.panel(QStringLiteral("Count"))->text(), pinned::fileCount(2));
 }
 
 void TestCommands::commandsRecomputeAndLayOutAsListed_data()
@@ -798,10 +799,10 @@ void TestCommands::shortcutKeysRunTheirItemsWhenEnabled_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("marked");
     QTest::newRow("Ctrl+N empties the list") << "Ctrl+N" << true << QStringList {} << 0 << 0;
-    QTest::newRow("Ctrl+O opens a list") << "Ctrl+O" << true << QStringList {"コンパイルリスト読込み"} << 2 << 1;
-    QTest::newRow("Ctrl+S saves the list") << "Ctrl+S" << true << QStringList {"コンパイルリスト保存"} << 2 << 1;
+    QTest::newRow("Ctrl+O opens a list") << "Ctrl+O" << true << QStringList {pinned::kOpenListTitle} << 2 << 1;
+    QTest::newRow("Ctrl+S saves the list") << "Ctrl+S" << true << QStringList {pinned::kSaveListTitle} << 2 << 1;
     QTest::newRow("Ctrl+S with nothing to save") << "Ctrl+S" << false << QStringList {} << 0 << 0;
-    QTest::newRow("Ctrl+A adds projects") << "Ctrl+A" << true << QStringList {"プロジェクトの追加"} << 2 << 1;
+    QTest::newRow("Ctrl+A adds projects") << "Ctrl+A" << true << QStringList {pinned::kAddProjectsTitle} << 2 << 1;
     QTest::newRow("F5 evaluates again") << "F5" << true << QStringList {} << 2 << 0;
 }
 
@@ -842,9 +843,9 @@ void TestCommands::shortcutKeysWorkWhileTheMenuBarHasTheFocus_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("dialog");
     QTest::newRow("Ctrl+O") << "Ctrl+O"
-                            << "コンパイルリスト読込み";
+                            << pinned::kOpenListTitle;
     QTest::newRow("Ctrl+A") << "Ctrl+A"
-                            << "プロジェクトの追加";
+                            << pinned::kAddProjectsTitle;
 }
 
 void TestCommands::shortcutKeysWorkWhileTheMenuBarHasTheFocus()
@@ -910,11 +911,11 @@ void TestCommands::cancelledCompileLeavesButtonsByItsCaller_data()
     QTest::addColumn<QStringList>("enabled");
     // The entry's context menu calls nothing afterwards.
     QTest::newRow("context menu") << "PopupCompile"
-                                  << "選択されているプロジェクトをコンパイルします" << QStringList {};
+                                  << pinned::kConfirmSelected << QStringList {};
     QTest::newRow("toolbar") << "AllComp"
-                             << "全てのプロジェクトをコンパイルします" << kSevenButtons;
+                             << pinned::kConfirmAll << kSevenButtons;
     QTest::newRow("Compile menu") << "CompileNeeded"
-                                  << "必要なプロジェクトをコンパイルします" << kSevenButtons;
+                                  << pinned::kConfirmNeeded << kSevenButtons;
 }
 
 void TestCommands::cancelledCompileLeavesButtonsByItsCaller()
@@ -1022,7 +1023,7 @@ void TestCommands::clearLogAsksAndEmptiesToOneBlankRow()
     header.kind = LogRow::Kind::Header;
     header.key = QStringLiteral("a.vbp:1");
     header.name = QStringLiteral("a.vbp");
-    header.comment = QStringLiteral("実行終了");
+    header.comment = pinned::kBuilt;
     w.logModel()->append(header);
     w.logModel()->appendBlank();
     QCOMPARE(w.logModel()->count(), 3);
@@ -1089,7 +1090,7 @@ void TestCommands::exitAsksTheSaveQuestionFirst()
         w.menuItem(MenuItem::FileExit)->trigger();
     }
     QCOMPARE(f.dialogs.prompts(),
-             modified ? QStringList {QStringLiteral("コンパイルリストを保存しますか？")} : QStringList {});
+             modified ? QStringList {pinned::kSaveQuestion} : QStringList {});
     QCOMPARE(w.isVisible(), !closes);
     if (!closes) {
         QVERIFY(w.listModified());
@@ -1123,7 +1124,7 @@ void TestCommands::sessionEndAsksAndNeverDiscardsSilently()
 
     QCOMPARE(w.sessionMayEnd(mayAsk), mayEnd);
     QCOMPARE(f.dialogs.prompts(),
-             modified && mayAsk ? QStringList {QStringLiteral("コンパイルリストを保存しますか？")} : QStringList {});
+             modified && mayAsk ? QStringList {pinned::kSaveQuestion} : QStringList {});
     // The list is still there either way; only an answer clears the flag.
     QCOMPARE(w.projectModel()->count(), 2);
     QCOMPARE(w.listModified(), modified && !(mayAsk && answer == mb::No));
@@ -1311,8 +1312,8 @@ void TestCommands::minimisedCaptionShowsTheInfoText_data()
 {
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("after a run") << "コンパイル終了しました"
-                                 << "コンパイル終了しました";
+    QTest::newRow("after a run") << pinned::kRunComplete
+                                 << pinned::kRunComplete;
     QTest::newRow("no info text") << ""
                                   << "VB Fleet";
 }

@@ -1,5 +1,6 @@
 // The window's compile list commands: loading and saving lists, the save
 // question, and adding, removing and sorting projects, on real files.
+#include "PinnedTexts.h"
 #include "ProjectTree.h"
 #include "TinyDisk.h"
 #include "WindowFixture.h"
@@ -26,15 +27,10 @@
 using namespace vbfleet;
 
 namespace {
-const QString kSaveQuestion = QStringLiteral("コンパイルリストを保存しますか？");
-const QString kAllConfirm = QStringLiteral("全てのプロジェクトをコンパイルします");
-const QString kRunComplete = QStringLiteral("コンパイル終了しました");
-const QString kOpenTitle = QStringLiteral("コンパイルリスト読込み");
-const QString kSaveTitle = QStringLiteral("コンパイルリスト保存");
 
 QString missingMessage(const QString &path)
 {
-    return QStringLiteral("ファイルが有りません(") + path + u')';
+    return pinned::kNoSuchFile + path + u')';
 }
 
 // Passes everything on to the scripted service and notes who owns each box,
@@ -276,7 +272,7 @@ void TestListCommands::savedListLoadsBackInTheSameOrder()
     w.AddDroppedProjects(drop.get());
     const QStringList before = entriesOf(w);
     QCOMPARE(before, (QStringList{b + QStringLiteral("=Tool"), a + QStringLiteral("=a=b"), c + QStringLiteral("=C.vbp")}));
-    QCOMPARE(w.projectModel()->entryAt(1).subItem(StatusMark), QStringLiteral("要"));
+    QCOMPARE(w.projectModel()->entryAt(1).subItem(StatusMark), pinned::kMarked);
 
     const QString saved = f.path(QStringLiteral("lists/saved.bset"));
     f.dialogs.fileAnswers = {saved};
@@ -393,9 +389,9 @@ void TestListCommands::missingListIsReportedAndChangesNothing_data()
     // Empty when the file is not there; else why it cannot be read.
     QTest::addColumn<QString>("reason");
     QTest::newRow("no such file") << QStringLiteral("elsewhere/gone.bset") << QString();
-    QTest::newRow("a folder") << QStringLiteral("elsewhere") << QStringLiteral("フォルダです");
+    QTest::newRow("a folder") << QStringLiteral("elsewhere") << pinned::kReasonFolder;
 #ifdef Q_OS_UNIX
-    QTest::newRow("a device") << QStringLiteral("/dev/null") << QStringLiteral("通常のファイルではありません");
+    QTest::newRow("a device") << QStringLiteral("/dev/null") << pinned::kReasonNotAFile;
 #endif
 }
 
@@ -418,7 +414,7 @@ void TestListCommands::missingListIsReportedAndChangesNothing()
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].prompt,
              reason.isEmpty() ? missingMessage(missing)
-                              : QStringLiteral("コンパイルリストを読み込めません(") + QDir::toNativeSeparators(missing)
+                              : pinned::kCannotReadList + QDir::toNativeSeparators(missing)
                                     + QStringLiteral(")\n")
                                     + reason);
     QCOMPARE(f.dialogs.messages[0].flags, mb::Exclamation);
@@ -459,7 +455,7 @@ void TestListCommands::listTheUserMayNotReadIsReportedAndChangesNothing()
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QVERIFY2(f.dialogs.messages[0].prompt.startsWith(QStringLiteral("コンパイルリストを読み込めません(") + locked
+    QVERIFY2(f.dialogs.messages[0].prompt.startsWith(pinned::kCannotReadList + locked
                                                      + QStringLiteral(")\n")),
              qPrintable(f.dialogs.messages[0].prompt));
     // The reason is there, not only the file name.
@@ -547,7 +543,7 @@ void TestListCommands::undecodableFilesAreReportedOnceAndNotSaved()
     QCOMPARE(f.dialogs.messages.size(), 1);
     const QString said = f.dialogs.messages[0].prompt;
     QVERIFY2(said.contains(list) && said.contains(QStringLiteral("CP932")) && said.contains(QStringLiteral("「CodePage」"))
-                 && said.contains(QStringLiteral("ほかに1件")),
+                 && said.contains(pinned::others(1)),
              qPrintable(said));
     QCOMPARE(f.dialogs.messages[0].flags, mb::Exclamation);
     QVERIFY(f.everythingOwnedByWindow());
@@ -577,7 +573,7 @@ void TestListCommands::undecodableFilesAreReportedOnceAndNotSaved()
     f.dialogs.answers = {mb::No};
     w.LoadCompileList(onlyProject);
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QVERIFY2(f.dialogs.messages[0].prompt.contains(b) && !f.dialogs.messages[0].prompt.contains(QStringLiteral("ほかに")),
+    QVERIFY2(f.dialogs.messages[0].prompt.contains(b) && !f.dialogs.messages[0].prompt.contains(pinned::kOthers),
              qPrintable(f.dialogs.messages[0].prompt));
 }
 
@@ -719,7 +715,7 @@ void TestListCommands::openDialogLoadsTheChosenList()
     const FileDialogState &open = f.dialogs.fileDialogs[0].state;
     QCOMPARE(open.flags, fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist);
     QCOMPARE(open.filter, QStringLiteral("コンパイルリスト(*.bset) | *.bset | VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg"));
-    QCOMPARE(open.title, kOpenTitle);
+    QCOMPARE(open.title, pinned::kOpenListTitle);
     QCOMPARE(open.initialDir, f.path(QStringLiteral("lists")));
     QCOMPARE(open.fileName, start);
     QCOMPARE(f.dialogs.fileDialogs[0].mode, FileDialogMode::Open);
@@ -764,7 +760,7 @@ void TestListCommands::saveWritesExactlyTheChosenName()
     const FileDialogState &save = f.dialogs.fileDialogs[0].state;
     QCOMPARE(save.flags, fd::HideReadOnly | fd::PathMustExist | fd::CreatePrompt | fd::NoReadOnlyReturn);
     QCOMPARE(save.filter, QStringLiteral("ｺﾝﾊﾟｲﾙﾘｽﾄ(*.bset) | *.bset"));
-    QCOMPARE(save.title, kSaveTitle);
+    QCOMPARE(save.title, pinned::kSaveListTitle);
     QCOMPARE(save.initialDir, f.path(QStringLiteral("lists")));
     QCOMPARE(save.fileName, start);
     QCOMPARE(f.dialogs.fileDialogs[0].mode, FileDialogMode::Save);
@@ -929,7 +925,7 @@ void TestListCommands::modifiedListAsksBeforeItGoes()
     f.dialogs.answers = {answer};
     QStringList expectedDialogs;
     if (answer == mb::Yes) {
-        expectedDialogs.append(kSaveTitle);
+        expectedDialogs.append(pinned::kSaveListTitle);
         if (save == u"ok")
             f.dialogs.fileAnswers.append(saved);
         else if (save == u"fails")
@@ -940,7 +936,7 @@ void TestListCommands::modifiedListAsksBeforeItGoes()
     if (command == u"open") {
         f.dialogs.fileAnswers.append(other);
         if (goesOn)
-            expectedDialogs.append(kOpenTitle);
+            expectedDialogs.append(pinned::kOpenListTitle);
     }
 
     if (command == u"new")
@@ -955,7 +951,7 @@ void TestListCommands::modifiedListAsksBeforeItGoes()
         w.close();
 
     QVERIFY(!f.dialogs.messages.isEmpty());
-    QCOMPARE(f.dialogs.messages[0].prompt, kSaveQuestion);
+    QCOMPARE(f.dialogs.messages[0].prompt, pinned::kSaveQuestion);
     QCOMPARE(f.dialogs.messages[0].flags, mb::YesNoCancel | mb::Information);
     QCOMPARE(f.dialogs.messages[0].title, QString());
     QCOMPARE(f.dialogs.messages.size(), save == u"fails" ? 2 : 1);
@@ -1070,7 +1066,7 @@ void TestListCommands::addDialogAppendsTheChosenProjects()
     QCOMPARE(add.flags,
              fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer | fd::LongNames);
     QCOMPARE(add.filter, QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg"));
-    QCOMPARE(add.title, QStringLiteral("プロジェクトの追加"));
+    QCOMPARE(add.title, pinned::kAddProjectsTitle);
     QCOMPARE(add.initialDir, f.path(QStringLiteral("adds")));
     QVERIFY(add.fileName.isEmpty());
     QCOMPARE(f.dialogs.fileDialogs[1].mode, FileDialogMode::Open);
@@ -1107,7 +1103,7 @@ void TestListCommands::listedProjectIsEvaluatedAgainNotAddedTwice()
     const QString start = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=Custom"), b + QStringLiteral("=B")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
-    QCOMPARE(w.projectModel()->entryAt(0).subItem(StatusMark), QStringLiteral("要"));
+    QCOMPARE(w.projectModel()->entryAt(0).subItem(StatusMark), pinned::kMarked);
     // A is built meanwhile; finding it again must show that.
     f.tree.executable(QStringLiteral("A"), ProjectTree::base() + 3600);
 
@@ -1375,7 +1371,7 @@ void TestListCommands::listIsHeldBackDuringARun()
     };
     f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
         // The command comes in while the run lets window events through.
-        if (m.prompt == kAllConfirm)
+        if (m.prompt == pinned::kConfirmAll)
             QTimer::singleShot(0, &w, act);
         return mb::Ok;
     };
@@ -1388,7 +1384,7 @@ void TestListCommands::listIsHeldBackDuringARun()
     QCOMPARE(w.fileName(), run);
     QVERIFY(w.listModified());
     QVERIFY(!w.lastHint().isEmpty());
-    QCOMPARE(f.dialogs.prompts(), (QStringList{kAllConfirm, kRunComplete}));
+    QCOMPARE(f.dialogs.prompts(), (QStringList{pinned::kConfirmAll, pinned::kRunComplete}));
     QVERIFY(f.dialogs.fileDialogs.isEmpty());
     QVERIFY(!w.compiling());
 }

@@ -1,4 +1,5 @@
 // The main window's start-up, its settings, and the compile run.
+#include "PinnedTexts.h"
 #include "ProjectTree.h"
 #include "WindowFixture.h"
 
@@ -23,10 +24,6 @@
 using namespace vbfleet;
 
 namespace {
-const QString kNoCompiler = QStringLiteral("VBパスが設定されていないか不正です");
-const QString kAllConfirm = QStringLiteral("全てのプロジェクトをコンパイルします");
-const QString kNeededConfirm = QStringLiteral("必要なプロジェクトをコンパイルします");
-const QString kStopQuestion = QStringLiteral("コンパイル中です。中止しますか？");
 
 QStringList headerKeys(const LogModel &log)
 {
@@ -115,7 +112,7 @@ void TestWindow::firstStartUsesDefaultsAndAsksForCompiler()
     QCOMPARE(int(w.splitter()->barTop()), expectedVPos);
 
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QCOMPARE(f.dialogs.messages[0].prompt, kNoCompiler);
+    QCOMPARE(f.dialogs.messages[0].prompt, pinned::kNoCompiler);
     QCOMPARE(f.dialogs.messages[0].flags, mb::Exclamation);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
@@ -128,7 +125,7 @@ void TestWindow::firstStartUsesDefaultsAndAsksForCompiler()
     // Cancelled: the program runs on without a compiler.
     QVERIFY(w.compilerPath().isEmpty());
     QVERIFY(!w.toolButton(QStringLiteral("AllComp"))->isEnabled());
-    QCOMPARE(w.panel(QStringLiteral("Count"))->text(), QStringLiteral("0件のファイル"));
+    QCOMPARE(w.panel(QStringLiteral("Count"))->text(), pinned::fileCount(0));
     QCOMPARE(w.logModel()->count(), 1);
     QCOMPARE(w.logModel()->rowAt(0).kind, LogRow::Kind::Blank);
     QVERIFY(!w.listModified());
@@ -147,7 +144,7 @@ void TestWindow::unusableStoredCompilerAsksAgain()
     WindowFixture f;
     f.storeSetting(QStringLiteral("VBPath"), f.path(stored));
     f.load();
-    QCOMPARE(f.dialogs.prompts(), QStringList {kNoCompiler});
+    QCOMPARE(f.dialogs.prompts(), QStringList {pinned::kNoCompiler});
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
     QVERIFY(f.window->compilerPath().isEmpty());
 }
@@ -296,10 +293,10 @@ void TestWindow::startupNoticesInInfoPanel_data()
 
     QTest::newRow("nothing to say") << QString() << false << QStringList {};
     QTest::newRow("single-instance doubt")
-        << "二重起動を確かめられないため" << false << QStringList {"二重起動を確かめられないため"};
-    QTest::newRow("log in the user's folder") << QString() << true << QStringList {"compile.log は ", "fallback"};
-    QTest::newRow("both") << "二重起動を確かめられないため" << true
-                          << QStringList {"二重起動を確かめられないため", "compile.log は ", "fallback"};
+        << pinned::kInstanceCheckDoubted << false << QStringList {pinned::kInstanceCheckDoubted};
+    QTest::newRow("log in the user's folder") << QString() << true << QStringList {pinned::kLogInFallback, "fallback"};
+    QTest::newRow("both") << pinned::kInstanceCheckDoubted << true
+                          << QStringList {pinned::kInstanceCheckDoubted, pinned::kLogInFallback, "fallback"};
 }
 
 void TestWindow::startupNoticesInInfoPanel()
@@ -400,8 +397,8 @@ void TestWindow::twoRunsOfOneProjectGetTheirOwnKeys()
     QVERIFY(keys.contains(app + QStringLiteral(":1:2")));
     QVERIFY(keys.contains(app + QStringLiteral(":2:1")));
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header),
-             (QStringList {QStringLiteral("実行終了"), QStringLiteral("実行終了")}));
-    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
+             (QStringList {pinned::kBuilt, pinned::kBuilt}));
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), pinned::kRunComplete);
     // The final message: an OK box over everything, with the information icon.
     QCOMPARE(f.dialogs.messages.last().flags, mb::SystemModal | mb::Information);
     // Built now, so the re-evaluation after the run took the mark away.
@@ -459,12 +456,12 @@ void TestWindow::compilerThatCannotStartIsReportedPerProject()
 
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {a, b}));
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header),
-             (QStringList {QStringLiteral("実行失敗"), QStringLiteral("実行失敗")}));
+             (QStringList {pinned::kNotStarted, pinned::kNotStarted}));
     QVERIFY(w.logModel()->rowAt(1).failed);
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QVERIFY(f.logFileText().isEmpty());
     // Not one was built: the end says so, with the exclamation icon.
-    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました（2件失敗）"));
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), pinned::runCompleteWithFailures(2));
     QCOMPARE(f.dialogs.messages.last().flags, mb::SystemModal | mb::Exclamation);
     QVERIFY(QDir(f.path(QStringLiteral("tmp"))).isEmpty());
 }
@@ -481,7 +478,7 @@ void TestWindow::compilerWithoutOutputFileEndsQuietly()
     w.CompileProjects(CompileMode::All);
     QVERIFY(f.waitForRun());
 
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {QStringLiteral("実行終了")});
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {pinned::kBuilt});
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QCOMPARE(w.logList()->selectionModel()->currentIndex().row(), 1); // the header
 }
@@ -506,17 +503,17 @@ void TestWindow::windowsCompilerWithoutWineSaysWhy()
     // Asked at start-up, the user insists on the compiler.
     f.dialogs.fileAnswers = {compiler};
     frmComp &w = f.load();
-    QCOMPARE(f.dialogs.prompts(), QStringList {kNoCompiler + QStringLiteral("\nWine が見つかりません")});
+    QCOMPARE(f.dialogs.prompts(), QStringList {pinned::kNoCompiler + u'\n' + pinned::kNoWine});
     QCOMPARE(w.compilerPath(), compiler);
 
     f.loadProjects({app});
     f.dialogs.answers = {mb::Ok, mb::Ok};
     w.CompileProjects(CompileMode::All);
     QVERIFY(f.waitForRun());
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {QStringLiteral("実行失敗")});
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), QStringList {pinned::kNotStarted});
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QVERIFY(f.logFileText().isEmpty());
-    QVERIFY2(w.panel(QStringLiteral("Info"))->text().endsWith(QStringLiteral("Wine が見つかりません")),
+    QVERIFY2(w.panel(QStringLiteral("Info"))->text().endsWith(pinned::kNoWine),
              qPrintable(w.panel(QStringLiteral("Info"))->text()));
     QCOMPARE(f.dialogs.prompts().last(), w.panel(QStringLiteral("Info"))->text());
 }
@@ -556,11 +553,11 @@ void TestWindow::neededModeCompilesOnlyMarkedProjects()
     frmComp &w = f.load();
     f.loadProjects({fresh, stale});
     QVERIFY(w.projectModel()->entryAt(0).subItem(StatusMark).isEmpty());
-    QCOMPARE(w.projectModel()->entryAt(1).subItem(StatusMark), QStringLiteral("要"));
+    QCOMPARE(w.projectModel()->entryAt(1).subItem(StatusMark), pinned::kMarked);
 
     QStringList infoTexts;
     f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
-        if (m.prompt == kNeededConfirm)
+        if (m.prompt == pinned::kConfirmNeeded)
             return mb::Ok;
         return std::nullopt;
     };
@@ -570,7 +567,7 @@ void TestWindow::neededModeCompilesOnlyMarkedProjects()
     QVERIFY(f.waitForRun());
 
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList {stale});
-    QVERIFY(infoTexts.contains(stale + QStringLiteral("をコンパイル中・・・")));
+    QVERIFY(infoTexts.contains(stale + pinned::kCompiling));
     QVERIFY(w.projectModel()->entryAt(1).subItem(StatusMark).isEmpty());
 }
 
@@ -586,7 +583,7 @@ void TestWindow::stopDuringProjectFinishesItAndSkipsTheRest()
     frmComp &w = f.load();
     f.loadProjects(projects);
     f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
-        if (m.prompt == kStopQuestion)
+        if (m.prompt == pinned::kStopQuestion)
             return mb::Yes;
         return mb::Ok;
     };
@@ -595,16 +592,16 @@ void TestWindow::stopDuringProjectFinishesItAndSkipsTheRest()
     w.CompileProjects(CompileMode::All);
     QVERIFY(f.waitForRun());
 
-    QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
+    QVERIFY(f.dialogs.prompts().contains(pinned::kStopQuestion));
     QVERIFY(w.isVisible());
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {projects[0], projects[1]}));
     // The project in hand got all its rows.
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message, 0).contains(projects[1] + QStringLiteral(":1:3")));
-    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), pinned::kRunStopped);
     QCOMPARE(f.dialogs.messages.last().flags, mb::SystemModal | mb::Exclamation);
     // Every entry was evaluated again: the two built ones lost their mark.
     QVERIFY(w.projectModel()->entryAt(1).subItem(StatusMark).isEmpty());
-    QCOMPARE(w.projectModel()->entryAt(2).subItem(StatusMark), QStringLiteral("要"));
+    QCOMPARE(w.projectModel()->entryAt(2).subItem(StatusMark), pinned::kMarked);
     QVERIFY(!w.compiling());
 }
 
@@ -618,16 +615,16 @@ void TestWindow::stopQuestionAnsweredNoLetsTheRunGoOn()
     frmComp &w = f.load();
     f.loadProjects({a, b});
     f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
-        return m.prompt == kStopQuestion ? mb::No : mb::Ok;
+        return m.prompt == pinned::kStopQuestion ? mb::No : mb::Ok;
     };
     whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.close(); });
     w.CompileProjects(CompileMode::All);
     QVERIFY(f.waitForRun());
 
-    QVERIFY(f.dialogs.prompts().contains(kStopQuestion));
+    QVERIFY(f.dialogs.prompts().contains(pinned::kStopQuestion));
     QVERIFY(w.isVisible());
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {a, b}));
-    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), pinned::kRunComplete);
 }
 
 void TestWindow::exitDuringRunAsksAfterCurrentProject_data()
@@ -652,7 +649,7 @@ void TestWindow::exitDuringRunAsksAfterCurrentProject()
     w.setListModified(true);
     bool compilingWhenAsked = true;
     f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
-        if (m.prompt == QStringLiteral("コンパイルリストを保存しますか？")) {
+        if (m.prompt == pinned::kSaveQuestion) {
             compilingWhenAsked = w.compiling();
             return answer;
         }
@@ -664,7 +661,7 @@ void TestWindow::exitDuringRunAsksAfterCurrentProject()
 
     // The project in hand is finished, the rest is left; then the question.
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList {a});
-    QVERIFY(f.dialogs.prompts().contains(QStringLiteral("コンパイルリストを保存しますか？")));
+    QVERIFY(f.dialogs.prompts().contains(pinned::kSaveQuestion));
     QVERIFY(!compilingWhenAsked);
     QCOMPARE(w.isVisible(), !closes);
     if (!closes) {
@@ -672,7 +669,7 @@ void TestWindow::exitDuringRunAsksAfterCurrentProject()
         QCOMPARE(w.projectModel()->count(), 2);
         // Staying on, the marks show what the run built.
         QCOMPARE(w.projectModel()->entryAt(0).subItem(StatusMark), QString());
-        QCOMPARE(w.projectModel()->entryAt(1).subItem(StatusMark), QStringLiteral("要"));
+        QCOMPARE(w.projectModel()->entryAt(1).subItem(StatusMark), pinned::kMarked);
         QVERIFY(!w.compiling());
     }
 }
@@ -700,7 +697,7 @@ void TestWindow::compileCommandDuringARunIsHeldBack()
 
     QVERIFY(buttonsOff);
     // No second confirmation, no second run: the first one went on to its end.
-    QCOMPARE(f.dialogs.prompts(), (QStringList {kAllConfirm, QStringLiteral("コンパイル終了しました")}));
+    QCOMPARE(f.dialogs.prompts(), (QStringList {pinned::kConfirmAll, pinned::kRunComplete}));
     QCOMPARE(headerKeys(*w.logModel()), (QStringList {a + QStringLiteral(":1"), b + QStringLiteral(":1")}));
     QVERIFY(!w.lastHint().isEmpty());
     QCOMPARE(w.runNumber(), 1);
@@ -715,11 +712,11 @@ void TestWindow::resultsShowInTheLog_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("lastMessage");
 
-    QTest::newRow("built") << QStringList {"'fakevb: lines 1"} << 0 << "実行終了"
+    QTest::newRow("built") << QStringList {"'fakevb: lines 1"} << 0 << pinned::kBuilt
                            << "succeeded.";
-    QTest::newRow("compile error") << QStringList {"'fakevb: fail"} << 0 << "エラー終了"
+    QTest::newRow("compile error") << QStringList {"'fakevb: fail"} << 0 << pinned::kFailed
                                    << "failed.";
-    QTest::newRow("ran, exit code not 0") << QStringList {"'fakevb: exitcode 3"} << 0 << "エラー終了"
+    QTest::newRow("ran, exit code not 0") << QStringList {"'fakevb: exitcode 3"} << 0 << pinned::kFailed
                                           << "succeeded.";
     // The limit holds for the next project too, which must still finish in
     // time: a start of the stand-in under Wine can take seconds on a busy machine.
@@ -728,7 +725,7 @@ void TestWindow::resultsShowInTheLog_data()
 #else
     const int limit = 1;
 #endif
-    QTest::newRow("never ends") << QStringList {"'fakevb: sleep 60000"} << limit << "時間切れ"
+    QTest::newRow("never ends") << QStringList {"'fakevb: sleep 60000"} << limit << pinned::kTimedOut
                                 << QStringLiteral("%1秒以内に終わらなかったため、コンパイラを終了しました").arg(limit);
 }
 
@@ -756,7 +753,7 @@ void TestWindow::resultsShowInTheLog()
     const int header = log.find(app + QStringLiteral(":1"));
     QVERIFY(header >= 0);
     QCOMPARE(log.rowAt(header).comment, result);
-    QCOMPARE(log.rowAt(log.find(next + QStringLiteral(":1"))).comment, QStringLiteral("実行終了"));
+    QCOMPARE(log.rowAt(log.find(next + QStringLiteral(":1"))).comment, pinned::kBuilt);
     const bool built = result == u"実行終了";
     // A project that was not built is drawn in red, its header and its messages.
     int row = header;
@@ -767,7 +764,7 @@ void TestWindow::resultsShowInTheLog()
     QVERIFY(!log.rowAt(row).failed);
 
     const QString info
-        = built ? QStringLiteral("コンパイル終了しました") : QStringLiteral("コンパイル終了しました（1件失敗）");
+        = built ? pinned::kRunComplete : pinned::runCompleteWithFailures(1);
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), info);
     QCOMPARE(f.dialogs.messages.last().prompt, info);
     QCOMPARE(f.dialogs.messages.last().flags, mb::SystemModal | (built ? mb::Information : mb::Exclamation));
@@ -814,7 +811,7 @@ void TestWindow::parallelJobsKeepEachProjectsRowsTogether()
         if (r.kind == LogRow::Kind::Header) {
             key = r.key;
             n = 0;
-            QCOMPARE(r.comment, QStringLiteral("実行終了"));
+            QCOMPARE(r.comment, pinned::kBuilt);
         } else {
             QCOMPARE(r.key, key + u':' + QString::number(++n));
         }
@@ -831,7 +828,7 @@ void TestWindow::parallelJobsKeepEachProjectsRowsTogether()
             .match(text)
             .hasMatch();
     }));
-    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル終了しました"));
+    QCOMPARE(w.panel(QStringLiteral("Info"))->text(), pinned::kRunComplete);
     // compile.log: each project's lines in one piece.
     QStringList seen;
     QString current;
