@@ -5,6 +5,7 @@
 #include "ProjectTree.h"
 #include "TinyDisk.h"
 #include "WindowFixture.h"
+#include "WindowLog.h"
 
 #include "app/StatusBar.h"
 #include "app/LogModel.h"
@@ -20,17 +21,6 @@
 using namespace vbfleet;
 
 namespace {
-
-
-QStringList rowsOf(const LogModel &log, LogRow::Kind kind)
-{
-    QStringList texts;
-    for (int i = 0; i < log.count(); ++i) {
-        if (log.rowAt(i).kind == kind)
-            texts.append(log.rowAt(i).comment);
-    }
-    return texts;
-}
 
 // A compiler that begins its output file, leaves a process of its own
 // behind and never ends, as an IDE waiting on a dialog does.
