@@ -1,3 +1,4 @@
+#include "PinnedTexts.h"
 #include "ProjectTree.h"
 #include "TinyDisk.h"
 #include "list/CompileListFile.h"
@@ -249,11 +250,11 @@ void TestCompileListFile::unreadableListSaysWhy_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("folder") << "folder" << QStringLiteral("フォルダです");
-    QTest::newRow("device") << "device" << QStringLiteral("通常のファイルではありません");
+    QTest::newRow("folder") << "folder" << pinned::kReasonFolder;
+    QTest::newRow("device") << "device" << pinned::kReasonNotAFile;
     // A pipe would block the reader until someone writes to it.
-    QTest::newRow("pipe") << "pipe" << QStringLiteral("通常のファイルではありません");
-    QTest::newRow("missing") << "missing" << QStringLiteral("ファイルが有りません");
+    QTest::newRow("pipe") << "pipe" << pinned::kReasonNotAFile;
+    QTest::newRow("missing") << "missing" << pinned::kReasonMissing;
 }
 
 void TestCompileListFile::unreadableListSaysWhy()

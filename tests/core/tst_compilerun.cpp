@@ -1,10 +1,10 @@
 // The compile run on its own: results, the time limit, stopping, parallel
 // jobs and their order, with the stand-in compiler and small shell scripts.
+#include "PinnedTexts.h"
 #include "ProjectTree.h"
 
 #include "compile/CompileRun.h"
 #include "list/ProjectListModel.h"
-#include "text/Messages.h"
 #include "services/TempFileService.h"
 
 #include <QSignalSpy>
@@ -304,7 +304,7 @@ void TestCompileRun::timeLimitEndsTheProcessTree()
     QCOMPARE(r.results, (QList<CompileResult> {CompileResult::TimedOut, CompileResult::TimedOut}));
     // The run went on with the next project.
     QCOMPARE(r.events, (QStringList {"start A", "end A", "start B", "end B"}));
-    QCOMPARE(r.messages[0], QStringList {msg::timedOut(1)});
+    QCOMPARE(r.messages[0], QStringList {pinned::timedOut(1)});
     for (const QString &pid : treeOfA)
         QTRY_VERIFY2(!processAlive(pid.trimmed().toLongLong()), qPrintable(pid));
     QCOMPARE(f.leftovers(), QStringList());
@@ -367,7 +367,7 @@ void TestCompileRun::stopNowEndsCompilersAndRemovesTheirOutput()
     QVERIFY(!r.events.contains(QStringLiteral("start C")));
     for (int i : {0, 1}) {
         QCOMPARE(r.results[i], CompileResult::Failed);
-        QCOMPARE(r.messages[i], QStringList {msg::kCompilerEnded});
+        QCOMPARE(r.messages[i], QStringList {pinned::kCompilerEnded});
     }
     for (const QString &pid : QString::fromLatin1(contentOf(pids)).split(u'\n', Qt::SkipEmptyParts))
         QTRY_VERIFY2(!processAlive(pid.toLongLong()), qPrintable(pid));

@@ -1,13 +1,13 @@
 // The compile session both front ends drive: one record per project turn,
 // compile.log, what is said once per run, and the stop states; real runs
 // with the stand-in compiler.
+#include "PinnedTexts.h"
 #include "ProjectTree.h"
 
 #include "compile/CompileSession.h"
 #include "compile/CompilerCommand.h"
 #include "evaluation/TimeText.h"
 #include "services/TempFileService.h"
-#include "text/Messages.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -219,7 +219,7 @@ void TestCompileSession::eachNotStartedReasonIsSaidOnce_data()
 #ifndef Q_OS_WIN
     QTest::newRow("no Wine: one reason for all")
         << "windows" << "{dir}/no-such-wine" << false << QStringList {"A", "B", "C"}
-        << QStringList {msg::kNoWine};
+        << QStringList {pinned::kNoWine};
     QTest::newRow("projects out of reach: a reason each, once")
         << "windows" << "/bin/true" << true << QStringList {"A", "B", "A"} << QStringList {"<A>", "<B>"};
 #endif
@@ -248,7 +248,7 @@ void TestCompileSession::eachNotStartedReasonIsSaidOnce()
         keys << f.tree.project(name);
     for (QString &reason : reasons) {
         if (reason.startsWith(u'<'))
-            reason = msg::noWindowsPath(f.tree.path(reason.mid(1, 1) + u'/' + reason.mid(1, 1) + QStringLiteral(".vbp")));
+            reason = pinned::noWindowsPath(f.tree.path(reason.mid(1, 1) + u'/' + reason.mid(1, 1) + QStringLiteral(".vbp")));
     }
 
     CompileSession session(f.settings, keys, f.tempFiles);
@@ -360,7 +360,7 @@ void TestCompileSession::stopsGoThroughTheirStates()
     QCOMPARE(session.stopRequested(), !stop.isEmpty());
     QVERIFY(session.hasFinished());
     if (stop == u"now")
-        QCOMPARE(r.finishedTurns.front().messages, QStringList {msg::kCompilerEnded});
+        QCOMPARE(r.finishedTurns.front().messages, QStringList {pinned::kCompilerEnded});
     // A finished session stays as it is.
     session.stopAfterCurrent();
     session.stopNow();

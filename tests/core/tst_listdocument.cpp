@@ -1,3 +1,4 @@
+#include "PinnedTexts.h"
 #include "evaluation/EvaluationPass.h"
 #include "list/ListDocument.h"
 #include "text/TextCodec.h"
@@ -106,10 +107,10 @@ void TestListDocument::loadThatFindsNothingChangesNothing_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("expected"); // the start of the message
 
-    QTest::newRow("no file") << QStringLiteral("gone.bset") << QStringLiteral("ファイルが有りません(");
-    QTest::newRow("a folder") << QStringLiteral("folder.bset") << QStringLiteral("コンパイルリストを読み込めません(");
+    QTest::newRow("no file") << QStringLiteral("gone.bset") << pinned::kNoSuchFile;
+    QTest::newRow("a folder") << QStringLiteral("folder.bset") << pinned::kCannotReadList;
     QTest::newRow("a group that is a folder") << QStringLiteral("folder.vbg")
-                                              << QStringLiteral("コンパイルリストを読み込めません(");
+                                              << pinned::kCannotReadList;
 }
 
 void TestListDocument::loadThatFindsNothingChangesNothing()
@@ -238,7 +239,7 @@ void TestListDocument::undecodableFilesAreReportedOnce()
              qPrintable(report));
     const int others = (badList ? 1 : 0) + badProjects - 1;
     QCOMPARE(report.contains(QStringLiteral("（ほかに%1件のファイルにも）").arg(others)), others > 0);
-    QCOMPARE(report.contains(QStringLiteral("ほかに")), others > 0);
+    QCOMPARE(report.contains(pinned::kOthers), others > 0);
     QCOMPARE(report.contains(QStringLiteral("そのままでは保存できません")), notSavable);
     QVERIFY(report.endsWith(QStringLiteral("ファイルの文字コードは設定「CodePage」で指定できます")));
 

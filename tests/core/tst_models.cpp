@@ -1,3 +1,4 @@
+#include "PinnedTexts.h"
 #include "evaluation/EvaluationPass.h"
 #include "app/LogModel.h"
 #include "evaluation/ProjectEvaluator.h"
@@ -158,7 +159,7 @@ void TestModels::sortIsStableByColumnText_data()
     const QStringList names = {"b", "a", "c", "a", "b"};
     QTest::newRow("names ascending") << 0 << false << names << QList<int> {1, 3, 0, 4, 2};
     QTest::newRow("names descending") << 0 << true << names << QList<int> {2, 0, 4, 1, 3};
-    const QStringList marks = {"", "要", "", "要", ""};
+    const QStringList marks = {"", pinned::kMarked, "", pinned::kMarked, ""};
     QTest::newRow("marks ascending") << 1 << false << marks << QList<int> {0, 2, 4, 1, 3};
     QTest::newRow("marks descending") << 1 << true << marks << QList<int> {1, 3, 0, 2, 4};
     const QStringList times
@@ -276,8 +277,8 @@ void TestModels::anyNeedsCompileLooksAtMarksOnly_data()
 
     QTest::newRow("empty list") << QStringList {} << false;
     QTest::newRow("no marks") << QStringList {"", "", ""} << false;
-    QTest::newRow("only the last marked") << QStringList {"", "", "要"} << true;
-    QTest::newRow("only the first marked") << QStringList {"要", "", ""} << true;
+    QTest::newRow("only the last marked") << QStringList {"", "", pinned::kMarked} << true;
+    QTest::newRow("only the first marked") << QStringList {pinned::kMarked, "", ""} << true;
     QTest::newRow("any text counts") << QStringList {"", "x"} << true;
 }
 
@@ -357,8 +358,8 @@ void TestModels::logCommentChangesOneCell()
     const int header = log.append({LogRow::Kind::Header, "/p/a.vbp:1", "/p/a.vbp", "2024/03/07 10:15:00", ""});
     QSignalSpy changed(&log, &QAbstractItemModel::dataChanged);
 
-    log.setComment(header, QStringLiteral("実行終了"));
-    QCOMPARE(log.data(log.index(header, 2)).toString(), QStringLiteral("実行終了"));
+    log.setComment(header, pinned::kBuilt);
+    QCOMPARE(log.data(log.index(header, 2)).toString(), pinned::kBuilt);
     QCOMPARE(log.rowAt(header).name, QStringLiteral("/p/a.vbp"));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed[0][0].value<QModelIndex>(), log.index(header, 2));

@@ -1,3 +1,4 @@
+#include "PinnedTexts.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/CompileListFile.h"
 #include "text/CodePage.h"
@@ -284,7 +285,7 @@ void TestTextCodec::undecodableProjectFileIsNotedOnce()
     // Named once each, the first by name, pointing at the setting.
     const QString text = undecodedFilesMessage(files, false);
     QVERIFY2(text.contains(bad1) && text.contains(QStringLiteral("CP932")) && text.contains(QStringLiteral("「CodePage」"))
-                 && text.contains(QStringLiteral("ほかに1件")),
+                 && text.contains(pinned::others(1)),
              qPrintable(text));
     QVERIFY(undecodedFilesMessage({}, false).isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "PinnedTexts.h"
 #include "ProjectTree.h"
 
 #include "evaluation/ProjectEvaluator.h"
@@ -145,7 +146,7 @@ void TestWindowsTree::treeEvaluatesAsOnWindows_data()
     QTest::addColumn<QString>("exePath");
     QTest::addColumn<bool>("exeFound");
 
-    const QString mark = QStringLiteral("要");
+    const QString mark = pinned::kMarked;
     QTest::newRow("..\\ output and module in other cases, all older")
         << 0 << "ツール.VBP" << int(EntryIcon::Present) << QString() << "../BIN/ツール.exe" << true;
     QTest::newRow("form in other case newer than the executable")

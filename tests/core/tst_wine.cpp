@@ -1,6 +1,7 @@
 // A Windows compiler run through Wine: the stand-in compiler built for
 // Windows, installed in a Wine prefix made for these tests, driven by the
 // real program's command-line mode.
+#include "PinnedTexts.h"
 #include "ProjectTree.h"
 
 #include "services/SettingsStore.h"
@@ -279,7 +280,7 @@ void TestWine::projectInFolderWithSpacesBuilds()
     const QStringList out = run.out.split(u'\n');
     QVERIFY2(out.size() > 3, qPrintable(run.out));
     QCOMPARE(out[0].section(u'\t', 0, 0), key);
-    QCOMPARE(out[0].section(u'\t', 2, 2), QStringLiteral("実行終了"));
+    QCOMPARE(out[0].section(u'\t', 2, 2), pinned::kBuilt);
     QCOMPARE(out.mid(1, 2), (QStringList {QStringLiteral("\t\t") + messages[0], QStringLiteral("\t\t") + messages[1]}));
     QCOMPARE(logLines(), (QStringList {key + u',' + messages[0], key + u',' + messages[1]}));
     QVERIFY(QFileInfo::exists(m_tree->path(QStringLiteral("my app/bin/my app.exe"))));
@@ -326,7 +327,7 @@ void TestWine::failingProjectIsReported()
     const QStringList out = run.out.split(u'\n');
     QVERIFY2(out.size() > 1, qPrintable(run.out));
     QCOMPARE(out[0].section(u'\t', 0, 0), key);
-    QCOMPARE(out[0].section(u'\t', 2, 2), QStringLiteral("エラー終了"));
+    QCOMPARE(out[0].section(u'\t', 2, 2), pinned::kFailed);
     const QString exe = m_tree->path(QStringLiteral("broken/bin/broken.exe"));
     QCOMPARE(out[1], QStringLiteral("\t\t") + firstMessage.replace(QStringLiteral("<exe>"), windowsForm(exe)));
     QCOMPARE(QFileInfo::exists(exe), written);
@@ -349,7 +350,7 @@ void TestWine::parallelCompilersShareThePrefix()
     QStringList finished;
     for (const QString &line : run.out.split(u'\n')) {
         if (!line.isEmpty() && !line.startsWith(u'\t') && line.count(u'\t') == 2) {
-            QCOMPARE(line.section(u'\t', 2, 2), QStringLiteral("実行終了"));
+            QCOMPARE(line.section(u'\t', 2, 2), pinned::kBuilt);
             finished << line.section(u'\t', 0, 0);
         }
     }
@@ -370,9 +371,9 @@ void TestWine::refusedCompilerSaysWhy_data()
     QTest::addColumn<QString>("reason"); // "<dir>" = the test's folder
 
     QTest::newRow("no wine on PATH") << "fake/drive_c/VB98/VB6.EXE"
-                                     << "" << true << "Wine が見つかりません";
+                                     << "" << true << pinned::kNoWine;
     QTest::newRow("Wine set to a missing program") << "fake/drive_c/VB98/VB6.EXE"
-                                                   << "/nonexistent/wine" << false << "Wine が見つかりません";
+                                                   << "/nonexistent/wine" << false << pinned::kNoWine;
     QTest::newRow("compiler in no prefix")
         << "loose/VB6.EXE"
         << "/bin/true" << false << "Wine のプレフィックスが見つかりません(<dir>/loose/VB6.EXE)";

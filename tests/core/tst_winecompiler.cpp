@@ -1,6 +1,7 @@
 // Running a Windows compiler through Wine, without Wine: recognising Windows
 // programs, finding the compiler's prefix, its drives and the Windows form
 // of host paths, and the command that results. All over a fake prefix tree.
+#include "PinnedTexts.h"
 #include "compile/CompilerCommand.h"
 #include "compile/WineCompiler.h"
 
@@ -327,19 +328,19 @@ void TestWineCompiler::cannotStartSaysWhy_data()
     QTest::newRow("no wine on PATH") << ""
                                      << "empty"
                                      << "" << inPrefix << "data/a.vbp"
-                                     << "Wine が見つかりません";
+                                     << pinned::kNoWine;
     QTest::newRow("no PATH") << ""
                              << ""
                              << "" << inPrefix << "data/a.vbp"
-                             << "Wine が見つかりません";
+                             << pinned::kNoWine;
     QTest::newRow("set to a missing file") << "<tree>/bin/wine64"
                                            << "bin"
                                            << "" << inPrefix << "data/a.vbp"
-                                           << "Wine が見つかりません";
+                                           << pinned::kNoWine;
     QTest::newRow("set to a folder") << "<tree>/bin"
                                      << "bin"
                                      << "" << inPrefix << "data/a.vbp"
-                                     << "Wine が見つかりません";
+                                     << pinned::kNoWine;
     QTest::newRow("no prefix") << ""
                                << "bin"
                                << ""

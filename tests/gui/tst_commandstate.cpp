@@ -1,4 +1,5 @@
 // The enabled state of the commands as a function of the window's data.
+#include "PinnedTexts.h"
 #include "app/CommandState.h"
 
 #include <QTest>
@@ -68,38 +69,38 @@ void TestCommandState::buttonsAndCountFollowTheData_data()
     const QStringList withEntries {QStringLiteral("Open"), QStringLiteral("Save"), QStringLiteral("Add")};
     //                                          file   count  sel    needs  usable
     QTest::newRow("empty, no file name") << inputs(false, 0, false, false, true) << always
-                                         << QStringLiteral("0件のファイル");
+                                         << pinned::fileCount(0);
     QTest::newRow("empty, no file name, no compiler")
-        << inputs(false, 0, false, false, false) << always << QStringLiteral("0件のファイル");
+        << inputs(false, 0, false, false, false) << always << pinned::fileCount(0);
     // A list loaded from a file and then emptied can still be saved.
     QTest::newRow("empty, with file name")
-        << inputs(true, 0, false, false, true) << withEntries << QStringLiteral("0件のファイル");
+        << inputs(true, 0, false, false, true) << withEntries << pinned::fileCount(0);
     QTest::newRow("entries, nothing selected, all current")
         << inputs(false, 2, false, false, true) << withEntries + QStringList {QStringLiteral("AllComp")}
-        << QStringLiteral("2件のファイル");
+        << pinned::fileCount(2);
     QTest::newRow("entries, selected, one needs compiling") << inputs(true, 3, true, true, true)
                                                             << withEntries
             + QStringList {QStringLiteral("Delete"), QStringLiteral("SelComp"), QStringLiteral("AutoComp"),
-                           QStringLiteral("AllComp")} << QStringLiteral("3件のファイル");
+                           QStringLiteral("AllComp")} << pinned::fileCount(3);
     QTest::newRow("entries, needs compiling, nothing selected")
         << inputs(false, 1, false, true, true)
         << withEntries + QStringList {QStringLiteral("AutoComp"), QStringLiteral("AllComp")}
-        << QStringLiteral("1件のファイル");
+        << pinned::fileCount(1);
     // Without a usable compiler the lists can still be edited.
     QTest::newRow("entries, selected, needs compiling, compiler unusable")
         << inputs(true, 3, true, true, false) << withEntries + QStringList {QStringLiteral("Delete")}
-        << QStringLiteral("3件のファイル");
+        << pinned::fileCount(3);
     QTest::newRow("twelve entries") << inputs(false, 12, false, false, true)
                                     << withEntries + QStringList {QStringLiteral("AllComp")}
-                                    << QStringLiteral("12件のファイル");
+                                    << pinned::fileCount(12);
     QTest::newRow("a full list") << inputs(false, 32767, false, false, false) << withEntries
-                                 << QStringLiteral("32767件のファイル");
+                                 << pinned::fileCount(32767);
     // A run holds back everything that would change the list or start
     // another run; the count still follows the list.
     QTest::newRow("run in progress, everything else on")
-        << inputs(true, 3, true, true, true, true) << QStringList {} << QStringLiteral("3件のファイル");
+        << inputs(true, 3, true, true, true, true) << QStringList {} << pinned::fileCount(3);
     QTest::newRow("run in progress, empty list")
-        << inputs(false, 0, false, false, true, true) << QStringList {} << QStringLiteral("0件のファイル");
+        << inputs(false, 0, false, false, true, true) << QStringList {} << pinned::fileCount(0);
 }
 
 void TestCommandState::buttonsAndCountFollowTheData()

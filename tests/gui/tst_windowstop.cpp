@@ -1,13 +1,14 @@
 // The window when a run has to end early: asked to quit from outside, a
 // compiler that never ends, a compile log on a full disk.
+#include "PinnedTexts.h"
 #include "Processes.h"
 #include "ProjectTree.h"
 #include "TinyDisk.h"
 #include "WindowFixture.h"
+#include "WindowLog.h"
 
 #include "app/StatusBar.h"
 #include "app/LogModel.h"
-#include "text/Messages.h"
 
 #include <QDir>
 #include <QProcess>
@@ -20,18 +21,6 @@
 using namespace vbfleet;
 
 namespace {
-
-const QString kStopQuestion = QStringLiteral("コンパイル中です。中止しますか？");
-
-QStringList rowsOf(const LogModel &log, LogRow::Kind kind)
-{
-    QStringList texts;
-    for (int i = 0; i < log.count(); ++i) {
-        if (log.rowAt(i).kind == kind)
-            texts.append(log.rowAt(i).comment);
-    }
-    return texts;
-}
 
 // A compiler that begins its output file, leaves a process of its own
 // behind and never ends, as an IDE waiting on a dialog does.
@@ -108,7 +97,7 @@ void TestWindowStop::quitNowEndsCompilersAndCloses()
     QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tmp), QList<qint64>(), 5000);
     QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList());
     // No question and no closing message: nobody may be there to answer.
-    QCOMPARE(f.dialogs.prompts(), QStringList {QStringLiteral("全てのプロジェクトをコンパイルします")});
+    QCOMPARE(f.dialogs.prompts(), QStringList {pinned::kConfirmAll});
     // The settings were written as at any close.
     QVERIFY(QFileInfo(f.context.settingsFile).isFile());
 }
@@ -133,9 +122,9 @@ void TestWindowStop::secondYesOffersToEndTheCompiler()
     frmComp &w = f.load();
     f.loadProjects({a, b});
     f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {
-        if (m.prompt == kStopQuestion)
+        if (m.prompt == pinned::kStopQuestion)
             return mb::Yes;
-        if (m.prompt == msg::kEndCompilerNow)
+        if (m.prompt == pinned::kEndCompilerNow)
             return endNow;
         return mb::Ok;
     };
@@ -148,17 +137,17 @@ void TestWindowStop::secondYesOffersToEndTheCompiler()
 
     if (endNow == mb::Yes) {
         QVERIFY(f.waitForRun(30000));
-        QCOMPARE(f.dialogs.prompts().count(kStopQuestion), 2);
-        QCOMPARE(f.dialogs.prompts().count(msg::kEndCompilerNow), 1);
+        QCOMPARE(f.dialogs.prompts().count(pinned::kStopQuestion), 2);
+        QCOMPARE(f.dialogs.prompts().count(pinned::kEndCompilerNow), 1);
         QVERIFY(w.isVisible());
-        QCOMPARE(w.panel(QStringLiteral("Info"))->text(), QStringLiteral("コンパイル中止しました"));
+        QCOMPARE(w.panel(QStringLiteral("Info"))->text(), pinned::kRunStopped);
         // Killed with their group; gone as soon as the system has reaped them.
         QTRY_COMPARE_WITH_TIMEOUT(processesMentioning(m_tmp), QList<qint64>(), 5000);
         QCOMPARE(QDir(m_tmp).entryList(QDir::Files), QStringList());
         // B never started.
         QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header).size(), 1);
     } else {
-        QTRY_COMPARE(f.dialogs.prompts().count(msg::kEndCompilerNow), 1);
+        QTRY_COMPARE(f.dialogs.prompts().count(pinned::kEndCompilerNow), 1);
         QTest::qWait(300);
         QVERIFY(w.compileSession() != nullptr);
         QCOMPARE(processesMentioning(m_tmp).size(), 2);
@@ -190,12 +179,12 @@ void TestWindowStop::logFailureIsToldOncePerRun()
     QVERIFY(f.waitForRun());
 
     const QStringList failures
-        = rowsOf(*w.logModel(), LogRow::Kind::Message).filter(QStringLiteral("compile.log に書き込めません"));
+        = rowsOf(*w.logModel(), LogRow::Kind::Message).filter(pinned::kLogNotWritten);
     QCOMPARE(failures.size(), 1);
     QVERIFY(failures[0].contains(disk.path()));
     const QString info = w.panel(QStringLiteral("Info"))->text();
-    QVERIFY2(info.startsWith(QStringLiteral("コンパイル終了しました")), qPrintable(info));
-    QVERIFY2(info.contains(QStringLiteral("compile.log に書き込めません")), qPrintable(info));
+    QVERIFY2(info.startsWith(pinned::kRunComplete), qPrintable(info));
+    QVERIFY2(info.contains(pinned::kLogNotWritten), qPrintable(info));
     // The projects were built all the same, and the log holds no half line.
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header).size(), 3);
     QVERIFY(!QFileInfo(QDir(disk.path()).filePath(QStringLiteral("compile.log"))).size());
@@ -204,7 +193,7 @@ void TestWindowStop::logFailureIsToldOncePerRun()
     f.dialogs.answers = {mb::Ok};
     w.CompileProjects(CompileMode::All);
     QVERIFY(f.waitForRun());
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Message).filter(QStringLiteral("compile.log に書き込めません")).size(),
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Message).filter(pinned::kLogNotWritten).size(),
              2);
 }
 

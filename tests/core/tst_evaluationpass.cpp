@@ -1,0 +1,201 @@
+// The pass over many projects: the same marks as one by one, each path
+// looked up once, folder lookups agreeing with path lookups.
+#include "EvaluationTree.h"
+
+class TestEvaluationPass : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void evaluatingManyAtOnceMatchesOneByOne();
+    void passLooksUpEachPathOnce();
+    void folderLookupsAgreeWithPathLookups_data();
+    void folderLookupsAgreeWithPathLookups();
+};
+
+void TestEvaluationPass::cleanup()
+{
+    TextCodec::configure(QString());
+}
+
+void TestEvaluationPass::evaluatingManyAtOnceMatchesOneByOne()
+{
+    // Enough entries for several threads: current, stale through a source,
+    // without an executable, and missing, interleaved.
+    QTemporaryDir dir;
+    ProjectTree tree(dir.path());
+    const qint64 t = ProjectTree::base();
+    ProjectListModel list;
+    for (int i = 0; i < 400; ++i) {
+        const QString name = QStringLiteral("P%1").arg(i);
+        QString key = tree.path(name + u'/' + name + QStringLiteral(".vbp"));
+        switch (i % 4) {
+        case 0:
+            key = tree.project(name, t);
+            tree.executable(name, t + 3600);
+            break;
+        case 1:
+            key = tree.project(name, t);
+            tree.executable(name, t + 3600);
+            ProjectTree::setTime(tree.path(name + QStringLiteral("/modMain.bas")), t + 3601);
+            break;
+        case 2:
+            key = tree.project(name, t);
+            break;
+        default:
+            break;
+        }
+        const int row = list.append(key, name);
+        // An earlier executable time that only survives where none is found.
+        list.setSubItem(row, ExecutableTime, QStringLiteral("2001/01/01 00:00:00"));
+    }
+
+    const QString folder = evaluateRows(list, 0, list.count() - 1).lastFolder;
+    QCOMPARE(folder, tree.path(QStringLiteral("P398")));
+    for (int row = 0; row < list.count(); ++row) {
+        ProjectEntry one;
+        one.key = list.entryAt(row).key;
+        one.subItem(ExecutableTime) = QStringLiteral("2001/01/01 00:00:00");
+        evaluateProject(one.key, one.subItem(ExecutableTime)).applyTo(one);
+        QCOMPARE(list.entryAt(row).subItems, one.subItems);
+        QCOMPARE(list.entryAt(row).icon, one.icon);
+    }
+    QCOMPARE(list.entryAt(1).subItem(StatusMark), pinned::kMarked);
+    QVERIFY(list.entryAt(0).subItem(StatusMark).isEmpty());
+    QCOMPARE(list.entryAt(3).icon, EntryIcon::Missing);
+}
+
+// Trees as they come from Windows: the project file names its files in
+// another letter case than the disk has them.
+
+void TestEvaluationPass::passLooksUpEachPathOnce()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the counts are those of the case-insensitive lookup through folder listings");
+#endif
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const int projects = 40;
+    tree.write(QStringLiteral("bas/WINDOWS_API.bas"), {QStringLiteral("x")}, ProjectTree::base());
+    QStringList keys;
+    for (int i = 0; i < projects; ++i) {
+        const QString name = QStringLiteral("P%1").arg(i);
+        tree.write(name + QStringLiteral("/frmMain.frm"), {QStringLiteral("x")}, ProjectTree::base());
+        tree.write(QStringLiteral("bin/") + name + QStringLiteral(".exe"), {QStringLiteral("x")},
+                   ProjectTree::base() + 10);
+        keys += tree.write(name + u'/' + name + QStringLiteral(".vbp"),
+                           {QStringLiteral("Type=Exe"), QStringLiteral("Form=frmMain.frm"),
+                            QStringLiteral("Module=WINDOWS_API; ..\\BAS\\WINDOWS_API.bas"),
+                            QStringLiteral("Module=WINDOWS_API; ..\\BAS\\WINDOWS_API.bas"), // repeated
+                            QStringLiteral("MajorVer=1"), QStringLiteral("ExeName32=\"%1.exe\"").arg(name),
+                            QStringLiteral("Path32=\"..\\BIN\"")},
+                           ProjectTree::base());
+    }
+
+    FileSystemCache cache;
+    for (const QString &key : keys)
+        QVERIFY(!evaluateProject(cache, key).needsCompile());
+    // Per project its file, its executable, one form and one failing value;
+    // the shared module, bin and bas once for all.
+    QVERIFY2(cache.statCalls() <= 4 * projects + 8, qPrintable(QString::number(cache.statCalls())));
+    // The tree's folders: the root, bin, bas and one per project.
+    QVERIFY2(cache.folderListings() <= projects + 3, qPrintable(QString::number(cache.folderListings())));
+
+    const int stats = cache.statCalls();
+    const int listings = cache.folderListings();
+    for (const QString &key : keys)
+        evaluateProject(cache, key);
+    QCOMPARE(cache.statCalls(), stats);
+    QCOMPARE(cache.folderListings(), listings);
+}
+
+// The names beside a project are looked up through its open folder, other
+// paths by their whole path: both ways must give one answer, from one entry.
+
+void TestEvaluationPass::folderLookupsAgreeWithPathLookups_data()
+{
+    QTest::addColumn<QString>("folder"); // as asked for
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("expected"); // the file as the disk spells it; empty when not found
+
+    QTest::newRow("as written") << "P" << "frmMain.frm" << QStringList {"P/frmMain.frm"} << "P/frmMain.frm";
+    QTest::newRow("in another case") << "P" << "FRMMAIN.FRM" << QStringList {"P/frmMain.frm"} << "P/frmMain.frm";
+    QTest::newRow("Unicode letters fold") << "P" << "ÉCRAN.frm" << QStringList {"P/écran.frm"} << "P/écran.frm";
+    QTest::newRow("missing") << "P" << "Exe" << QStringList {"P/frmMain.frm"} << "";
+    QTest::newRow("a folder in its place") << "P" << "Sub" << QStringList {"P/Sub/x.bas"} << "";
+    QTest::newRow("folder in another case") << "p" << "frmmain.frm" << QStringList {"P/frmMain.frm"}
+                                            << "P/frmMain.frm";
+#ifndef Q_OS_WIN // names that differ only in case cannot stand side by side there
+    QTest::newRow("exact spelling wins") << "P" << "util.bas" << QStringList {"P/util.bas", "P/UTIL.bas"}
+                                         << "P/util.bas";
+    QTest::newRow("of two others the first in code-point order")
+        << "P" << "Util.bas" << QStringList {"P/util.bas", "P/UTIL.bas"} << "P/UTIL.bas";
+    QTest::newRow("three dots are a name") << "P" << "..." << QStringList {"P/..."} << "P/...";
+#endif
+}
+
+void TestEvaluationPass::folderLookupsAgreeWithPathLookups()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QStringList, files);
+    QFETCH(QString, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    for (int i = 0; i < files.size(); ++i)
+        tree.write(files[i], {files[i]}, ProjectTree::base() + i);
+    const QString folderPath = tree.path(folder);
+    const QString path = folderPath + u'/' + name;
+
+    FileSystemCache byPath;
+    const FileSystemCache::File alone = byPath.file(path);
+    QCOMPARE(alone.found, !expected.isEmpty());
+    // Windows finds names without regard to case and gives them back as
+    // asked for; elsewhere the file system's spelling is found.
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity spelling = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity spelling = Qt::CaseSensitive;
+#endif
+    if (alone.found)
+        QCOMPARE(QFileInfo(alone.path).canonicalFilePath().compare(QFileInfo(tree.path(expected)).canonicalFilePath(),
+                                                                   spelling),
+                 0);
+
+    // Through the folder first, then by path: the second way asks nothing.
+    FileSystemCache cache;
+    FileSystemCache::InFolder here(cache, folderPath);
+    const FileSystemCache::File viaFolder = here.file(name);
+    if (here.takes(name)) {
+        const FileSystemCache::Stamp stamp = here.stamp(name);
+        QCOMPARE(stamp.found, alone.found);
+        QCOMPARE(stamp.time, alone.time);
+    }
+    const int calls = cache.statCalls();
+    const FileSystemCache::File viaPath = cache.file(path);
+    QCOMPARE(cache.statCalls(), calls);
+    for (const FileSystemCache::File &f : {viaFolder, viaPath}) {
+        QCOMPARE(f.found, alone.found);
+        QCOMPARE(f.time, alone.time);
+        QCOMPARE(f.path, alone.path);
+    }
+
+    // Reading it, as a project file is read, finds the same file.
+    FileSystemCache reading;
+    FileSystemCache::InFolder there(reading, folderPath);
+    FileSystemCache::File read;
+    const std::optional<QByteArray> bytes = there.read(name, 1024, read);
+    QCOMPARE(read.found, alone.found);
+    QCOMPARE(read.path, alone.path);
+    QCOMPARE(bytes.has_value(), alone.found);
+    if (bytes)
+        QCOMPARE(QString::fromUtf8(*bytes).trimmed(), files[files.indexOf(expected)]);
+}
+
+QTEST_GUILESS_MAIN(TestEvaluationPass)
+#include "tst_evaluationpass.moc"
