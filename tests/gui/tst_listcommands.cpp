@@ -1257,8 +1257,9 @@ void TestListCommands::dropTakesOnlyProjectFiles()
     for (int row = 1; row < w.projectModel()->count(); ++row)
         QCOMPARE(w.projectModel()->entryAt(row).icon, EntryIcon::NeedsCompile);
     QCOMPARE(w.listModified(), !added.isEmpty());
-    // A drop leaves the command state to the next recomputation.
-    QCOMPARE(w.panel(QStringLiteral("Count"))->text(), countText);
+    // A drop recomputes the command state as every other list change does.
+    QCOMPARE(w.panel(QStringLiteral("Count"))->text(),
+             added.isEmpty() ? countText : QString::number(1 + added.size()) + QStringLiteral("件のファイル"));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
