@@ -27,10 +27,11 @@ bool holdsReplacement(const CompileListLine &line)
 
 bool isReadOnlyFile(const QString &path)
 {
-    // By the file's own bits: access() lets root write anything, and on
-    // Windows these bits are the read-only attribute.
+    // By the file's own mode bits: access(), which the "user" bits come
+    // from, lets root write anything. On Windows these bits are the
+    // read-only attribute.
     constexpr QFileDevice::Permissions anyWrite
-        = QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !(QFile::permissions(path) & anyWrite);
 }
 
