@@ -95,6 +95,9 @@ public:
     void NewCompileList();
     void AddProjectsDialog();
     void AddDroppedProjects(const QMimeData *data);
+    // The window came to the front: an unmodified list whose file someone
+    // changed is offered for reading again.
+    void offerToReadListAgain();
     void RemoveSelectedProjects();
     void SortProjectsByColumn(int column);
 
@@ -251,6 +254,7 @@ private:
     const EvaluationOptions &evaluationOptions();
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     QString m_lastHint;
+    bool m_offeringReadAgain = false;
 };
 
 } // namespace vbfleet

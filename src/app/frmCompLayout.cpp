@@ -50,6 +50,8 @@ void frmComp::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         LayoutWindow();
+    else if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        offerToReadListAgain();
 }
 
 ViewMode frmComp::viewMode() const

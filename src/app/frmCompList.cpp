@@ -33,6 +33,32 @@ QList<vbfleet::CompileListLine> linesOfGroup(const QStringList &projects)
         lines.append({project, vbfleet::PathService::fileNameOf(project)});
     return lines;
 }
+
+// Where a list dialog opens when the list's folder is gone: the nearest
+// folder above it that is there, else the user's home; never the current
+// folder, which is wherever the last evaluation happened to be.
+QString existingFolderFor(const QString &folder)
+{
+    QString candidate = folder.isEmpty() ? QString() : QDir::cleanPath(QDir::fromNativeSeparators(folder));
+    while (!candidate.isEmpty() && !QFileInfo(candidate).isRelative()) {
+        if (QFileInfo(candidate).isDir())
+            return QDir::toNativeSeparators(candidate);
+        const QString parent = QFileInfo(candidate).path();
+        if (parent == candidate)
+            break;
+        candidate = parent;
+    }
+    return QDir::toNativeSeparators(QDir::homePath());
+}
+
+// The name offered in a list dialog: the list's own path while its folder
+// is there, else only its name, which the dialog places in its start folder.
+QString offeredName(const QString &file)
+{
+    if (file.isEmpty() || QFileInfo(file).absoluteDir().exists())
+        return file;
+    return QFileInfo(file).fileName();
+}
 } // namespace
 
 namespace vbfleet {
@@ -79,8 +105,27 @@ void frmComp::LoadCompileList(const QString &path)
     if (!loaded.group)
         m_recent->add(m_document->fileName());
     m_listPath = PathService::folderOf(loaded.file);
+    if (!loaded.leftOut.isEmpty())
+        message(msg::keysHoldEquals(loaded.leftOut), mb::Exclamation);
     if (!loaded.undecodedReport.isEmpty())
         message(loaded.undecodedReport, mb::Exclamation);
+}
+
+void frmComp::offerToReadListAgain()
+{
+    // Asked once per change, and never over unsaved rows or during a run.
+    if (m_offeringReadAgain || listModified() || m_session != nullptr || fileName().isEmpty())
+        return;
+    if (!m_document->changeToOffer())
+        return;
+    m_offeringReadAgain = true;
+    const int answer = message(msg::kListChangedReadAgain, mb::YesNo | mb::Information);
+    if (answer == mb::Yes)
+        LoadCompileList(fileName());
+    else
+        m_document->passOverChange();
+    m_offeringReadAgain = false;
+    UpdateCommandState();
 }
 
 void frmComp::OpenCompileListDialog()
@@ -88,8 +133,8 @@ void frmComp::OpenCompileListDialog()
     m_dlgComp.flags = fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist;
     m_dlgComp.filter = QStringLiteral("コンパイルリスト(*.bset) | *.bset | ") + kGroupFilter;
     m_dlgComp.title = QStringLiteral("コンパイルリスト読込み");
-    m_dlgComp.initialDir = m_listPath;
-    m_dlgComp.fileName = fileName();
+    m_dlgComp.initialDir = existingFolderFor(m_listPath);
+    m_dlgComp.fileName = offeredName(fileName());
     if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Open))
         return;
     repaintNow();
@@ -101,13 +146,25 @@ frmComp::SaveOutcome frmComp::saveCompileListAs()
     m_dlgComp.flags = fd::HideReadOnly | fd::PathMustExist | fd::CreatePrompt | fd::NoReadOnlyReturn;
     m_dlgComp.filter = QStringLiteral("ｺﾝﾊﾟｲﾙﾘｽﾄ(*.bset) | *.bset");
     m_dlgComp.title = QStringLiteral("コンパイルリスト保存");
-    m_dlgComp.initialDir = m_listPath;
-    m_dlgComp.fileName = fileName();
-    if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Save))
+    m_dlgComp.initialDir = existingFolderFor(m_listPath);
+    m_dlgComp.fileName = offeredName(fileName());
+    QString path;
+    for (;;) {
+        if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Save))
+            return SaveOutcome::Cancelled;
+        repaintNow();
+        path = m_dlgComp.fileName;
+        if (!m_document->holdsPartOf(path))
+            break;
+        // Writing the part over the whole would lose the rest: another name.
+        if (message(msg::listHoldsPart(fileName(), ProjectListModel::kMaxEntries), mb::OkCancel | mb::Exclamation)
+            != mb::Ok)
+            return SaveOutcome::Cancelled;
+        m_dlgComp.fileName.clear();
+    }
+    if (m_document->changedSinceRead(path)
+        && message(msg::kListChangedOverwrite, mb::YesNo | mb::Exclamation) != mb::Yes)
         return SaveOutcome::Cancelled;
-    repaintNow();
-
-    const QString path = m_dlgComp.fileName;
     if (const Result written = m_document->save(path); !written) {
         message(written.message(), mb::Exclamation);
         return SaveOutcome::Failed;
@@ -183,8 +240,13 @@ bool frmComp::addProjectOrGroup(const QString &path, const QString &text, bool &
         ? linesOfGroup(m_document->groupProjects(path).value_or(QStringList()))
         : QList<CompileListLine> {{path, text}};
     bool added = false;
+    QStringList leftOut;
     for (const CompileListLine &project : projects) {
         const int row = m_document->add(project.key, project.text);
+        if (row == ListDocument::kKeyDoesNotFit) {
+            leftOut.append(project.key);
+            continue;
+        }
         if (row < 0) {
             full = true;
             continue;
@@ -192,6 +254,8 @@ bool frmComp::addProjectOrGroup(const QString &path, const QString &text, bool &
         EvaluateProject(row);
         added = true;
     }
+    if (!leftOut.isEmpty())
+        message(msg::keysHoldEquals(leftOut), mb::Exclamation);
     return added;
 }
 
@@ -216,6 +280,7 @@ void frmComp::AddDroppedProjects(const QMimeData *data)
     }
     if (full)
         warnListFull();
+    UpdateCommandState();
 }
 
 void frmComp::RemoveSelectedProjects()

@@ -1,5 +1,8 @@
 #include "list/CompileListFile.h"
 
+#include "list/FileOwner.h"
+#include "text/Messages.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -20,6 +23,16 @@ constexpr qint64 kMaxListBytes = 64 * 1024 * 1024;
 bool holdsReplacement(const CompileListLine &line)
 {
     return line.key.contains(QChar::ReplacementCharacter) || line.text.contains(QChar::ReplacementCharacter);
+}
+
+bool isReadOnlyFile(const QString &path)
+{
+    // By the file's own mode bits: access(), which the "user" bits come
+    // from, lets root write anything. On Windows these bits are the
+    // read-only attribute.
+    constexpr QFileDevice::Permissions anyWrite
+        = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !(QFile::permissions(path) & anyWrite);
 }
 
 Result cancelled(QSaveFile &file, const QString &reason)
@@ -54,7 +67,7 @@ DecodedText decodeCompileList(QByteArrayView bytes)
     return TextCodec::decodeFile(bytes);
 }
 
-std::optional<DecodedText> readCompileList(const QString &path, QString *error)
+std::optional<DecodedText> readCompileList(const QString &path, QString *error, ListFileStamp *stamp)
 {
     const auto fail = [&](const QString &reason) -> std::optional<DecodedText> {
         if (error != nullptr)
@@ -79,6 +92,8 @@ std::optional<DecodedText> readCompileList(const QString &path, QString *error)
         return fail(file.errorString());
     if (bytes.size() > kMaxListBytes)
         return fail(QStringLiteral("ファイルが大きすぎます"));
+    if (stamp != nullptr)
+        *stamp = ListFileStamp::of(path, bytes);
     return decodeCompileList(bytes);
 }
 
@@ -99,7 +114,13 @@ qsizetype firstUndecodedLine(const QList<CompileListLine> &lines)
     return -1;
 }
 
-Result writeCompileListFile(const QString &path, const QList<CompileListLine> &lines, const TextEncoding &encoding)
+bool fitsCompileListKey(QStringView key)
+{
+    return !key.isEmpty() && !key.contains(u'=') && !key.contains(u'\r') && !key.contains(u'\n');
+}
+
+Result writeCompileListFile(const QString &path, const QList<CompileListLine> &lines, const TextEncoding &encoding,
+                            ListFileStamp *written)
 {
     if (const qsizetype bad = firstUndecodedLine(lines); bad >= 0)
         return Result::failure(
@@ -125,6 +146,8 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
     }
 
     const QFileInfo target(path);
+    if (target.exists() && target.isFile() && isReadOnlyFile(path))
+        return Result::failure(msg::readOnlyList(path));
     if (target.exists() && (!target.isFile() || !target.isWritable()))
         return Result::failure(QStringLiteral("書き込みできません: %1").arg(path));
 
@@ -145,8 +168,12 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
 #endif
     if (file.error() != QFileDevice::NoError)
         return cancelled(file, file.errorString());
+    if (const Result owner = keepOwnerOf(path, file.handle()); !owner)
+        return cancelled(file, owner.message());
     if (!file.commit())
         return Result::failure(file.errorString());
+    if (written != nullptr)
+        *written = ListFileStamp::of(path, bytes);
     return Result::ok();
 }
 

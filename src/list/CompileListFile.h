@@ -1,5 +1,6 @@
 #pragma once
 
+#include "list/ListFileStamp.h"
 #include "services/Result.h"
 #include "text/TextCodec.h"
 
@@ -30,7 +31,9 @@ DecodedText decodeCompileList(QByteArrayView bytes);
 
 // Reads and decodes the file. Nothing when it cannot be read, with the
 // reason in *error: a folder, a device, no permission, an I/O error.
-std::optional<DecodedText> readCompileList(const QString &path, QString *error = nullptr);
+// *stamp, when given, gets what the bytes that were read looked like.
+std::optional<DecodedText> readCompileList(const QString &path, QString *error = nullptr,
+                                           ListFileStamp *stamp = nullptr);
 // The text alone.
 std::optional<QString> readCompileListFile(const QString &path);
 
@@ -43,9 +46,16 @@ qsizetype firstUndecodedLine(const QList<CompileListLine> &lines);
 // once everything is written and flushed to the disk; on any failure it keeps
 // its old content byte for byte and the message says why. A line holding a
 // character that could not be decoded is refused before anything is written:
-// writing it would put U+FFFD where other bytes were.
+// writing it would put U+FFFD where other bytes were. A file without write
+// bits (or with the read-only attribute) is refused whoever saves, root too;
+// a replaced file keeps its owner and group, or stays. *written, when given,
+// gets the stamp of the new file.
 Result writeCompileListFile(const QString &path, const QList<CompileListLine> &lines,
-                            const TextEncoding &encoding = TextCodec::legacyEncoding());
+                            const TextEncoding &encoding = TextCodec::legacyEncoding(),
+                            ListFileStamp *written = nullptr);
+
+// Whether key can be a compile list key: it is cut at its first "=" when read.
+bool fitsCompileListKey(QStringView key);
 
 // What the user is told, once per load, about the files that decoded only
 // with replacement characters: the first of them, how many more, and where

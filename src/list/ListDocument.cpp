@@ -73,16 +73,22 @@ std::optional<ListDocument::Source> ListDocument::read(const QString &path, Resu
             return fail(msg::cannotReadList(source.file, QString()));
         source.group = true;
         source.lines.reserve(projects->size());
-        for (const QString &project : *projects)
-            source.lines.append({project, PathService::fileNameOf(project)});
+        for (const QString &project : *projects) {
+            if (!fitsCompileListKey(project))
+                source.leftOut.append(project);
+            else
+                source.lines.append({project, PathService::fileNameOf(project)});
+        }
         return source;
     }
     QString reason;
-    const std::optional<DecodedText> content = readCompileList(source.file, &reason);
+    ListFileStamp stamp;
+    const std::optional<DecodedText> content = readCompileList(source.file, &reason, &stamp);
     if (!content)
         return fail(msg::cannotReadList(source.file, reason));
     source.lines = parseCompileList(content->text);
     source.encoding = content->encoding;
+    source.stamp = stamp;
     if (!content->lossless)
         source.undecoded = UndecodedFile {source.file, content->encoding};
     return source;
@@ -98,9 +104,13 @@ ListDocument::LoadResult ListDocument::load(const QString &path, const Evaluate 
         return loaded;
     loaded.group = source->group;
     loaded.file = source->file;
+    loaded.leftOut = source->leftOut;
     loaded.full = !fill(source->lines, source->folder);
     m_folder = source->folder;
     m_encoding = source->encoding;
+    m_stamp = source->stamp;
+    m_passedOver.reset();
+    m_partial = loaded.full && !source->group;
     QList<UndecodedFile> undecoded = evaluate ? evaluate(*m_model, m_folder) : QList<UndecodedFile>();
     // A group's projects are a new list: a Save asks for a compile list's
     // name and never writes over the group.
@@ -122,17 +132,55 @@ Result ListDocument::save(const QString &path)
     lines.reserve(m_model->count());
     for (int row = 0; row < m_model->count(); ++row)
         lines.append({m_model->entryAt(row).key, m_model->entryAt(row).text});
-    const Result written = writeCompileListFile(path, lines, encoding());
-    if (!written)
+    const auto failed = [&path](const QString &why) {
         return Result::failure(QStringLiteral("コンパイルリストを保存できませんでした(") + path + QStringLiteral(")\n")
-                               + written.message());
+                               + why);
+    };
+    if (holdsPartOf(path))
+        return failed(msg::listHoldsPart(m_fileName, ProjectListModel::kMaxEntries));
+    ListFileStamp stamp;
+    const Result written = writeCompileListFile(path, lines, encoding(), &stamp);
+    if (!written)
+        return failed(written.message());
+    m_stamp = stamp;
+    m_passedOver.reset();
+    m_partial = false;
     setFileName(path);
     setModified(false);
     return Result::ok();
 }
 
+bool ListDocument::holdsPartOf(const QString &path) const
+{
+    return m_partial && !m_fileName.isEmpty() && QFileInfo(path) == QFileInfo(m_fileName);
+}
+
+bool ListDocument::changedSinceRead(const QString &path) const
+{
+    if (!m_stamp || m_fileName.isEmpty() || QFileInfo(path) != QFileInfo(m_fileName))
+        return false;
+    // A list that is gone is written again without a question.
+    const std::optional<ListFileStamp> now = ListFileStamp::read(m_fileName);
+    return now && !now->sameContent(*m_stamp);
+}
+
+bool ListDocument::changeToOffer() const
+{
+    if (!changedSinceRead(m_fileName))
+        return false;
+    const std::optional<ListFileStamp> now = ListFileStamp::read(m_fileName);
+    return !(now && m_passedOver && now->sameContent(*m_passedOver));
+}
+
+void ListDocument::passOverChange()
+{
+    m_passedOver = ListFileStamp::read(m_fileName);
+}
+
 int ListDocument::add(const QString &key, const QString &text)
 {
+    if (!fitsCompileListKey(key))
+        return kKeyDoesNotFit;
     const int row = m_model->find(key);
     if (row >= 0)
         return row;
@@ -160,6 +208,9 @@ void ListDocument::clear()
     m_model->clear();
     m_folder = m_startFolder;
     m_encoding.reset();
+    m_stamp.reset();
+    m_passedOver.reset();
+    m_partial = false;
     setFileName(QString());
     setModified(false);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "list/CompileListFile.h"
+#include "list/ListFileStamp.h"
 #include "list/ProjectListModel.h"
 #include "services/Result.h"
 #include "text/TextCodec.h"
 
 #include <QList>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 
@@ -32,6 +34,7 @@ public:
         QString undecodedReport; // what the user is told about undecodable files; empty when none
         bool group = false; // a group file: its projects make a new list without a file
         QString file; // the file that was read, absolute and native
+        QStringList leftOut; // a group's projects that a compile list cannot hold
     };
 
     // What a list file, or a group file standing for its projects, holds.
@@ -42,6 +45,8 @@ public:
         bool group = false; // its projects make a new list without a file
         std::optional<TextEncoding> encoding; // a list's; unset for a group
         std::optional<UndecodedFile> undecoded; // the file itself had bytes without a character
+        std::optional<ListFileStamp> stamp; // a list's bytes as they were read
+        QStringList leftOut; // a group's projects whose path no list key can hold
     };
 
     // Reads what path holds; a failure names the list and says why.
@@ -70,11 +75,27 @@ public:
     // the file is not there or cannot be read.
     LoadResult load(const QString &path, const Evaluate &evaluate);
     // Writes the entries to path, which becomes the list's file. The message
-    // of a failure is the one for the user.
+    // of a failure is the one for the user. A list that holds only part of
+    // its file is never written over that file.
     Result save(const QString &path);
 
-    // The row of key, appended unless it is there; -1 when the list is full.
-    // A relative key names a file from the list's folder.
+    // The list was cut at the limit when read and path is the file it came
+    // from: saving there would lose the rest.
+    bool holdsPartOf(const QString &path) const;
+    // Path is the list's file and its bytes are no longer those that were
+    // read or last saved: someone else changed it.
+    bool changedSinceRead(const QString &path) const;
+    // The list's file changed since it was read, and not in a way the user
+    // has already chosen to keep the window's rows over.
+    bool changeToOffer() const;
+    // The user keeps the rows over the file as it is now; a save still asks.
+    void passOverChange();
+
+    // What add() returns for a key that a compile list cannot hold.
+    static constexpr int kKeyDoesNotFit = -2;
+    // The row of key, appended unless it is there; -1 when the list is full,
+    // kKeyDoesNotFit when the key holds "=". A relative key names a file from
+    // the list's folder.
     int add(const QString &key, const QString &text);
     // The projects of a group file, in its order; nothing when it cannot be read.
     std::optional<QStringList> groupProjects(const QString &path) const;
@@ -102,6 +123,9 @@ private:
     QString m_folder;
     std::optional<TextEncoding> m_encoding; // unset: a new list
     bool m_modified = false;
+    std::optional<ListFileStamp> m_stamp; // the file as read or last saved
+    std::optional<ListFileStamp> m_passedOver; // a change the user chose not to read
+    bool m_partial = false; // cut at the limit when read
 };
 
 } // namespace vbfleet

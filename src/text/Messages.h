@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vbfleet::msg {
 
@@ -68,6 +69,36 @@ inline QString listFull(int maxEntries)
 {
     return QStringLiteral("一覧に入るプロジェクトは%1件までです。それより後のプロジェクトは追加されませんでした")
         .arg(maxEntries);
+}
+
+// A list file that has no write bits (or the read-only attribute): refused
+// whoever saves, root too.
+inline QString readOnlyList(const QString &path)
+{
+    return QStringLiteral("%1 は読み取り専用です").arg(path);
+}
+
+// Asked before a save writes over a list that someone changed since it was read.
+inline const QString kListChangedOverwrite
+    = QStringLiteral("コンパイルリストは読み込んだ後に変更されています。上書きしますか？");
+// Asked when the window comes to the front and an unmodified list's file changed.
+inline const QString kListChangedReadAgain
+    = QStringLiteral("コンパイルリストは読み込んだ後に変更されています。読み込み直しますか？");
+
+// A list that was cut at the limit when read: its file must not be written over.
+inline QString listHoldsPart(const QString &path, int maxEntries)
+{
+    return QStringLiteral("コンパイルリスト %1 には%2件を超えるプロジェクトがあり、一覧はその一部だけを"
+                          "保持しています。上書きすると残りが失われるため、別の名前で保存してください")
+        .arg(path)
+        .arg(maxEntries);
+}
+
+// Projects whose path a compile list cannot hold: its keys end at the first "=".
+inline QString keysHoldEquals(const QStringList &paths)
+{
+    return QStringLiteral("パスに「=」を含むプロジェクトはコンパイルリストに入れられないため、追加しませんでした:\n")
+        + paths.join(u'\n');
 }
 
 // The message row of a project whose compiler was ended by a stop.

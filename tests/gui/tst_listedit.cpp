@@ -257,8 +257,9 @@ void TestListEdit::dropTakesOnlyProjectFiles()
     for (int row = 1; row < w.projectModel()->count(); ++row)
         QCOMPARE(w.projectModel()->entryAt(row).icon, EntryIcon::NeedsCompile);
     QCOMPARE(w.listModified(), !added.isEmpty());
-    // A drop leaves the command state to the next recomputation.
-    QCOMPARE(w.panel(QStringLiteral("Count"))->text(), countText);
+    // A drop recomputes the command state as every other list change does.
+    QCOMPARE(w.panel(QStringLiteral("Count"))->text(),
+             added.isEmpty() ? countText : pinned::fileCount(1 + int(added.size())));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
