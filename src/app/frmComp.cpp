@@ -1,6 +1,7 @@
 #include "app/frmComp.h"
 
 #include "app/ClientArea.h"
+#include "app/FileChoices.h"
 #include "app/Icons.h"
 #include "app/LogView.h"
 #include "app/MainMenus.h"
@@ -239,7 +240,7 @@ void frmComp::Form_Load()
     LayoutWindow();
     repaintNow();
 
-    m_runNumber = 0;
+    m_runLog = RunLog();
 
     if (!codePage)
         message(codePage.message(), mb::Exclamation);
@@ -282,14 +283,10 @@ void frmComp::setJobs(int jobs)
 
 void frmComp::ChooseCompilerPath()
 {
-    m_dlgComp.flags = fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist;
-    m_dlgComp.filter = QStringLiteral("VisualBasic | vb?.exe");
-    m_dlgComp.title = QStringLiteral("Visual Basicの指定");
-    m_dlgComp.fileName.clear();
     const QString current = compilerPath();
-    m_dlgComp.initialDir = !current.isEmpty() && fs::isFile(current) ? PathService::folderOf(current)
+    const QString folder = !current.isEmpty() && fs::isFile(current) ? PathService::folderOf(current)
                                                                      : QDir::toNativeSeparators(QDir::currentPath());
-    if (m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Open))
+    if (runFileDialog(WindowDialog::Compiler, folder))
         m_pnlVBPath->setText(m_dlgComp.fileName);
     UpdateCommandState();
 }
@@ -456,6 +453,16 @@ void frmComp::activateFromAnotherInstance()
 int frmComp::message(const QString &prompt, int flags)
 {
     return m_ctx.dialogs->messageBox(this, prompt, flags, m_ctx.exeName);
+}
+
+bool frmComp::runFileDialog(WindowDialog which, const QString &initialDir, const QString &fileName,
+                            FileDialogMode mode)
+{
+    prepareFileDialog(m_dlgComp, which, initialDir, fileName);
+    if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, mode))
+        return false;
+    repaintNow();
+    return true;
 }
 
 void frmComp::repaintNow()

@@ -2,8 +2,10 @@
 
 #include "app/AppContext.h"
 #include "app/CommandState.h"
+#include "app/FileChoices.h"
 #include "app/MainMenus.h"
 #include "app/MainToolbar.h"
+#include "app/RunLog.h"
 #include "app/WindowClosing.h"
 #include "compile/CompileSession.h"
 #include "evaluation/ProjectEvaluator.h"
@@ -114,7 +116,7 @@ public:
     // a stop and while its final message is up.
     CompileSession *compileSession() const { return m_session; }
     int jobs() const { return m_jobs; }
-    int runNumber() const { return m_runNumber; }
+    int runNumber() const { return m_runLog.runNumber(); }
     QString compilerPath() const;
     bool compilerUsable() const;
     QString fileName() const;
@@ -163,9 +165,6 @@ private:
     void dockBars();
     void onProjectRightButton(const QPoint &pos);
     void onLogRightButton(const QPoint &pos);
-    void applyCommandState(const CommandState &state);
-    // The buttons a run holds back, off from the moment a run is asked for.
-    void holdBackRunCommands();
     void runCommand(MenuItem item);
     void runViewCommand(MenuItem item);
     void showNextViewMode();
@@ -179,19 +178,13 @@ private:
     // stays when the save question keeps it.
     void closeAfterRun();
 
-    // the window's side of a compile run
     // The window's side of a run: each project's rows in the log.
     CompileSettings compileSettings() const;
     void onTurnStarted(int index);
     void onMessageAdded(int index, const QString &line);
     void onTurnFinished(int index);
-    void onLogFailed(const QString &failure);
     void onRunFinished(bool stopped);
     void showRunProgress();
-    // A turn's key in the log: the project and the run's number.
-    QString turnKey(int index) const;
-    LogRow headerRow(int index) const;
-    LogRow messageRow(int index, int n, const QString &message) const;
 
     // Changing the list while a run walks it would make the run compile
     // other projects than it shows; such commands wait, with a hint.
@@ -204,6 +197,10 @@ private:
     SaveOutcome saveCompileListAs();
     void warnListFull();
     int message(const QString &prompt, int flags);
+    // Runs one of the window's file dialogs over m_dlgComp; true when a file
+    // was chosen.
+    bool runFileDialog(WindowDialog which, const QString &initialDir, const QString &fileName = QString(),
+                       FileDialogMode mode = FileDialogMode::Open);
     void repaintNow();
 
     AppContext m_ctx;
@@ -240,7 +237,7 @@ private:
     // The time limit, Wine and compile.log, read by the load; the compiler
     // path and the jobs are added when a run starts.
     CompileSettings m_compileSettings;
-    int m_runNumber = 0; // numbers the log's keys, run after run
+    RunLog m_runLog; // its number keys the log's rows, run after run
     CompileSession *m_session = nullptr;
     QElapsedTimer m_sinceSelect; // since the log last scrolled to a message
     int m_jobs = 1;

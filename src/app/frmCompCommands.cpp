@@ -13,29 +13,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include <algorithm>
-
 namespace vbfleet {
-
-namespace {
-// The buttons a run holds back, and that the state can switch off at all.
-constexpr ToolbarButton kStateButtons[] = {ToolbarButton::Open,    ToolbarButton::Save,     ToolbarButton::Add,
-                                           ToolbarButton::Delete,  ToolbarButton::SelComp,  ToolbarButton::AutoComp,
-                                           ToolbarButton::AllComp};
-
-// The menu item whose command a toolbar button runs; "View" has none.
-constexpr std::pair<ToolbarButton, MenuItem> kButtonCommands[] = {
-    {ToolbarButton::New, MenuItem::FileNew},
-    {ToolbarButton::Open, MenuItem::FileOpen},
-    {ToolbarButton::Save, MenuItem::FileSave},
-    {ToolbarButton::Add, MenuItem::EditAdd},
-    {ToolbarButton::Delete, MenuItem::EditRemove},
-    {ToolbarButton::SelComp, MenuItem::CompileSelected},
-    {ToolbarButton::AutoComp, MenuItem::CompileNeeded},
-    {ToolbarButton::AllComp, MenuItem::CompileAll},
-    {ToolbarButton::Refresh, MenuItem::ViewRefresh},
-};
-} // namespace
 
 CommandInputs frmComp::commandInputs() const
 {
@@ -49,30 +27,13 @@ CommandInputs frmComp::commandInputs() const
     return in;
 }
 
-void frmComp::applyCommandState(const CommandState &state)
-{
-    const std::pair<ToolbarButton, bool> enabled[] = {
-        {ToolbarButton::Open, state.open},       {ToolbarButton::Save, state.save},
-        {ToolbarButton::Add, state.add},         {ToolbarButton::Delete, state.remove},
-        {ToolbarButton::SelComp, state.selComp}, {ToolbarButton::AutoComp, state.autoComp},
-        {ToolbarButton::AllComp, state.allComp},
-    };
-    for (const auto &[button, on] : enabled)
-        toolButton(button)->setEnabled(on);
-    m_pnlCount->setText(state.countText);
-}
-
 void frmComp::UpdateCommandState()
 {
     if (m_pnlCount == nullptr) // before the load
         return;
-    applyCommandState(computeCommandState(commandInputs()));
-}
-
-void frmComp::holdBackRunCommands()
-{
-    for (ToolbarButton button : kStateButtons)
-        toolButton(button)->setEnabled(false);
+    const CommandState state = computeCommandState(commandInputs());
+    m_clbComp->applyState(state);
+    m_pnlCount->setText(state.countText);
 }
 
 void frmComp::PrepareFileMenu()
@@ -123,10 +84,8 @@ void frmComp::menuItem_Click(MenuItem item)
 
 void frmComp::tlbComp_ButtonClick(ToolbarButton button)
 {
-    const auto command = std::find_if(std::begin(kButtonCommands), std::end(kButtonCommands),
-                                      [button](const auto &pair) { return pair.first == button; });
-    if (command != std::end(kButtonCommands))
-        runCommand(command->second);
+    if (const std::optional<MenuItem> command = MainToolbar::commandOf(button))
+        runCommand(*command);
     else
         showNextViewMode();
     UpdateCommandState();
