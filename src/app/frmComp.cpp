@@ -1,6 +1,7 @@
 #include "app/frmComp.h"
 
 #include "app/ClientArea.h"
+#include "app/ClientLayout.h"
 #include "app/FileChoices.h"
 #include "app/Icons.h"
 #include "app/LogView.h"
@@ -33,15 +34,6 @@
 
 namespace vbfleet {
 
-namespace {
-// Design sizes of the window, in twips.
-constexpr double kClientWidth = 8595;
-constexpr double kClientHeight = 7350;
-constexpr double kBandHeight = 585;
-constexpr double kStbCompHeight = 360;
-constexpr double kSplitterHeight = 45;
-} // namespace
-
 frmComp::frmComp(const AppContext &context, QWidget *parent)
     : QMainWindow(parent)
     , m_ctx(context)
@@ -50,9 +42,7 @@ frmComp::frmComp(const AppContext &context, QWidget *parent)
     setWindowTitle(m_ctx.title);
     setWindowIcon(icons::window());
     createControls();
-    // Today's fonts need more room than the design sizes gave the toolbar.
-    const int width = std::max(px(kClientWidth), m_clbComp->toolBar()->sizeHint().width() + px(120));
-    resize(width, px(kClientHeight) + menuBar()->sizeHint().height());
+    resize(m_layout->windowSize(m_clbComp->toolBar()->sizeHint().width(), menuBar()->sizeHint().height()));
 }
 
 frmComp::~frmComp()
@@ -79,7 +69,7 @@ double frmComp::twips(int px) const
 void frmComp::createControls()
 {
     m_client = new ClientArea(this, [this] {
-        dockBars();
+        m_layout->dockBars();
         LayoutWindow();
     });
     m_client->setObjectName(QStringLiteral("client"));
@@ -87,15 +77,11 @@ void frmComp::createControls()
     m_clbComp = new MainToolbar(m_client);
     connect(m_clbComp, &MainToolbar::buttonClicked, this, &frmComp::tlbComp_ButtonClick);
     connect(m_clbComp, &MainToolbar::buttonDropDown, this, &frmComp::tlbComp_ButtonDropDown);
-    createStatusBars();
-    createLists();
-    createMenus();
-}
-
-void frmComp::createStatusBars()
-{
     m_stbVB = StatusBar::createCompilerBar(m_client);
     m_stbComp = StatusBar::createMainBar(m_client);
+    m_layout = std::make_unique<ClientLayout>(m_client, m_clbComp, m_stbVB, m_stbComp);
+    createLists();
+    createMenus();
 }
 
 void frmComp::createLists()
@@ -145,20 +131,9 @@ void frmComp::createMenus()
     connect(m_menus, &MainMenus::triggered, this, &frmComp::menuItem_Click);
 }
 
-void frmComp::dockBars()
-{
-    const int width = m_client->width();
-    const int bandHeight = std::max(px(kBandHeight), m_clbComp->sizeHint().height());
-    m_clbComp->setGeometry(0, 0, width, bandHeight);
-    const int statusHeight = px(kStbCompHeight);
-    m_stbComp->setGeometry(0, m_client->height() - statusHeight, width, statusHeight);
-}
-
 StatusPanel *frmComp::panel(const QString &key) const
 {
-    if (key == u"VBPath")
-        return m_pnlVBPath ? m_pnlVBPath : m_stbVB->panel(key);
-    return m_stbComp->panel(key);
+    return (key == u"VBPath" ? m_stbVB : m_stbComp)->panel(key);
 }
 
 QTreeView *frmComp::logList() const
@@ -193,14 +168,9 @@ void frmComp::Form_Load()
         restoreGeometry(config.geometry);
     // The client area gets its size from the window's layout; it is needed now.
     layout()->activate();
-    dockBars();
+    m_layout->dockBars();
 
     setViewMode(ViewMode(config.view));
-
-    const int vposDefault = int(std::lround(twips(m_client->width()))) / 2;
-    double vpos = config.vpos.value_or(vposDefault);
-    if (vpos > twips(m_client->height()))
-        vpos = vposDefault;
 
     m_clbComp->setVisible(config.toolBar);
     m_stbComp->setVisible(config.statusBar);
@@ -222,10 +192,9 @@ void frmComp::Form_Load()
     m_splitter->setBar(m_picVS);
     m_splitter->setUpper(m_lsvProject);
     m_splitter->setLower(m_lsvlog);
-    m_splitter->setBarHeight(kSplitterHeight);
-    m_splitter->setBarTop(vpos);
+    m_splitter->setBarHeight(ClientLayout::kSplitterHeight);
+    m_splitter->setBarTop(m_layout->startBarTop(config.vpos));
 
-    m_pnlVBPath = m_stbVB->panel(QStringLiteral("VBPath"));
     m_pnlCount = m_stbComp->panel(QStringLiteral("Count"));
     m_pnlFileName = m_stbComp->panel(QStringLiteral("FileName"));
     m_pnlInfo = m_stbComp->panel(QStringLiteral("Info"));
@@ -250,10 +219,9 @@ void frmComp::Form_Load()
     if (!usable) {
         message(usable.message().isEmpty() ? msg::kNoCompiler : msg::kNoCompiler + u'\n' + usable.message(),
                 mb::Exclamation);
-        m_pnlVBPath->clear();
         ChooseCompilerPath();
     } else {
-        m_pnlVBPath->setText(candidate);
+        setCompilerPath(candidate);
     }
 
     if (!m_ctx.commandLine.isEmpty())
@@ -287,7 +255,7 @@ void frmComp::ChooseCompilerPath()
     const QString folder = !current.isEmpty() && fs::isFile(current) ? PathService::folderOf(current)
                                                                      : QDir::toNativeSeparators(QDir::currentPath());
     if (runFileDialog(WindowDialog::Compiler, folder))
-        m_pnlVBPath->setText(m_dlgComp.fileName);
+        setCompilerPath(m_dlgComp.fileName);
     UpdateCommandState();
 }
 
@@ -483,7 +451,13 @@ void frmComp::setListModified(bool modified)
 
 QString frmComp::compilerPath() const
 {
-    return panel(QStringLiteral("VBPath"))->text();
+    return m_compileSettings.compilerPath;
+}
+
+void frmComp::setCompilerPath(const QString &path)
+{
+    m_compileSettings.compilerPath = path;
+    m_stbVB->panel(QStringLiteral("VBPath"))->setText(path);
 }
 
 bool frmComp::compilerUsable() const

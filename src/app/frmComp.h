@@ -30,6 +30,7 @@ class QTreeView;
 
 namespace vbfleet {
 
+class ClientLayout;
 class LogModel;
 class LogView;
 class ProjectListModel;
@@ -41,9 +42,9 @@ class StatusBar;
 class StatusPanel;
 struct LogRow;
 
-// The main window. It owns every control and the list document; the
-// compiler path is the "VBPath" panel's text, and the "FileName" and "Save"
-// panels show the document's file and unsaved-changes flag.
+// The main window: glue between its controls, the list document and the
+// compile session. The "VBPath", "FileName" and "Save" panels show the
+// compiler path, the document's file and its unsaved-changes flag.
 class frmComp : public QMainWindow {
     Q_OBJECT
 
@@ -118,6 +119,8 @@ public:
     int jobs() const { return m_jobs; }
     int runNumber() const { return m_runLog.runNumber(); }
     QString compilerPath() const;
+    // The "VBPath" panel shows it; it is tested on the disk each time it counts.
+    void setCompilerPath(const QString &path);
     bool compilerUsable() const;
     QString fileName() const;
     QString prjPath() const { return m_prjPath; }
@@ -156,13 +159,11 @@ protected:
 private:
     // construction, one piece of the window each
     void createControls();
-    void createStatusBars();
     void createLists();
     void createMenus();
 
     void Form_Unload();
     void commitSessionData(QSessionManager &manager);
-    void dockBars();
     void onProjectRightButton(const QPoint &pos);
     void onLogRightButton(const QPoint &pos);
     void runCommand(MenuItem item);
@@ -209,6 +210,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<RecentFileList> m_recent;
     std::unique_ptr<SplitterLayout> m_splitter;
+    std::unique_ptr<ClientLayout> m_layout;
 
     // controls
     QWidget *m_client = nullptr;
@@ -226,7 +228,6 @@ private:
     MainMenus *m_menus = nullptr;
 
     // references kept from load on
-    StatusPanel *m_pnlVBPath = nullptr;
     StatusPanel *m_pnlCount = nullptr;
     StatusPanel *m_pnlFileName = nullptr;
     StatusPanel *m_pnlInfo = nullptr;
@@ -234,8 +235,8 @@ private:
 
     QString m_prjPath;
     QString m_listPath;
-    // The time limit, Wine and compile.log, read by the load; the compiler
-    // path and the jobs are added when a run starts.
+    // The compiler path, the time limit, Wine and compile.log, read by the
+    // load; the jobs are added when a run starts.
     CompileSettings m_compileSettings;
     RunLog m_runLog; // its number keys the log's rows, run after run
     CompileSession *m_session = nullptr;

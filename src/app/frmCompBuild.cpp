@@ -1,6 +1,7 @@
 // Evaluation of the entries, the compile run and the compiler's log.
 #include "app/frmComp.h"
 
+#include "app/ClientLayout.h"
 #include "app/LogView.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
@@ -16,8 +17,6 @@
 #include <QApplication>
 #include <QToolButton>
 #include <QTreeView>
-
-#include <cmath>
 
 namespace vbfleet {
 
@@ -35,11 +34,7 @@ void frmComp::EvaluateProject(int row)
 void frmComp::RefreshAllProjects()
 {
     evaluateList(*m_projects, EvaluationPass {m_document->folder(), evaluationOptions()});
-
-    const double listTop = twips(m_lsvProject->y());
-    const double statusTop = twips(m_stbComp->y());
-    const long distance = std::lrint(statusTop - listTop); // halves to even
-    m_splitter->setBarTop(listTop + double(distance / 2));
+    m_splitter->setBarTop(m_layout->middleBarTop(m_lsvProject));
 }
 
 bool frmComp::compiling() const
@@ -50,7 +45,6 @@ bool frmComp::compiling() const
 CompileSettings frmComp::compileSettings() const
 {
     CompileSettings settings = m_compileSettings;
-    settings.compilerPath = compilerPath();
     settings.jobs = m_jobs;
     return settings;
 }

@@ -1,6 +1,7 @@
 // Window layout and the view options.
 #include "app/frmComp.h"
 
+#include "app/ClientLayout.h"
 #include "app/LogView.h"
 #include "app/MainMenus.h"
 #include "app/MainToolbar.h"
@@ -24,19 +25,7 @@ void frmComp::LayoutWindow()
 {
     if (!m_splitter) // before the load has created the splitter layout
         return;
-    const double clientWidth = twips(m_client->width());
-    const double clientHeight = twips(m_client->height());
-
-    const double bandHeight = m_clbComp->isHidden() ? 0 : std::round(twips(m_clbComp->height()));
-    const double statusHeight = m_stbComp->isHidden() ? 0 : std::round(twips(m_stbComp->height()));
-
-    m_stbVB->setGeometry(0, px(bandHeight), m_client->width(), m_stbVB->height());
-
-    const double top = std::round(twips(m_stbVB->height()) + bandHeight);
-    const double height = clientHeight - top - statusHeight;
-    if (height >= 0)
-        m_splitter->arrange(0, qint32(top), float(clientWidth), height);
-
+    m_layout->arrange(*m_splitter);
     m_lsvlog->fitCommentColumn();
 
     if (isMinimized() && !m_pnlInfo->text().isEmpty())
