@@ -56,16 +56,6 @@ frmComp::~frmComp()
     }
 }
 
-int frmComp::px(double twips) const
-{
-    return twipsToPx(twips, this);
-}
-
-double frmComp::twips(int px) const
-{
-    return pxToTwips(px, this);
-}
-
 void frmComp::createControls()
 {
     m_client = new ClientArea(this, [this] {
@@ -110,22 +100,11 @@ void frmComp::createMenus()
 {
     m_menus = new MainMenus(this);
     connect(m_menus, &MainMenus::preparing, this, [this](MenuGroup group) {
-        switch (group) {
-        case MenuGroup::File:
-            PrepareFileMenu();
-            break;
-        case MenuGroup::Edit:
-            PrepareEditMenu();
-            break;
-        case MenuGroup::Compile:
-            PrepareCompileMenu();
-            break;
-        case MenuGroup::View:
-            PrepareViewMenu();
-            break;
-        default:
-            break;
-        }
+        using Prepare = void (frmComp::*)();
+        constexpr Prepare kPrepare[] = {&frmComp::PrepareFileMenu, &frmComp::PrepareEditMenu,
+                                        &frmComp::PrepareCompileMenu, &frmComp::PrepareViewMenu};
+        if (size_t(group) < std::size(kPrepare))
+            (this->*kPrepare[size_t(group)])();
     });
     connect(m_menus, &MainMenus::jobsChosen, this, &frmComp::setJobs);
     connect(m_menus, &MainMenus::triggered, this, &frmComp::menuItem_Click);
@@ -139,11 +118,6 @@ StatusPanel *frmComp::panel(const QString &key) const
 QTreeView *frmComp::logList() const
 {
     return m_lsvlog;
-}
-
-QWidget *frmComp::bandContainer() const
-{
-    return m_clbComp;
 }
 
 QMenu *frmComp::menu(const QString &name) const
@@ -185,8 +159,7 @@ void frmComp::Form_Load()
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
-    for (MenuItem item : MainMenus::kRecentItems)
-        m_recent->attachMenuItem(menuItem(item));
+    m_menus->attachRecentFiles(*m_recent);
 
     m_splitter = std::make_unique<SplitterLayout>();
     m_splitter->setBar(m_picVS);
@@ -439,16 +412,6 @@ void frmComp::repaintNow()
         repaint();
 }
 
-bool frmComp::listModified() const
-{
-    return m_document->isModified();
-}
-
-void frmComp::setListModified(bool modified)
-{
-    m_document->setModified(modified);
-}
-
 QString frmComp::compilerPath() const
 {
     return m_compileSettings.compilerPath;
@@ -464,16 +427,6 @@ bool frmComp::compilerUsable() const
 {
     const QString path = compilerPath();
     return !path.isEmpty() && fs::isFile(path);
-}
-
-QString frmComp::fileName() const
-{
-    return m_document->fileName();
-}
-
-QString frmComp::logPath() const
-{
-    return m_compileSettings.logFile;
 }
 
 } // namespace vbfleet

@@ -6,6 +6,7 @@
 #include "app/MainMenus.h"
 #include "app/MainToolbar.h"
 #include "app/RunLog.h"
+#include "app/Twips.h"
 #include "app/WindowClosing.h"
 #include "compile/CompileSession.h"
 #include "evaluation/ProjectEvaluator.h"
@@ -109,8 +110,8 @@ public:
     void CompileProjects(CompileMode mode);
 
     // --- state, for the other rooms and for tests
-    bool listModified() const;
-    void setListModified(bool modified);
+    bool listModified() const { return m_document->isModified(); }
+    void setListModified(bool modified) { m_document->setModified(modified); }
     // A run goes on and no stop has been asked for.
     bool compiling() const;
     // The run in progress, or nullptr; still set while it winds down after
@@ -122,10 +123,10 @@ public:
     // The "VBPath" panel shows it; it is tested on the disk each time it counts.
     void setCompilerPath(const QString &path);
     bool compilerUsable() const;
-    QString fileName() const;
+    QString fileName() const { return m_document->fileName(); }
     QString prjPath() const { return m_prjPath; }
     QString listPath() const { return m_listPath; }
-    QString logPath() const;
+    QString logPath() const { return m_compileSettings.logFile; }
     CommandInputs commandInputs() const;
 
     ProjectListModel *projectModel() const { return m_projects; }
@@ -140,14 +141,14 @@ public:
     QMenu *menu(const QString &name) const;
     const WindowClosing &closing() const { return m_closing; }
     SplitterLayout *splitter() const { return m_splitter.get(); }
-    QWidget *bandContainer() const;
+    QWidget *bandContainer() const { return m_clbComp; }
     StatusBar *bottomStatusBar() const { return m_stbComp; }
     StatusBar *compilerStatusBar() const { return m_stbVB; }
     QWidget *splitterBar() const { return m_picVS; }
     QString lastHint() const { return m_lastHint; }
 
-    int px(double twips) const;
-    double twips(int px) const;
+    int px(double twips) const { return twipsToPx(twips, this); }
+    double twips(int px) const { return pxToTwips(px, this); }
 
 signals:
     void compileRunFinished();

@@ -6,6 +6,7 @@
 #include "app/MainMenus.h"
 #include "app/MainToolbar.h"
 #include "app/ProjectListView.h"
+#include "app/RecentFileList.h"
 #include "app/StatusBar.h"
 #include "list/ProjectListModel.h"
 
@@ -61,25 +62,11 @@ void frmComp::PrepareCompileMenu()
 void frmComp::menuItem_Click(MenuItem item)
 {
     runCommand(item);
-    // What follows a command depends on its menu; the entry's context menu
-    // and the about box leave the state until its next recomputation.
-    switch (MainMenus::groupOf(item)) {
-    case MenuGroup::File:
-        if (item == MenuItem::FileExit)
-            break;
-        [[fallthrough]];
-    case MenuGroup::Edit:
-    case MenuGroup::Compile:
+    const MainMenus::After after = MainMenus::afterCommand(item);
+    if (after != MainMenus::After::Nothing)
         UpdateCommandState();
-        break;
-    case MenuGroup::View:
-        UpdateCommandState();
+    if (after == MainMenus::After::UpdateAndLayout)
         LayoutWindow();
-        break;
-    case MenuGroup::Help:
-    case MenuGroup::Popup:
-        break;
-    }
 }
 
 void frmComp::tlbComp_ButtonClick(ToolbarButton button)
@@ -94,6 +81,11 @@ void frmComp::tlbComp_ButtonClick(ToolbarButton button)
 
 void frmComp::runCommand(MenuItem item)
 {
+    if (MainMenus::isRecentFile(item)) {
+        if (!heldBackByRun() && QuerySaveCompileList())
+            LoadCompileList(RecentFileList::pathOf(menuItem(item)));
+        return;
+    }
     switch (item) {
     case MenuItem::FileNew:
         NewCompileList();
@@ -107,14 +99,6 @@ void frmComp::runCommand(MenuItem item)
         break;
     case MenuItem::FileCompilerPath:
         ChooseCompilerPath();
-        break;
-    case MenuItem::FileRecent1:
-    case MenuItem::FileRecent2:
-    case MenuItem::FileRecent3:
-    case MenuItem::FileRecent4:
-    case MenuItem::FileRecent5:
-        if (!heldBackByRun() && QuerySaveCompileList())
-            LoadCompileList(menuItem(item)->data().toString());
         break;
     case MenuItem::FileExit:
         Exit();

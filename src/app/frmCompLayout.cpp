@@ -55,9 +55,7 @@ void frmComp::PrepareViewMenu()
 {
     menuItem(MenuItem::ViewToolBar)->setChecked(!m_clbComp->isHidden());
     menuItem(MenuItem::ViewStatusBar)->setChecked(!m_stbComp->isHidden());
-    const int mode = int(viewMode());
-    for (int i = 0; i < int(MainMenus::kViewModeItems.size()); ++i)
-        menuItem(MainMenus::kViewModeItems[size_t(i)])->setChecked(i == mode);
+    m_menus->showViewMode(viewMode());
     menuItem(MenuItem::ViewCheckReferences)->setChecked(m_checkReferences);
     UpdateCommandState();
 }
@@ -70,24 +68,16 @@ void frmComp::runViewCommand(MenuItem item)
         menuItem(item)->setChecked(mark);
         bar->setVisible(mark);
     };
+    if (const std::optional<ViewMode> mode = MainMenus::viewModeOf(item)) {
+        setViewMode(*mode);
+        return;
+    }
     switch (item) {
     case MenuItem::ViewToolBar:
         toggle(m_clbComp);
         break;
     case MenuItem::ViewStatusBar:
         toggle(m_stbComp);
-        break;
-    case MenuItem::ViewLargeIcons:
-        setViewMode(ViewMode::LargeIcons);
-        break;
-    case MenuItem::ViewSmallIcons:
-        setViewMode(ViewMode::SmallIcons);
-        break;
-    case MenuItem::ViewList:
-        setViewMode(ViewMode::List);
-        break;
-    case MenuItem::ViewDetails:
-        setViewMode(ViewMode::Details);
         break;
     case MenuItem::ViewRefresh:
         RefreshAllProjects();
