@@ -1,5 +1,7 @@
 #include "app/MainMenus.h"
 
+#include "app/RecentFileList.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -109,6 +111,49 @@ MenuGroup MainMenus::groupOf(Item item)
     if (item == Item::HelpAbout)
         return MenuGroup::Help;
     return MenuGroup::Popup;
+}
+
+MainMenus::After MainMenus::afterCommand(Item item)
+{
+    switch (groupOf(item)) {
+    case MenuGroup::File:
+        return item == Item::FileExit ? After::Nothing : After::UpdateState;
+    case MenuGroup::Edit:
+    case MenuGroup::Compile:
+        return After::UpdateState;
+    case MenuGroup::View:
+        return After::UpdateAndLayout;
+    case MenuGroup::Help:
+    case MenuGroup::Popup:
+        break;
+    }
+    return After::Nothing;
+}
+
+std::optional<ViewMode> MainMenus::viewModeOf(Item item)
+{
+    for (size_t i = 0; i < kViewModeItems.size(); ++i) {
+        if (kViewModeItems[i] == item)
+            return ViewMode(i);
+    }
+    return std::nullopt;
+}
+
+bool MainMenus::isRecentFile(Item item)
+{
+    return std::find(kRecentItems.begin(), kRecentItems.end(), item) != kRecentItems.end();
+}
+
+void MainMenus::showViewMode(ViewMode mode)
+{
+    for (size_t i = 0; i < kViewModeItems.size(); ++i)
+        item(kViewModeItems[i])->setChecked(int(i) == int(mode));
+}
+
+void MainMenus::attachRecentFiles(RecentFileList &recent)
+{
+    for (Item each : kRecentItems)
+        recent.attachMenuItem(item(each));
 }
 
 void MainMenus::addGroup(MenuGroup group, QMenu *menu, std::initializer_list<Entry> entries)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "list/ProjectEntry.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -8,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 class QAction;
 class QMainWindow;
@@ -19,6 +22,8 @@ namespace vbfleet {
 // The item groups of the menus, one per menu: mnuF, mnuE, mnuC, mnuV, mnuH
 // and mnuP, the context menu of a selected entry.
 enum class MenuGroup { File, Edit, Compile, View, Help, Popup };
+
+class RecentFileList;
 
 // The window's menu bar, its shortcut keys and the entry's context menu.
 // Every item is known by its name; the separators between them are not items.
@@ -68,6 +73,18 @@ public:
     QMenu *menu(MenuGroup group) const { return m_menus[size_t(group)]; }
     QAction *item(Item item) const { return m_items[size_t(item)]; }
     static MenuGroup groupOf(Item item);
+
+    // What the window does after an item's command has run: the File menu's
+    // exit, the about box and the context menu leave the state alone, the
+    // View menu's items also lay the window out again.
+    enum class After { Nothing, UpdateState, UpdateAndLayout };
+    static After afterCommand(Item item);
+    // The view mode a View menu item shows, if it is one of those four.
+    static std::optional<ViewMode> viewModeOf(Item item);
+    static bool isRecentFile(Item item);
+    // Checks the item of the mode the list shows, and only that one.
+    void showViewMode(ViewMode mode);
+    void attachRecentFiles(RecentFileList &recent);
 
     // The File menu's "同時コンパイル数": 1, 2, 4, one per processor and the
     // current number, which is checked.

@@ -1,5 +1,6 @@
 #include "app/MainToolbar.h"
 
+#include "app/CommandState.h"
 #include "app/Icons.h"
 #include "app/ViewToolButton.h"
 #include "app/Twips.h"
@@ -16,6 +17,20 @@ namespace {
 constexpr double kToolbarHeight = 525;
 constexpr double kButtonWidth = 825;
 constexpr double kBandMargin = 30;
+
+using Button = MainToolbar::Button;
+
+constexpr std::pair<Button, MenuItem> kButtonCommands[] = {
+    {Button::New, MenuItem::FileNew},
+    {Button::Open, MenuItem::FileOpen},
+    {Button::Save, MenuItem::FileSave},
+    {Button::Add, MenuItem::EditAdd},
+    {Button::Delete, MenuItem::EditRemove},
+    {Button::SelComp, MenuItem::CompileSelected},
+    {Button::AutoComp, MenuItem::CompileNeeded},
+    {Button::AllComp, MenuItem::CompileAll},
+    {Button::Refresh, MenuItem::ViewRefresh},
+};
 } // namespace
 
 MainToolbar::MainToolbar(QWidget *parent)
@@ -88,6 +103,33 @@ MainToolbar::MainToolbar(QWidget *parent)
 QString MainToolbar::keyOf(Button button)
 {
     return QString::fromLatin1(QMetaEnum::fromType<Button>().valueToKey(int(button)));
+}
+
+void MainToolbar::applyState(const CommandState &state)
+{
+    const std::pair<Button, bool> enabled[] = {
+        {Button::Open, state.open},       {Button::Save, state.save},         {Button::Add, state.add},
+        {Button::Delete, state.remove},   {Button::SelComp, state.selComp},   {Button::AutoComp, state.autoComp},
+        {Button::AllComp, state.allComp},
+    };
+    for (const auto &[b, on] : enabled)
+        button(b)->setEnabled(on);
+}
+
+void MainToolbar::holdBackRunButtons()
+{
+    CommandState off;
+    off.open = off.add = false;
+    applyState(off);
+}
+
+std::optional<MenuItem> MainToolbar::commandOf(Button button)
+{
+    for (const auto &[b, item] : kButtonCommands) {
+        if (b == button)
+            return item;
+    }
+    return std::nullopt;
 }
 
 QToolButton *MainToolbar::button(const QString &key) const

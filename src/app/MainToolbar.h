@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/MainMenus.h"
+
 #include <QFrame>
 #include <QString>
 
 #include <array>
+#include <optional>
 
 class QToolBar;
 class QToolButton;
@@ -11,6 +14,7 @@ class QToolButton;
 namespace vbfleet {
 
 class ViewToolButton;
+struct CommandState;
 
 // The band container clbComp with the toolbar tlbComp. Buttons are known by
 // name; a button's key ("New", "Open" … "View") is its name's text. "View"
@@ -31,6 +35,13 @@ public:
     QToolButton *button(const QString &key) const;
     static QString keyOf(Button button);
     ViewToolButton *viewButton() const { return m_viewButton; }
+
+    // The seven buttons the command state can switch off take its state.
+    void applyState(const CommandState &state);
+    // Those seven are off from the moment a run is asked for.
+    void holdBackRunButtons();
+    // The menu item whose command a button runs; "View" has none.
+    static std::optional<MenuItem> commandOf(Button button);
 
 signals:
     void buttonClicked(vbfleet::MainToolbar::Button button);

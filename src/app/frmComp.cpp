@@ -1,6 +1,8 @@
 #include "app/frmComp.h"
 
 #include "app/ClientArea.h"
+#include "app/ClientLayout.h"
+#include "app/FileChoices.h"
 #include "app/Icons.h"
 #include "app/LogView.h"
 #include "app/MainMenus.h"
@@ -32,15 +34,6 @@
 
 namespace vbfleet {
 
-namespace {
-// Design sizes of the window, in twips.
-constexpr double kClientWidth = 8595;
-constexpr double kClientHeight = 7350;
-constexpr double kBandHeight = 585;
-constexpr double kStbCompHeight = 360;
-constexpr double kSplitterHeight = 45;
-} // namespace
-
 frmComp::frmComp(const AppContext &context, QWidget *parent)
     : QMainWindow(parent)
     , m_ctx(context)
@@ -49,9 +42,7 @@ frmComp::frmComp(const AppContext &context, QWidget *parent)
     setWindowTitle(m_ctx.title);
     setWindowIcon(icons::window());
     createControls();
-    // Today's fonts need more room than the design sizes gave the toolbar.
-    const int width = std::max(px(kClientWidth), m_clbComp->toolBar()->sizeHint().width() + px(120));
-    resize(width, px(kClientHeight) + menuBar()->sizeHint().height());
+    resize(m_layout->windowSize(m_clbComp->toolBar()->sizeHint().width(), menuBar()->sizeHint().height()));
 }
 
 frmComp::~frmComp()
@@ -65,20 +56,10 @@ frmComp::~frmComp()
     }
 }
 
-int frmComp::px(double twips) const
-{
-    return twipsToPx(twips, this);
-}
-
-double frmComp::twips(int px) const
-{
-    return pxToTwips(px, this);
-}
-
 void frmComp::createControls()
 {
     m_client = new ClientArea(this, [this] {
-        dockBars();
+        m_layout->dockBars();
         LayoutWindow();
     });
     m_client->setObjectName(QStringLiteral("client"));
@@ -86,15 +67,11 @@ void frmComp::createControls()
     m_clbComp = new MainToolbar(m_client);
     connect(m_clbComp, &MainToolbar::buttonClicked, this, &frmComp::tlbComp_ButtonClick);
     connect(m_clbComp, &MainToolbar::buttonDropDown, this, &frmComp::tlbComp_ButtonDropDown);
-    createStatusBars();
-    createLists();
-    createMenus();
-}
-
-void frmComp::createStatusBars()
-{
     m_stbVB = StatusBar::createCompilerBar(m_client);
     m_stbComp = StatusBar::createMainBar(m_client);
+    m_layout = std::make_unique<ClientLayout>(m_client, m_clbComp, m_stbVB, m_stbComp);
+    createLists();
+    createMenus();
 }
 
 void frmComp::createLists()
@@ -123,51 +100,24 @@ void frmComp::createMenus()
 {
     m_menus = new MainMenus(this);
     connect(m_menus, &MainMenus::preparing, this, [this](MenuGroup group) {
-        switch (group) {
-        case MenuGroup::File:
-            PrepareFileMenu();
-            break;
-        case MenuGroup::Edit:
-            PrepareEditMenu();
-            break;
-        case MenuGroup::Compile:
-            PrepareCompileMenu();
-            break;
-        case MenuGroup::View:
-            PrepareViewMenu();
-            break;
-        default:
-            break;
-        }
+        using Prepare = void (frmComp::*)();
+        constexpr Prepare kPrepare[] = {&frmComp::PrepareFileMenu, &frmComp::PrepareEditMenu,
+                                        &frmComp::PrepareCompileMenu, &frmComp::PrepareViewMenu};
+        if (size_t(group) < std::size(kPrepare))
+            (this->*kPrepare[size_t(group)])();
     });
     connect(m_menus, &MainMenus::jobsChosen, this, &frmComp::setJobs);
     connect(m_menus, &MainMenus::triggered, this, &frmComp::menuItem_Click);
 }
 
-void frmComp::dockBars()
-{
-    const int width = m_client->width();
-    const int bandHeight = std::max(px(kBandHeight), m_clbComp->sizeHint().height());
-    m_clbComp->setGeometry(0, 0, width, bandHeight);
-    const int statusHeight = px(kStbCompHeight);
-    m_stbComp->setGeometry(0, m_client->height() - statusHeight, width, statusHeight);
-}
-
 StatusPanel *frmComp::panel(const QString &key) const
 {
-    if (key == u"VBPath")
-        return m_pnlVBPath ? m_pnlVBPath : m_stbVB->panel(key);
-    return m_stbComp->panel(key);
+    return (key == u"VBPath" ? m_stbVB : m_stbComp)->panel(key);
 }
 
 QTreeView *frmComp::logList() const
 {
     return m_lsvlog;
-}
-
-QWidget *frmComp::bandContainer() const
-{
-    return m_clbComp;
 }
 
 QMenu *frmComp::menu(const QString &name) const
@@ -192,14 +142,9 @@ void frmComp::Form_Load()
         restoreGeometry(config.geometry);
     // The client area gets its size from the window's layout; it is needed now.
     layout()->activate();
-    dockBars();
+    m_layout->dockBars();
 
     setViewMode(ViewMode(config.view));
-
-    const int vposDefault = int(std::lround(twips(m_client->width()))) / 2;
-    double vpos = config.vpos.value_or(vposDefault);
-    if (vpos > twips(m_client->height()))
-        vpos = vposDefault;
 
     m_clbComp->setVisible(config.toolBar);
     m_stbComp->setVisible(config.statusBar);
@@ -214,17 +159,15 @@ void frmComp::Form_Load()
 
     m_recent = std::make_unique<RecentFileList>(*m_settings);
     m_recent->setSection(m_ctx.exeName);
-    for (MenuItem item : MainMenus::kRecentItems)
-        m_recent->attachMenuItem(menuItem(item));
+    m_menus->attachRecentFiles(*m_recent);
 
     m_splitter = std::make_unique<SplitterLayout>();
     m_splitter->setBar(m_picVS);
     m_splitter->setUpper(m_lsvProject);
     m_splitter->setLower(m_lsvlog);
-    m_splitter->setBarHeight(kSplitterHeight);
-    m_splitter->setBarTop(vpos);
+    m_splitter->setBarHeight(ClientLayout::kSplitterHeight);
+    m_splitter->setBarTop(m_layout->startBarTop(config.vpos));
 
-    m_pnlVBPath = m_stbVB->panel(QStringLiteral("VBPath"));
     m_pnlCount = m_stbComp->panel(QStringLiteral("Count"));
     m_pnlFileName = m_stbComp->panel(QStringLiteral("FileName"));
     m_pnlInfo = m_stbComp->panel(QStringLiteral("Info"));
@@ -239,7 +182,7 @@ void frmComp::Form_Load()
     LayoutWindow();
     repaintNow();
 
-    m_runNumber = 0;
+    m_runLog = RunLog();
 
     if (!codePage)
         message(codePage.message(), mb::Exclamation);
@@ -249,10 +192,9 @@ void frmComp::Form_Load()
     if (!usable) {
         message(usable.message().isEmpty() ? msg::kNoCompiler : msg::kNoCompiler + u'\n' + usable.message(),
                 mb::Exclamation);
-        m_pnlVBPath->clear();
         ChooseCompilerPath();
     } else {
-        m_pnlVBPath->setText(candidate);
+        setCompilerPath(candidate);
     }
 
     if (!m_ctx.commandLine.isEmpty())
@@ -282,15 +224,11 @@ void frmComp::setJobs(int jobs)
 
 void frmComp::ChooseCompilerPath()
 {
-    m_dlgComp.flags = fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist;
-    m_dlgComp.filter = QStringLiteral("VisualBasic | vb?.exe");
-    m_dlgComp.title = QStringLiteral("Visual Basicの指定");
-    m_dlgComp.fileName.clear();
     const QString current = compilerPath();
-    m_dlgComp.initialDir = !current.isEmpty() && fs::isFile(current) ? PathService::folderOf(current)
+    const QString folder = !current.isEmpty() && fs::isFile(current) ? PathService::folderOf(current)
                                                                      : QDir::toNativeSeparators(QDir::currentPath());
-    if (m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Open))
-        m_pnlVBPath->setText(m_dlgComp.fileName);
+    if (runFileDialog(WindowDialog::Compiler, folder))
+        setCompilerPath(m_dlgComp.fileName);
     UpdateCommandState();
 }
 
@@ -458,41 +396,37 @@ int frmComp::message(const QString &prompt, int flags)
     return m_ctx.dialogs->messageBox(this, prompt, flags, m_ctx.exeName);
 }
 
+bool frmComp::runFileDialog(WindowDialog which, const QString &initialDir, const QString &fileName,
+                            FileDialogMode mode)
+{
+    prepareFileDialog(m_dlgComp, which, initialDir, fileName);
+    if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, mode))
+        return false;
+    repaintNow();
+    return true;
+}
+
 void frmComp::repaintNow()
 {
     if (isVisible())
         repaint();
 }
 
-bool frmComp::listModified() const
-{
-    return m_document->isModified();
-}
-
-void frmComp::setListModified(bool modified)
-{
-    m_document->setModified(modified);
-}
-
 QString frmComp::compilerPath() const
 {
-    return panel(QStringLiteral("VBPath"))->text();
+    return m_compileSettings.compilerPath;
+}
+
+void frmComp::setCompilerPath(const QString &path)
+{
+    m_compileSettings.compilerPath = path;
+    m_stbVB->panel(QStringLiteral("VBPath"))->setText(path);
 }
 
 bool frmComp::compilerUsable() const
 {
     const QString path = compilerPath();
     return !path.isEmpty() && fs::isFile(path);
-}
-
-QString frmComp::fileName() const
-{
-    return m_document->fileName();
-}
-
-QString frmComp::logPath() const
-{
-    return m_compileSettings.logFile;
 }
 
 } // namespace vbfleet

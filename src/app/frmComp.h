@@ -2,8 +2,11 @@
 
 #include "app/AppContext.h"
 #include "app/CommandState.h"
+#include "app/FileChoices.h"
 #include "app/MainMenus.h"
 #include "app/MainToolbar.h"
+#include "app/RunLog.h"
+#include "app/Twips.h"
 #include "app/WindowClosing.h"
 #include "compile/CompileSession.h"
 #include "evaluation/ProjectEvaluator.h"
@@ -28,6 +31,7 @@ class QTreeView;
 
 namespace vbfleet {
 
+class ClientLayout;
 class LogModel;
 class LogView;
 class ProjectListModel;
@@ -39,9 +43,9 @@ class StatusBar;
 class StatusPanel;
 struct LogRow;
 
-// The main window. It owns every control and the list document; the
-// compiler path is the "VBPath" panel's text, and the "FileName" and "Save"
-// panels show the document's file and unsaved-changes flag.
+// The main window: glue between its controls, the list document and the
+// compile session. The "VBPath", "FileName" and "Save" panels show the
+// compiler path, the document's file and its unsaved-changes flag.
 class frmComp : public QMainWindow {
     Q_OBJECT
 
@@ -109,21 +113,23 @@ public:
     void CompileProjects(CompileMode mode);
 
     // --- state, for the other rooms and for tests
-    bool listModified() const;
-    void setListModified(bool modified);
+    bool listModified() const { return m_document->isModified(); }
+    void setListModified(bool modified) { m_document->setModified(modified); }
     // A run goes on and no stop has been asked for.
     bool compiling() const;
     // The run in progress, or nullptr; still set while it winds down after
     // a stop and while its final message is up.
     CompileSession *compileSession() const { return m_session; }
     int jobs() const { return m_jobs; }
-    int runNumber() const { return m_runNumber; }
+    int runNumber() const { return m_runLog.runNumber(); }
     QString compilerPath() const;
+    // The "VBPath" panel shows it; it is tested on the disk each time it counts.
+    void setCompilerPath(const QString &path);
     bool compilerUsable() const;
-    QString fileName() const;
+    QString fileName() const { return m_document->fileName(); }
     QString prjPath() const { return m_prjPath; }
     QString listPath() const { return m_listPath; }
-    QString logPath() const;
+    QString logPath() const { return m_compileSettings.logFile; }
     CommandInputs commandInputs() const;
 
     ProjectListModel *projectModel() const { return m_projects; }
@@ -138,14 +144,14 @@ public:
     QMenu *menu(const QString &name) const;
     const WindowClosing &closing() const { return m_closing; }
     SplitterLayout *splitter() const { return m_splitter.get(); }
-    QWidget *bandContainer() const;
+    QWidget *bandContainer() const { return m_clbComp; }
     StatusBar *bottomStatusBar() const { return m_stbComp; }
     StatusBar *compilerStatusBar() const { return m_stbVB; }
     QWidget *splitterBar() const { return m_picVS; }
     QString lastHint() const { return m_lastHint; }
 
-    int px(double twips) const;
-    double twips(int px) const;
+    int px(double twips) const { return twipsToPx(twips, this); }
+    double twips(int px) const { return pxToTwips(px, this); }
 
 signals:
     void compileRunFinished();
@@ -157,18 +163,13 @@ protected:
 private:
     // construction, one piece of the window each
     void createControls();
-    void createStatusBars();
     void createLists();
     void createMenus();
 
     void Form_Unload();
     void commitSessionData(QSessionManager &manager);
-    void dockBars();
     void onProjectRightButton(const QPoint &pos);
     void onLogRightButton(const QPoint &pos);
-    void applyCommandState(const CommandState &state);
-    // The buttons a run holds back, off from the moment a run is asked for.
-    void holdBackRunCommands();
     void runCommand(MenuItem item);
     void runViewCommand(MenuItem item);
     void showNextViewMode();
@@ -182,19 +183,13 @@ private:
     // stays when the save question keeps it.
     void closeAfterRun();
 
-    // the window's side of a compile run
     // The window's side of a run: each project's rows in the log.
     CompileSettings compileSettings() const;
     void onTurnStarted(int index);
     void onMessageAdded(int index, const QString &line);
     void onTurnFinished(int index);
-    void onLogFailed(const QString &failure);
     void onRunFinished(bool stopped);
     void showRunProgress();
-    // A turn's key in the log: the project and the run's number.
-    QString turnKey(int index) const;
-    LogRow headerRow(int index) const;
-    LogRow messageRow(int index, int n, const QString &message) const;
 
     // Changing the list while a run walks it would make the run compile
     // other projects than it shows; such commands wait, with a hint.
@@ -207,6 +202,10 @@ private:
     SaveOutcome saveCompileListAs();
     void warnListFull();
     int message(const QString &prompt, int flags);
+    // Runs one of the window's file dialogs over m_dlgComp; true when a file
+    // was chosen.
+    bool runFileDialog(WindowDialog which, const QString &initialDir, const QString &fileName = QString(),
+                       FileDialogMode mode = FileDialogMode::Open);
     void repaintNow();
 
     AppContext m_ctx;
@@ -215,6 +214,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<RecentFileList> m_recent;
     std::unique_ptr<SplitterLayout> m_splitter;
+    std::unique_ptr<ClientLayout> m_layout;
 
     // controls
     QWidget *m_client = nullptr;
@@ -232,7 +232,6 @@ private:
     MainMenus *m_menus = nullptr;
 
     // references kept from load on
-    StatusPanel *m_pnlVBPath = nullptr;
     StatusPanel *m_pnlCount = nullptr;
     StatusPanel *m_pnlFileName = nullptr;
     StatusPanel *m_pnlInfo = nullptr;
@@ -240,10 +239,10 @@ private:
 
     QString m_prjPath;
     QString m_listPath;
-    // The time limit, Wine and compile.log, read by the load; the compiler
-    // path and the jobs are added when a run starts.
+    // The compiler path, the time limit, Wine and compile.log, read by the
+    // load; the jobs are added when a run starts.
     CompileSettings m_compileSettings;
-    int m_runNumber = 0; // numbers the log's keys, run after run
+    RunLog m_runLog; // its number keys the log's rows, run after run
     CompileSession *m_session = nullptr;
     QElapsedTimer m_sinceSelect; // since the log last scrolled to a message
     int m_jobs = 1;

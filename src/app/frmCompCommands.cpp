@@ -6,6 +6,7 @@
 #include "app/MainMenus.h"
 #include "app/MainToolbar.h"
 #include "app/ProjectListView.h"
+#include "app/RecentFileList.h"
 #include "app/StatusBar.h"
 #include "list/ProjectListModel.h"
 
@@ -13,29 +14,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
-#include <algorithm>
-
 namespace vbfleet {
-
-namespace {
-// The buttons a run holds back, and that the state can switch off at all.
-constexpr ToolbarButton kStateButtons[] = {ToolbarButton::Open,    ToolbarButton::Save,     ToolbarButton::Add,
-                                           ToolbarButton::Delete,  ToolbarButton::SelComp,  ToolbarButton::AutoComp,
-                                           ToolbarButton::AllComp};
-
-// The menu item whose command a toolbar button runs; "View" has none.
-constexpr std::pair<ToolbarButton, MenuItem> kButtonCommands[] = {
-    {ToolbarButton::New, MenuItem::FileNew},
-    {ToolbarButton::Open, MenuItem::FileOpen},
-    {ToolbarButton::Save, MenuItem::FileSave},
-    {ToolbarButton::Add, MenuItem::EditAdd},
-    {ToolbarButton::Delete, MenuItem::EditRemove},
-    {ToolbarButton::SelComp, MenuItem::CompileSelected},
-    {ToolbarButton::AutoComp, MenuItem::CompileNeeded},
-    {ToolbarButton::AllComp, MenuItem::CompileAll},
-    {ToolbarButton::Refresh, MenuItem::ViewRefresh},
-};
-} // namespace
 
 CommandInputs frmComp::commandInputs() const
 {
@@ -49,30 +28,13 @@ CommandInputs frmComp::commandInputs() const
     return in;
 }
 
-void frmComp::applyCommandState(const CommandState &state)
-{
-    const std::pair<ToolbarButton, bool> enabled[] = {
-        {ToolbarButton::Open, state.open},       {ToolbarButton::Save, state.save},
-        {ToolbarButton::Add, state.add},         {ToolbarButton::Delete, state.remove},
-        {ToolbarButton::SelComp, state.selComp}, {ToolbarButton::AutoComp, state.autoComp},
-        {ToolbarButton::AllComp, state.allComp},
-    };
-    for (const auto &[button, on] : enabled)
-        toolButton(button)->setEnabled(on);
-    m_pnlCount->setText(state.countText);
-}
-
 void frmComp::UpdateCommandState()
 {
     if (m_pnlCount == nullptr) // before the load
         return;
-    applyCommandState(computeCommandState(commandInputs()));
-}
-
-void frmComp::holdBackRunCommands()
-{
-    for (ToolbarButton button : kStateButtons)
-        toolButton(button)->setEnabled(false);
+    const CommandState state = computeCommandState(commandInputs());
+    m_clbComp->applyState(state);
+    m_pnlCount->setText(state.countText);
 }
 
 void frmComp::PrepareFileMenu()
@@ -100,33 +62,17 @@ void frmComp::PrepareCompileMenu()
 void frmComp::menuItem_Click(MenuItem item)
 {
     runCommand(item);
-    // What follows a command depends on its menu; the entry's context menu
-    // and the about box leave the state until its next recomputation.
-    switch (MainMenus::groupOf(item)) {
-    case MenuGroup::File:
-        if (item == MenuItem::FileExit)
-            break;
-        [[fallthrough]];
-    case MenuGroup::Edit:
-    case MenuGroup::Compile:
+    const MainMenus::After after = MainMenus::afterCommand(item);
+    if (after != MainMenus::After::Nothing)
         UpdateCommandState();
-        break;
-    case MenuGroup::View:
-        UpdateCommandState();
+    if (after == MainMenus::After::UpdateAndLayout)
         LayoutWindow();
-        break;
-    case MenuGroup::Help:
-    case MenuGroup::Popup:
-        break;
-    }
 }
 
 void frmComp::tlbComp_ButtonClick(ToolbarButton button)
 {
-    const auto command = std::find_if(std::begin(kButtonCommands), std::end(kButtonCommands),
-                                      [button](const auto &pair) { return pair.first == button; });
-    if (command != std::end(kButtonCommands))
-        runCommand(command->second);
+    if (const std::optional<MenuItem> command = MainToolbar::commandOf(button))
+        runCommand(*command);
     else
         showNextViewMode();
     UpdateCommandState();
@@ -135,6 +81,11 @@ void frmComp::tlbComp_ButtonClick(ToolbarButton button)
 
 void frmComp::runCommand(MenuItem item)
 {
+    if (MainMenus::isRecentFile(item)) {
+        if (!heldBackByRun() && QuerySaveCompileList())
+            LoadCompileList(RecentFileList::pathOf(menuItem(item)));
+        return;
+    }
     switch (item) {
     case MenuItem::FileNew:
         NewCompileList();
@@ -148,14 +99,6 @@ void frmComp::runCommand(MenuItem item)
         break;
     case MenuItem::FileCompilerPath:
         ChooseCompilerPath();
-        break;
-    case MenuItem::FileRecent1:
-    case MenuItem::FileRecent2:
-    case MenuItem::FileRecent3:
-    case MenuItem::FileRecent4:
-    case MenuItem::FileRecent5:
-        if (!heldBackByRun() && QuerySaveCompileList())
-            LoadCompileList(menuItem(item)->data().toString());
         break;
     case MenuItem::FileExit:
         Exit();

@@ -1,6 +1,7 @@
 // Window layout and the view options.
 #include "app/frmComp.h"
 
+#include "app/ClientLayout.h"
 #include "app/LogView.h"
 #include "app/MainMenus.h"
 #include "app/MainToolbar.h"
@@ -24,19 +25,7 @@ void frmComp::LayoutWindow()
 {
     if (!m_splitter) // before the load has created the splitter layout
         return;
-    const double clientWidth = twips(m_client->width());
-    const double clientHeight = twips(m_client->height());
-
-    const double bandHeight = m_clbComp->isHidden() ? 0 : std::round(twips(m_clbComp->height()));
-    const double statusHeight = m_stbComp->isHidden() ? 0 : std::round(twips(m_stbComp->height()));
-
-    m_stbVB->setGeometry(0, px(bandHeight), m_client->width(), m_stbVB->height());
-
-    const double top = std::round(twips(m_stbVB->height()) + bandHeight);
-    const double height = clientHeight - top - statusHeight;
-    if (height >= 0)
-        m_splitter->arrange(0, qint32(top), float(clientWidth), height);
-
+    m_layout->arrange(*m_splitter);
     m_lsvlog->fitCommentColumn();
 
     if (isMinimized() && !m_pnlInfo->text().isEmpty())
@@ -68,9 +57,7 @@ void frmComp::PrepareViewMenu()
 {
     menuItem(MenuItem::ViewToolBar)->setChecked(!m_clbComp->isHidden());
     menuItem(MenuItem::ViewStatusBar)->setChecked(!m_stbComp->isHidden());
-    const int mode = int(viewMode());
-    for (int i = 0; i < int(MainMenus::kViewModeItems.size()); ++i)
-        menuItem(MainMenus::kViewModeItems[size_t(i)])->setChecked(i == mode);
+    m_menus->showViewMode(viewMode());
     menuItem(MenuItem::ViewCheckReferences)->setChecked(m_checkReferences);
     UpdateCommandState();
 }
@@ -83,24 +70,16 @@ void frmComp::runViewCommand(MenuItem item)
         menuItem(item)->setChecked(mark);
         bar->setVisible(mark);
     };
+    if (const std::optional<ViewMode> mode = MainMenus::viewModeOf(item)) {
+        setViewMode(*mode);
+        return;
+    }
     switch (item) {
     case MenuItem::ViewToolBar:
         toggle(m_clbComp);
         break;
     case MenuItem::ViewStatusBar:
         toggle(m_stbComp);
-        break;
-    case MenuItem::ViewLargeIcons:
-        setViewMode(ViewMode::LargeIcons);
-        break;
-    case MenuItem::ViewSmallIcons:
-        setViewMode(ViewMode::SmallIcons);
-        break;
-    case MenuItem::ViewList:
-        setViewMode(ViewMode::List);
-        break;
-    case MenuItem::ViewDetails:
-        setViewMode(ViewMode::Details);
         break;
     case MenuItem::ViewRefresh:
         RefreshAllProjects();

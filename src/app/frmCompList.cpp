@@ -2,6 +2,7 @@
 // ordering projects.
 #include "app/frmComp.h"
 
+#include "app/FileChoices.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
 #include "app/RecentFileList.h"
@@ -20,12 +21,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include <algorithm>
-
 namespace {
-// Group files open and add like the projects they name.
-const QString kGroupFilter = QStringLiteral("VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg");
-
 QList<vbfleet::CompileListLine> linesOfGroup(const QStringList &projects)
 {
     QList<vbfleet::CompileListLine> lines;
@@ -130,29 +126,17 @@ void frmComp::offerToReadListAgain()
 
 void frmComp::OpenCompileListDialog()
 {
-    m_dlgComp.flags = fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist;
-    m_dlgComp.filter = QStringLiteral("コンパイルリスト(*.bset) | *.bset | ") + kGroupFilter;
-    m_dlgComp.title = QStringLiteral("コンパイルリスト読込み");
-    m_dlgComp.initialDir = existingFolderFor(m_listPath);
-    m_dlgComp.fileName = offeredName(fileName());
-    if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Open))
-        return;
-    repaintNow();
-    LoadCompileList(m_dlgComp.fileName);
+    if (runFileDialog(WindowDialog::OpenList, existingFolderFor(m_listPath), offeredName(fileName())))
+        LoadCompileList(m_dlgComp.fileName);
 }
 
 frmComp::SaveOutcome frmComp::saveCompileListAs()
 {
-    m_dlgComp.flags = fd::HideReadOnly | fd::PathMustExist | fd::CreatePrompt | fd::NoReadOnlyReturn;
-    m_dlgComp.filter = QStringLiteral("ｺﾝﾊﾟｲﾙﾘｽﾄ(*.bset) | *.bset");
-    m_dlgComp.title = QStringLiteral("コンパイルリスト保存");
-    m_dlgComp.initialDir = existingFolderFor(m_listPath);
-    m_dlgComp.fileName = offeredName(fileName());
     QString path;
+    QString offered = offeredName(fileName());
     for (;;) {
-        if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Save))
+        if (!runFileDialog(WindowDialog::SaveList, existingFolderFor(m_listPath), offered, FileDialogMode::Save))
             return SaveOutcome::Cancelled;
-        repaintNow();
         path = m_dlgComp.fileName;
         if (!m_document->holdsPartOf(path))
             break;
@@ -160,7 +144,7 @@ frmComp::SaveOutcome frmComp::saveCompileListAs()
         if (message(msg::listHoldsPart(fileName(), ProjectListModel::kMaxEntries), mb::OkCancel | mb::Exclamation)
             != mb::Ok)
             return SaveOutcome::Cancelled;
-        m_dlgComp.fileName.clear();
+        offered.clear();
     }
     if (m_document->changedSinceRead(path)
         && message(msg::kListChangedOverwrite, mb::YesNo | mb::Exclamation) != mb::Yes)
@@ -184,11 +168,8 @@ bool frmComp::QuerySaveCompileList()
         return true;
     const int answer = m_ctx.dialogs->messageBox(this, QStringLiteral("コンパイルリストを保存しますか？"),
                                                  mb::YesNoCancel | mb::Information, QString());
-    using Answer = ListDocument::SaveAnswer;
-    if (answer != mb::Yes && answer != mb::No && answer != mb::Cancel)
-        return true;
-    const Answer settled = answer == mb::Yes ? Answer::Save : answer == mb::No ? Answer::Discard : Answer::Cancel;
-    return m_document->settleSaveQuestion(settled, [this] { return saveCompileListAs(); });
+    const std::optional<ListDocument::SaveAnswer> settled = saveAnswerOf(answer);
+    return !settled || m_document->settleSaveQuestion(*settled, [this] { return saveCompileListAs(); });
 }
 
 void frmComp::NewCompileList()
@@ -202,32 +183,14 @@ void frmComp::NewCompileList()
 
 void frmComp::AddProjectsDialog()
 {
-    m_dlgComp.flags = fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer
-        | fd::LongNames;
-    m_dlgComp.filter = QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | ") + kGroupFilter;
-    m_dlgComp.title = QStringLiteral("プロジェクトの追加");
-    m_dlgComp.initialDir = m_prjPath;
-    m_dlgComp.fileName.clear();
-    if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, FileDialogMode::Open))
+    if (!runFileDialog(WindowDialog::AddProjects, m_prjPath))
         return;
-    repaintNow();
-
-    const QStringList parts = m_dlgComp.fileName.split(QChar(0));
+    const ChosenFiles chosen = chosenFiles(m_dlgComp);
+    if (!chosen.folder.isEmpty())
+        m_prjPath = chosen.folder;
     bool full = false;
-    if (parts.size() == 1) {
-        const QString folder = PathService::folderOf(parts[0]);
-        if (!folder.isEmpty())
-            m_prjPath = folder;
-        addProjectOrGroup(parts[0], m_dlgComp.fileTitle, full);
-    } else {
-        m_prjPath = parts[0];
-        QString folder = parts[0];
-        if (!folder.endsWith(PathService::separator()))
-            folder += PathService::separator();
-        for (qsizetype i = 1; i < parts.size(); ++i) {
-            addProjectOrGroup(folder + parts[i], parts[i], full);
-        }
-    }
+    for (const CompileListLine &file : chosen.files)
+        addProjectOrGroup(file.key, file.text, full);
     setListModified(true);
     if (full)
         warnListFull();
@@ -270,12 +233,7 @@ void frmComp::AddDroppedProjects(const QMimeData *data)
         if (!url.isLocalFile())
             continue;
         const QString path = QDir::toNativeSeparators(url.toLocalFile());
-        const QFileInfo info(path);
-        if (!info.exists() || info.isDir())
-            continue;
-        if (PathService::extensionOf(path).toUpper() != u"VBP" && !isProjectGroup(path))
-            continue;
-        if (addProjectOrGroup(path, info.fileName(), full))
+        if (addsToList(path) && addProjectOrGroup(path, QFileInfo(path).fileName(), full))
             setListModified(true);
     }
     if (full)

@@ -93,11 +93,11 @@ void TestEnabledCommands::commandStateFollowsTheData()
     }
     for (int i = 0; i < selected; ++i)
         w.projectList()->setSelected(i, true);
-    // The compiler path is the panel's text; it is tested on the disk each time.
+    // The compiler path is tested on the disk each time.
     if (compiler == u"folder")
-        w.panel(QStringLiteral("VBPath"))->setText(f.path(QStringLiteral("program")));
+        w.setCompilerPath(f.path(QStringLiteral("program")));
     else if (compiler == u"gone")
-        w.panel(QStringLiteral("VBPath"))->setText(f.path(QStringLiteral("program/VB6.EXE")));
+        w.setCompilerPath(f.path(QStringLiteral("program/VB6.EXE")));
 
     const QStringList everything = kSevenButtons + kStateItems;
     const SeenMenu file = openFromMenuBar(w, QStringLiteral("mnuFile"));

@@ -1,0 +1,91 @@
+#include "app/FileChoices.h"
+
+#include "project/ProjectGroup.h"
+#include "services/PathService.h"
+
+#include <QFileInfo>
+
+namespace vbfleet {
+
+namespace {
+// Group files open and add like the projects they name.
+const QString kGroupFilter = QStringLiteral("VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg");
+
+struct DialogLook {
+    int flags;
+    QString filter;
+    QString title;
+};
+
+DialogLook lookOf(WindowDialog which)
+{
+    switch (which) {
+    case WindowDialog::Compiler:
+        return {fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist, QStringLiteral("VisualBasic | vb?.exe"),
+                QStringLiteral("Visual Basicの指定")};
+    case WindowDialog::OpenList:
+        return {fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist,
+                QStringLiteral("コンパイルリスト(*.bset) | *.bset | ") + kGroupFilter,
+                QStringLiteral("コンパイルリスト読込み")};
+    case WindowDialog::SaveList:
+        return {fd::HideReadOnly | fd::PathMustExist | fd::CreatePrompt | fd::NoReadOnlyReturn,
+                QStringLiteral("ｺﾝﾊﾟｲﾙﾘｽﾄ(*.bset) | *.bset"), QStringLiteral("コンパイルリスト保存")};
+    case WindowDialog::AddProjects:
+        break;
+    }
+    return {fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer
+                | fd::LongNames,
+            QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | ") + kGroupFilter,
+            QStringLiteral("プロジェクトの追加")};
+}
+} // namespace
+
+void prepareFileDialog(FileDialogState &dialog, WindowDialog which, const QString &initialDir,
+                       const QString &fileName)
+{
+    DialogLook look = lookOf(which);
+    dialog.flags = look.flags;
+    dialog.filter = std::move(look.filter);
+    dialog.title = std::move(look.title);
+    dialog.initialDir = initialDir;
+    dialog.fileName = fileName;
+}
+
+ChosenFiles chosenFiles(const FileDialogState &dialog)
+{
+    const QStringList parts = dialog.fileName.split(QChar(0));
+    if (parts.size() == 1)
+        return {PathService::folderOf(parts[0]), {{parts[0], dialog.fileTitle}}};
+    ChosenFiles chosen {parts[0], {}};
+    QString folder = parts[0];
+    if (!folder.endsWith(PathService::separator()))
+        folder += PathService::separator();
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        chosen.files.append({folder + parts[i], parts[i]});
+    return chosen;
+}
+
+bool addsToList(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+    return PathService::extensionOf(path).toUpper() == u"VBP" || isProjectGroup(path);
+}
+
+std::optional<ListDocument::SaveAnswer> saveAnswerOf(int answer)
+{
+    using Answer = ListDocument::SaveAnswer;
+    switch (answer) {
+    case mb::Yes:
+        return Answer::Save;
+    case mb::No:
+        return Answer::Discard;
+    case mb::Cancel:
+        return Answer::Cancel;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace vbfleet

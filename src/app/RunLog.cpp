@@ -1,0 +1,95 @@
+#include "app/RunLog.h"
+
+#include "compile/CompileSession.h"
+#include "compile/CompilerCommand.h"
+#include "text/Messages.h"
+
+#include <QFileInfo>
+
+namespace vbfleet {
+
+QString RunLog::keyOf(const CompileTurn &turn) const
+{
+    return runKey(turn.key, m_runNumber);
+}
+
+LogRow RunLog::header(const CompileTurn &turn) const
+{
+    LogRow row;
+    row.kind = LogRow::Kind::Header;
+    row.key = keyOf(turn);
+    row.name = turn.key;
+    row.date = turn.startTime;
+    return row;
+}
+
+LogRow RunLog::message(const CompileTurn &turn, int n, const QString &text) const
+{
+    LogRow row;
+    row.kind = LogRow::Kind::Message;
+    row.key = keyOf(turn) + u':' + QString::number(n);
+    row.comment = text;
+    return row;
+}
+
+QList<LogRow> RunLog::rowsOf(const CompileTurn &turn) const
+{
+    QList<LogRow> rows {header(turn)};
+    for (int n = 1; n <= turn.messages.size(); ++n)
+        rows.append(message(turn, n, turn.messages[n - 1]));
+    return rows;
+}
+
+int RunLog::finish(LogModel &log, const CompileTurn &turn) const
+{
+    const QString key = keyOf(turn);
+    const bool built = turn.result == CompileResult::Built;
+    const int header = log.find(key);
+    if (turn.result)
+        log.setComment(header, resultText(*turn.result));
+    int last = header;
+    if (!built)
+        log.setFailed(header);
+    for (int n = 1; n <= turn.messageCount; ++n) {
+        const int row = log.find(key + u':' + QString::number(n));
+        if (row < 0)
+            continue;
+        last = row;
+        if (!built)
+            log.setFailed(row);
+    }
+    return last;
+}
+
+LogRow RunLog::failure(const QString &text)
+{
+    LogRow row;
+    row.kind = LogRow::Kind::Message;
+    row.comment = text;
+    row.failed = true;
+    return row;
+}
+
+QString runProgressText(const CompileRun &run, int jobs)
+{
+    const QStringList inHand = run.projectsInHand();
+    if (jobs == 1)
+        return inHand.isEmpty() ? QString() : inHand.first() + msg::kCompiling;
+    QStringList names;
+    for (const QString &project : inHand)
+        names.append(QFileInfo(project).fileName());
+    return QStringLiteral("%1 / %2 ").arg(run.finishedCount()).arg(run.count()) + names.join(QStringLiteral(", "))
+        + msg::kCompiling;
+}
+
+QString runEndText(bool complete, int failed, const QStringList &notStarted, const QString &logFailure)
+{
+    QString text = msg::runEnded(!complete, failed);
+    for (const QString &reason : notStarted)
+        text += QStringLiteral("：") + reason;
+    if (!logFailure.isEmpty())
+        text += QStringLiteral("：") + logFailure;
+    return text;
+}
+
+} // namespace vbfleet
