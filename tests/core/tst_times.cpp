@@ -3,7 +3,9 @@
 
 #include "ProjectTree.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +68,48 @@ private:
     QByteArray m_old;
     bool m_usable = true;
 };
+
+// Windows takes its time zone when a process starts: a row whose zone this
+// process could not take runs again in a child started in it. 1 when the
+// child passed, 0 when it failed (report says why), -1 when it did not run.
+int rerunInZone(const QByteArray &windowsRule, QString &report)
+{
+#ifdef Q_OS_WIN
+    if (windowsRule.isEmpty() || qEnvironmentVariableIsSet("VBFLEET_TIMES_CHILD"))
+        return -1;
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("report.txt"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TZ"), QString::fromLatin1(windowsRule));
+    env.insert(QStringLiteral("VBFLEET_TIMES_CHILD"), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(QTest::currentTestFunction()) + u':' + QString::fromLatin1(QTest::currentDataTag()),
+                 QStringLiteral("-o"), QDir::toNativeSeparators(out) + QStringLiteral(",txt")});
+    if (!child.waitForFinished(60000))
+        return -1;
+    report = QString::fromUtf8(contentOf(out));
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return 0;
+    return report.contains(QStringLiteral("SKIP   :")) ? -1 : 1;
+#else
+    Q_UNUSED(windowsRule);
+    Q_UNUSED(report);
+    return -1;
+#endif
+}
+
+// Runs the current row in a child when this process could not take its zone.
+#define RUN_IN_ZONE_OR_SKIP(windowsRule)                                                                               \
+    do {                                                                                                               \
+        QString report;                                                                                                \
+        const int child = rerunInZone(windowsRule, report);                                                            \
+        if (child < 0)                                                                                                 \
+            QSKIP("this system does not convert with this time zone");                                                 \
+        QVERIFY2(child == 1, qPrintable(report));                                                                      \
+        return;                                                                                                        \
+    } while (false)
 
 // A folder whose file system keeps the time given: ext4 stops at 2446, a
 // tmpfs holds any year. Empty when none here does.
@@ -131,23 +175,23 @@ void TestTimes::projectMinuteFollowsTheClock_data()
 
     // Berlin's clocks go from 03:00 CEST back to 02:00 CET at 01:00 UTC.
     QTest::newRow("repeated hour: project 20 minutes after the exe, clock earlier")
-        << QByteArray("Europe/Berlin") << QByteArray() << utc(2024, 10, 27, 1, 0, 0) << utc(2024, 10, 27, 0, 40, 0)
+        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 10, 27, 1, 0, 0) << utc(2024, 10, 27, 0, 40, 0)
         << "2024/10/27 02:00:00" << "2024/10/27 02:40:00" << true;
     QTest::newRow("repeated hour: project 30 minutes before the exe, clock later")
-        << QByteArray("Europe/Berlin") << QByteArray() << utc(2024, 10, 27, 0, 40, 0) << utc(2024, 10, 27, 1, 10, 0)
+        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 10, 27, 0, 40, 0) << utc(2024, 10, 27, 1, 10, 0)
         << "2024/10/27 02:40:00" << "2024/10/27 02:10:00" << false;
     QTest::newRow("repeated hour: the same clock minute an hour later")
-        << QByteArray("Europe/Berlin") << QByteArray() << utc(2024, 10, 27, 1, 30, 10)
+        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 10, 27, 1, 30, 10)
         << utc(2024, 10, 27, 0, 30, 20) << "2024/10/27 02:30:10" << "2024/10/27 02:30:20" << true;
     // New York's go from 02:00 EDT back to 01:00 EST at 06:00 UTC.
     QTest::newRow("repeated hour in New York")
         << QByteArray("America/New_York") << QByteArray("EST5EDT") << utc(2024, 11, 3, 6, 0, 0)
         << utc(2024, 11, 3, 5, 40, 0) << "2024/11/03 01:00:00" << "2024/11/03 01:40:00" << true;
     QTest::newRow("skipped hour: the next clock minute marks")
-        << QByteArray("Europe/Berlin") << QByteArray() << utc(2024, 3, 31, 1, 0, 10) << utc(2024, 3, 31, 0, 59, 30)
+        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 3, 31, 1, 0, 10) << utc(2024, 3, 31, 0, 59, 30)
         << "2024/03/31 03:00:10" << "2024/03/31 01:59:30" << true;
     QTest::newRow("skipped hour: the same clock minute does not")
-        << QByteArray("Europe/Berlin") << QByteArray() << utc(2024, 3, 31, 0, 59, 50) << utc(2024, 3, 31, 0, 59, 10)
+        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 3, 31, 0, 59, 50) << utc(2024, 3, 31, 0, 59, 10)
         << "2024/03/31 01:59:50" << "2024/03/31 01:59:10" << false;
     // Monrovia kept UTC-0:44:30 until 1972: its minutes are not UTC's.
     QTest::newRow("offset with seconds: next clock minute, same UTC minute")
@@ -180,7 +224,7 @@ void TestTimes::projectMinuteFollowsTheClock()
 
     const ZoneSetting setting(zone, windowsRule);
     if (!setting.usable() || fullTimeText(projectAt) != projectText || fullTimeText(exeAt) != exeText)
-        QSKIP("this system does not convert with this time zone");
+        RUN_IN_ZONE_OR_SKIP(windowsRule);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -249,23 +293,29 @@ void TestTimes::minuteIsTheMinuteOfTheText_data()
     QTest::addColumn<QByteArray>("windowsRule");
     QTest::addColumn<qint64>("from");
     QTest::addColumn<qint64>("to");
+    QTest::addColumn<QString>("firstText"); // the text of from: whether this zone was taken
 
     // Every 7 seconds around changes of the clock, in zones of whole hours,
     // half hours and offsets with seconds.
-    QTest::newRow("Berlin, clocks back") << QByteArray("Europe/Berlin") << QByteArray()
-                                         << utc(2024, 10, 27, 0, 0, 0) << utc(2024, 10, 27, 2, 0, 0);
-    QTest::newRow("Berlin, clocks forward") << QByteArray("Europe/Berlin") << QByteArray()
-                                            << utc(2024, 3, 31, 0, 30, 0) << utc(2024, 3, 31, 1, 30, 0);
+    QTest::newRow("Berlin, clocks back") << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST")
+                                         << utc(2024, 10, 27, 0, 0, 0) << utc(2024, 10, 27, 2, 0, 0)
+                                         << "2024/10/27 02:00:00";
+    QTest::newRow("Berlin, clocks forward") << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST")
+                                            << utc(2024, 3, 31, 0, 30, 0) << utc(2024, 3, 31, 1, 30, 0)
+                                            << "2024/03/31 01:30:00";
     QTest::newRow("New York, clocks back") << QByteArray("America/New_York") << QByteArray("EST5EDT")
-                                           << utc(2024, 11, 3, 5, 0, 0) << utc(2024, 11, 3, 7, 0, 0);
+                                           << utc(2024, 11, 3, 5, 0, 0) << utc(2024, 11, 3, 7, 0, 0)
+                                           << "2024/11/03 01:00:00";
     QTest::newRow("Lord Howe, half an hour back") << QByteArray("Australia/Lord_Howe") << QByteArray()
-                                                  << utc(2024, 4, 6, 14, 0, 0) << utc(2024, 4, 6, 16, 0, 0);
-    QTest::newRow("Kolkata") << QByteArray("Asia/Kolkata") << QByteArray() << utc(2024, 3, 7, 10, 0, 0)
-                             << utc(2024, 3, 7, 10, 30, 0);
+                                                  << utc(2024, 4, 6, 14, 0, 0) << utc(2024, 4, 6, 16, 0, 0)
+                                                  << "2024/04/07 01:00:00";
+    QTest::newRow("Kolkata") << QByteArray("Asia/Kolkata") << QByteArray("IST-5:30") << utc(2024, 3, 7, 10, 0, 0)
+                             << utc(2024, 3, 7, 10, 30, 0) << "2024/03/07 15:30:00";
     QTest::newRow("Monrovia, offset with seconds") << QByteArray("Africa/Monrovia") << QByteArray()
-                                                   << utc(1971, 6, 1, 10, 0, 0) << utc(1971, 6, 1, 10, 30, 0);
+                                                   << utc(1971, 6, 1, 10, 0, 0) << utc(1971, 6, 1, 10, 30, 0)
+                                                   << "1971/06/01 09:15:30";
     QTest::newRow("UTC across the epoch") << QByteArray("UTC") << QByteArray("UTC0") << qint64(-1800)
-                                          << qint64(1800);
+                                          << qint64(1800) << "1969/12/31 23:30:00";
 }
 
 void TestTimes::minuteIsTheMinuteOfTheText()
@@ -275,9 +325,11 @@ void TestTimes::minuteIsTheMinuteOfTheText()
     QFETCH(qint64, from);
     QFETCH(qint64, to);
 
+    QFETCH(QString, firstText);
+
     const ZoneSetting setting(zone, windowsRule);
-    if (!setting.usable())
-        QSKIP("this system does not convert with this time zone");
+    if (!setting.usable() || fullTimeText(from) != firstText)
+        RUN_IN_ZONE_OR_SKIP(windowsRule);
     qint64 previous = std::numeric_limits<qint64>::min();
     for (qint64 t = from; t <= to; t += 7) {
         const LocalTime local = localTime(t);
