@@ -128,11 +128,21 @@ std::unique_ptr<QTemporaryDir> folderKeeping(qint64 time)
         if (!dir->isValid())
             continue;
         ProjectTree tree(dir->path());
-        const QString probe = tree.writeBytes(QStringLiteral("probe"), "probe", time);
+        const QString probe = tree.writeBytes(QStringLiteral("probe"), "probe");
+        forge(probe, time);
         if (QFileInfo(probe).lastModified().toSecsSinceEpoch() == time)
             return dir;
     }
     return nullptr;
+}
+
+// Sets a file's time as an instant: a local time given to Windows is
+// ambiguous in the hour that repeats.
+void forge(const QString &file, qint64 time)
+{
+    QFile f(file);
+    if (f.open(QIODevice::ReadWrite))
+        f.setFileTime(QDateTime::fromSecsSinceEpoch(time, Qt::UTC), QFileDevice::FileModificationTime);
 }
 
 // A project that names one form, built into bin\App.exe; the form is older
@@ -140,12 +150,12 @@ std::unique_ptr<QTemporaryDir> folderKeeping(qint64 time)
 void writeProject(ProjectTree &tree, qint64 projectAt, qint64 exeAt)
 {
     const qint64 formAt = std::min(projectAt, exeAt) - 3600;
-    tree.write(QStringLiteral("App/frmMain.frm"), {QStringLiteral("VERSION 5.00")}, formAt);
-    tree.write(QStringLiteral("App/App.vbp"),
-               {QStringLiteral("Type=Exe"), QStringLiteral("Form=frmMain.frm"), QStringLiteral("ExeName32=\"App.exe\""),
-                QStringLiteral("Path32=\"bin\"")},
-               projectAt);
-    tree.write(QStringLiteral("App/bin/App.exe"), {QStringLiteral("exe")}, exeAt);
+    forge(tree.write(QStringLiteral("App/frmMain.frm"), {QStringLiteral("VERSION 5.00")}), formAt);
+    forge(tree.write(QStringLiteral("App/App.vbp"),
+                     {QStringLiteral("Type=Exe"), QStringLiteral("Form=frmMain.frm"),
+                      QStringLiteral("ExeName32=\"App.exe\""), QStringLiteral("Path32=\"bin\"")}),
+          projectAt);
+    forge(tree.write(QStringLiteral("App/bin/App.exe"), {QStringLiteral("exe")}), exeAt);
 }
 
 } // namespace
