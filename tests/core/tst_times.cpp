@@ -69,6 +69,15 @@ private:
     bool m_usable = true;
 };
 
+// Sets a file's time as an instant: a local time given to Windows is
+// ambiguous in the hour that repeats.
+void forge(const QString &file, qint64 time)
+{
+    QFile f(file);
+    if (f.open(QIODevice::ReadWrite))
+        f.setFileTime(QDateTime::fromSecsSinceEpoch(time, Qt::UTC), QFileDevice::FileModificationTime);
+}
+
 // Windows takes its time zone when a process starts: a row whose zone this
 // process could not take runs again in a child started in it. 1 when the
 // child passed, 0 when it failed (report says why), -1 when it did not run.
@@ -134,15 +143,6 @@ std::unique_ptr<QTemporaryDir> folderKeeping(qint64 time)
             return dir;
     }
     return nullptr;
-}
-
-// Sets a file's time as an instant: a local time given to Windows is
-// ambiguous in the hour that repeats.
-void forge(const QString &file, qint64 time)
-{
-    QFile f(file);
-    if (f.open(QIODevice::ReadWrite))
-        f.setFileTime(QDateTime::fromSecsSinceEpoch(time, Qt::UTC), QFileDevice::FileModificationTime);
 }
 
 // A project that names one form, built into bin\App.exe; the form is older
