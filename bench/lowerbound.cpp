@@ -64,11 +64,16 @@ std::string resolved(const std::string &folder, std::string path)
     return full;
 }
 
-long minuteOf(time_t t)
+// When the local minute that holds t began: it grows with t, also in the
+// hour that repeats when daylight saving ends.
+long long minuteOf(time_t t)
 {
     struct tm local;
     localtime_r(&t, &local);
-    return (((local.tm_year * 12L + local.tm_mon) * 31 + local.tm_mday) * 24 + local.tm_hour) * 60 + local.tm_min;
+    long long intoMinute = (static_cast<long long>(t) + local.tm_gmtoff) % 60;
+    if (intoMinute < 0)
+        intoMinute += 60;
+    return static_cast<long long>(t) - intoMinute;
 }
 
 bool outOfDate(const std::string &project)

@@ -326,20 +326,27 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
     status.outcome = ProjectStatus::Outcome::Evaluated;
     const ProjectOutput output = readProjectOutput(content);
     status.folder = PathService::folderOf(projectPath);
-    status.projectTime = fullTimeText(project.time);
+    LocalTime projectTime = localTime(project.time);
+    status.projectTime = std::move(projectTime.text);
     status.exePath = output.displayPath();
 
     const FileSystemCache::File exe = cache.file(output.resolvedPath(diskFolder));
-    status.exeTime = exe.found ? fullTimeText(exe.time) : previousExeTime;
+    LocalTime exeTime;
+    if (exe.found) {
+        exeTime = localTime(exe.time);
+        status.exeTime = std::move(exeTime.text);
+    } else {
+        status.exeTime = previousExeTime;
+    }
 
     // The project file counts to the minute, the files it names to the second.
-    const QString projectMinute = status.projectTime.left(16);
-    const QString exeMinute = exe.found ? status.exeTime.left(16) : QString();
+    // Minutes compare as numbers: the texts run backwards in the hour that
+    // repeats when daylight saving ends, and sort the year 10000 first.
     if (!exe.found) {
         status.reason
             = StatusReason {StatusReason::Kind::MissingExe, status.exePath,
                             output.exeName.isEmpty() ? QString() : QDir::cleanPath(output.resolvedPath(status.folder))};
-    } else if (projectMinute > exeMinute) {
+    } else if (projectTime.minute > exeTime.minute) {
         status.reason = StatusReason {StatusReason::Kind::ProjectNewer, PathService::fileNameOf(projectPath),
                                       project.path, project.time};
     } else if (std::optional<StatusReason> newer = firstNewerSource(cache, *here, content, exe.time)) {
