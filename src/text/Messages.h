@@ -70,6 +70,13 @@ inline QString listFull(int maxEntries)
         .arg(maxEntries);
 }
 
+// The message row of a turn that ended without building, whose executable
+// had been written during it.
+inline QString partialExecutable(const QString &path)
+{
+    return QStringLiteral("作りかけの実行ファイルを %1 に名前を変えました").arg(path);
+}
+
 // The message row of a project whose compiler was ended by a stop.
 inline const QString kCompilerEnded = QStringLiteral("中止のためコンパイラを終了しました");
 
