@@ -4,6 +4,7 @@
 #include "ProjectTree.h"
 #include "TinyDisk.h"
 
+#include "services/LockedAppend.h"
 #include "services/SettingsStore.h"
 
 #include <QDir>
@@ -141,6 +142,7 @@ private slots:
     void halfWrittenExecutableIsSetAside();
     void oneProjectUnderSeveralKeysIsCompiledOnce();
     void twoRunsOnOneLogKeepEachProjectTogether();
+    void logWriteWaitsForTheOtherRunsLock();
 };
 
 void TestCliFaults::listLongerThanTheWindowHoldsIsRefused_data()
@@ -339,6 +341,32 @@ void TestCliFaults::twoRunsOnOneLogKeepEachProjectTogether()
     }
     QCOMPARE(seen.size(), kRuns * kProjects);
     QVERIFY(lines >= kRuns * kProjects * 9000);
+}
+
+// Another run holds compile.log's lock: this one's lines wait for it rather
+// than going in between the other run's.
+void TestCliFaults::logWriteWaitsForTheOtherRunsLock()
+{
+    Fixture f;
+    const QString app = f.project(QStringLiteral("App"), {QStringLiteral("'fakevb: lines 10")});
+    const QString list = f.writeList(QStringLiteral("a.bset"), {app});
+    QDir().mkpath(f.logDir());
+    const QString logFile = QDir(f.logDir()).filePath(QStringLiteral("compile.log"));
+    vbfleet::LockedAppend other;
+    QVERIFY2(other.open(logFile), qPrintable(other.errorString()));
+
+    QProcess process;
+    f.start(process, {QStringLiteral("--build"), QStringLiteral("--all"), list}, f.logDir());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.exe(QStringLiteral("App"))), 60000);
+    // The turn has ended by now or soon; its lines must still be held back.
+    QVERIFY(!process.waitForFinished(1500));
+    QCOMPARE(QFileInfo(logFile).size(), 0);
+    other.close();
+
+    const Run r = Fixture::finish(process);
+    QVERIFY2(r.finished, "vbfleet did not end");
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(f.logBytes().count("\r\n"), 11); // ten and the closing line
 }
 
 QTEST_GUILESS_MAIN(TestCliFaults)
