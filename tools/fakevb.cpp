@@ -21,6 +21,10 @@
 //     'fakevb: crash         write the output's first line, then abort()
 //     'fakevb: nooutput      do the rest, but never create the output file
 //     'fakevb: exitcode N    end with code N instead of the usual one
+//     'fakevb: halfexe       write part of the executable first, before any
+//                            "sleep" or "crash": a compiler caught mid-write
+//     'fakevb: tally FILE    append one line to FILE on each run, to count
+//                            the compilers a project got (relative as cmdline)
 //     'fakevb: cmdline FILE  write the command line it was given to FILE
 //                            (UTF-8; relative to the project's folder)
 //
@@ -79,6 +83,8 @@ struct Directives {
     bool fail = false;
     bool crash = false;
     bool noOutput = false;
+    bool halfExe = false;
+    QStringList tallyFiles;
     int sleepMs = 0;
     std::optional<int> exitCode;
     QStringList messages; // from "say" and "lines", in file order
@@ -144,6 +150,8 @@ Directives parseDirectives(QStringView content)
             d.crash = true;
         } else if (is(u"nooutput")) {
             d.noOutput = true;
+        } else if (is(u"halfexe")) {
+            d.halfExe = true;
         } else if (is(u"say")) {
             d.messages << argument.toString();
         } else if (is(u"lines")) {
@@ -152,6 +160,8 @@ Directives parseDirectives(QStringView content)
         } else if (is(u"sleep")) {
             if (const auto ms = number(0))
                 d.sleepMs = *ms;
+        } else if (is(u"tally")) {
+            d.tallyFiles << argument.toString();
         } else if (is(u"cmdline")) {
             d.commandLineFiles << argument.toString();
         } else if (is(u"exitcode")) {
@@ -222,13 +232,22 @@ int run(const QString &projectPath, const QString &outputPath)
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(receivedCommandLine().toUtf8()) < 0)
             warn(QStringLiteral("cannot write '%1': %2").arg(out.fileName(), out.errorString()));
     }
-    // Before anything is written, so that a caller that gives up waiting
-    // finds no half-made results.
-    if (d.sleepMs > 0)
-        QThread::msleep(d.sleepMs);
-
+    for (const QString &file : d.tallyFiles) {
+        QFile out(QDir(PathService::folderOf(projectPath)).absoluteFilePath(file));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Append) || out.write("run\n") < 0)
+            warn(QStringLiteral("cannot write '%1': %2").arg(out.fileName(), out.errorString()));
+    }
     const ProjectOutput output = readProjectOutput(*content);
     const QString exePath = output.resolvedPath(PathService::folderOf(projectPath));
+    if (d.halfExe && !output.exeName.trimmed().isEmpty()) {
+        QFile half(exePath);
+        if (!half.open(QIODevice::WriteOnly | QIODevice::Truncate) || half.write("MZ half") < 0 || !half.flush())
+            warn(QStringLiteral("cannot write '%1': %2").arg(exePath, half.errorString()));
+    }
+    // Before anything else is written, so that a caller that gives up
+    // waiting finds no half-made results.
+    if (d.sleepMs > 0)
+        QThread::msleep(d.sleepMs);
     const QString shownExe = QDir::toNativeSeparators(QDir::cleanPath(exePath));
 
     QStringList lines = d.messages;

@@ -29,6 +29,8 @@ namespace vbfleet::cli {
 
 namespace {
 
+QString logFileOfRun();
+
 // The settings of the run: the options first, then the stored values.
 // Empty compilerPath when the compiler cannot be used; the reason is printed.
 CompileSettings buildSettings(const Options &options, const SettingsStore &settings)
@@ -49,10 +51,31 @@ CompileSettings buildSettings(const Options &options, const SettingsStore &setti
     run.jobs = options.jobs > 0 ? options.jobs : readSetting(settings, Setting::Jobs).toInt();
     run.timeoutSeconds
         = options.timeout >= 0 ? options.timeout : readSetting(settings, Setting::CompileTimeout).toInt();
-    run.logFile = compileLog(compileLogFolder(QCoreApplication::applicationDirPath()),
-                             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                      .path();
+    run.logFile = logFileOfRun();
+    if (run.logFile.isEmpty())
+        run.compilerPath.clear();
     return run;
+}
+
+// compile.log of the run. A folder the user named must take the lines:
+// empty, with the reason said, when it cannot. The program's own folder
+// gives way to the per-user one, and the user is told where the lines go.
+QString logFileOfRun()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    if (!qEnvironmentVariable("VBFLEET_LOG_DIR").isEmpty()) {
+        const QString path = compileLog(compileLogFolder(programFolder), QString()).path();
+        if (const QString why = logNotWritable(path); !why.isEmpty()) {
+            printError(msg::logNotWritten(path, why));
+            return QString();
+        }
+        return path;
+    }
+    const CompileLogWriter log
+        = compileLog(programFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (log.usesFallback())
+        printError(msg::logInFallback(log.path()));
+    return log.path();
 }
 
 // A project's header and messages, printed together once it has finished,

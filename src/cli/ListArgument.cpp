@@ -2,16 +2,43 @@
 
 #include "cli/Console.h"
 #include "evaluation/EvaluationPass.h"
+#include "list/ProjectListModel.h"
 #include "text/Messages.h"
 
+#include <QSet>
+
 namespace vbfleet::cli {
+
+namespace {
+
+// A list cut to the entries the window holds would be answered for only
+// part of its projects: refused as a list that cannot be read.
+void sayTooLong(const QString &file)
+{
+    printError(msg::cannotReadList(file,
+                                   QStringLiteral("一覧に入るプロジェクトは%1件までです。このリストにはそれより多くあります")
+                                       .arg(ProjectListModel::kMaxEntries)));
+}
+
+} // namespace
 
 std::optional<ListDocument::Source> readListLines(const QString &path)
 {
     Result failure = Result::ok();
     std::optional<ListDocument::Source> source = ListDocument::read(path, &failure);
-    if (!source)
+    if (!source) {
         printError(failure.message());
+        return source;
+    }
+    // Counted as the list counts its entries: a key given twice is one.
+    QSet<QString> keys;
+    for (const CompileListLine &line : source->lines) {
+        keys.insert(ProjectListModel::indexKey(line.key));
+        if (keys.size() > ProjectListModel::kMaxEntries) {
+            sayTooLong(source->file);
+            return std::nullopt;
+        }
+    }
     return source;
 }
 
@@ -25,8 +52,10 @@ bool loadList(const QString &path, ListDocument &document, const EvaluationOptio
         printError(loaded.result.message());
         return false;
     }
-    if (loaded.full)
-        printError(msg::listFull(ProjectListModel::kMaxEntries));
+    if (loaded.full) {
+        sayTooLong(loaded.file);
+        return false;
+    }
     // Said once, after the load: the list first, then the files it named.
     if (!loaded.undecodedReport.isEmpty())
         printError(loaded.undecodedReport);

@@ -1,5 +1,6 @@
 #include "compile/CompileLogWriter.h"
 
+#include "services/LockedAppend.h"
 #include "text/TextCodec.h"
 
 #include <QDir>
@@ -10,20 +11,39 @@
 namespace vbfleet {
 
 namespace {
-// Tried rather than read from the permission bits: on Windows those tell
-// only the read-only attribute, not whether the folder (Program Files, say)
-// lets this user write.
 bool writable(const QString &path)
+{
+    return logNotWritable(path).isEmpty();
+}
+} // namespace
+
+QString logNotWritable(const QString &path)
 {
     const QFileInfo file(path);
     if (file.exists()) {
         QFile existing(path);
-        return file.isFile() && existing.open(QIODevice::WriteOnly | QIODevice::Append);
+        if (!file.isFile())
+            return QStringLiteral("not a file");
+        return existing.open(QIODevice::WriteOnly | QIODevice::Append) ? QString() : existing.errorString();
     }
     QTemporaryFile probe(QDir(file.absolutePath()).filePath(QStringLiteral("compile.log.XXXXXX")));
-    return probe.open();
+    return probe.open() ? QString() : probe.errorString();
 }
-} // namespace
+
+CompileLogWriter::CompileLogWriter() = default;
+CompileLogWriter::~CompileLogWriter() = default;
+CompileLogWriter::CompileLogWriter(CompileLogWriter &&) noexcept = default;
+CompileLogWriter &CompileLogWriter::operator=(CompileLogWriter &&) noexcept = default;
+
+void CompileLogWriter::beginGroup()
+{
+    m_group = std::make_unique<LockedAppend>();
+}
+
+void CompileLogWriter::endGroup()
+{
+    m_group.reset();
+}
 
 QString compileLogFolder(const QString &programFolder)
 {
@@ -69,12 +89,13 @@ bool CompileLogWriter::writeLines(const QStringList &lines)
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += TextCodec::encode(line) + "\r\n";
-    // Opened per call: a log that was moved or deleted meanwhile is created
-    // afresh instead of swallowing lines into a file nobody can see.
-    // Unbuffered, so that the whole text goes to the system in one write and
-    // a failure shows here rather than at a later flush.
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered)) {
+    // Opened per call (or per group): a log that was moved or deleted
+    // meanwhile is created afresh instead of swallowing lines into a file
+    // nobody can see. Unbuffered and appended, so that the whole text goes to
+    // the system in one write at the end of the file and a failure shows here.
+    LockedAppend single;
+    LockedAppend &file = m_group ? *m_group : single;
+    if (!file.isOpen() && !file.open(m_path)) {
         m_error = file.errorString();
         return false;
     }
@@ -82,28 +103,28 @@ bool CompileLogWriter::writeLines(const QStringList &lines)
     // A log that ends in a half line (written by an older version onto a
     // full disk, or by hand) would swallow our first line into it.
     if (before > 0) {
-        char last = 0;
-        if (file.seek(before - 1) && file.read(&last, 1) == 1 && last != '\n')
+        const char last = file.lastByte();
+        if (last != '\n')
             bytes.prepend(last == '\r' ? "\n" : "\r\n");
     }
     // The system may take only part of it; a second try for the rest either
     // completes the line or tells why not (a full disk, say).
     qint64 written = 0;
     for (int attempt = 0; attempt < 2 && written < bytes.size(); ++attempt) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        const qint64 n = file.append(bytes.constData() + written, bytes.size() - written);
         if (n <= 0)
             break;
         written += n;
     }
     if (written == bytes.size())
         return true;
-    m_error = file.error() != QFileDevice::NoError
+    m_error = !file.errorString().isEmpty()
         ? file.errorString()
         : QStringLiteral("only %1 of %2 bytes written").arg(written).arg(bytes.size());
     // Take back the part that did get in, so that the file still ends where
-    // the last whole line ended.
+    // the last whole line ended. Under the lock, those are our own bytes.
     if (file.size() != before)
-        file.resize(before);
+        file.truncate(before);
     return false;
 }
 

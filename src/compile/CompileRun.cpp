@@ -7,6 +7,7 @@
 #include "list/ProjectListModel.h"
 #include "project/ProjectReferences.h"
 #include "services/ProcessService.h"
+#include "services/FileIdentity.h"
 #include "services/ProcessTree.h"
 #include "services/Result.h"
 #include "services/TempFileService.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
 
 namespace vbfleet {
 
@@ -58,7 +60,8 @@ QStringList projectsToCompile(const ProjectListModel &list, CompileMode mode, co
 }
 
 struct CompileRun::Turn {
-    enum class State { Waiting, Running, Reading, Done };
+    // Following: the same file as an earlier entry, whose turn it shares.
+    enum class State { Waiting, Following, Running, Reading, Done };
     State state = State::Waiting;
     QString outputFile;
     ExecutableWatch exe;
@@ -69,6 +72,10 @@ struct CompileRun::Turn {
     bool timedOut = false;
     bool stoppedNow = false;
     CompileResult result = CompileResult::Failed;
+    QString startTime;
+    QString partialNote; // said after the compiler's own lines
+    QList<int> followers;
+    QStringList shared; // the lines said, kept only when there are followers
 };
 
 CompileRun::CompileRun(QStringList projects, QString compilerPath, int jobs, int timeoutSeconds,
@@ -119,6 +126,7 @@ void CompileRun::start()
     if (m_started)
         return;
     m_started = true;
+    findSameFiles();
     // Only an order between jobs needs the references.
     if (m_jobs > 1 && m_projects.size() > 1)
         m_dependencies = projectDependencies(m_projects);
@@ -127,6 +135,43 @@ void CompileRun::start()
         startMore();
         finishRunIfDone();
     });
+}
+
+void CompileRun::findSameFiles()
+{
+    std::map<FileIdentity, int> first;
+    for (int i = 0; i < count(); ++i) {
+        const std::optional<FileIdentity> id = fileIdentity(pathOnDisk(m_projects[i]));
+        if (!id)
+            continue;
+        const auto [at, isNew] = first.try_emplace(*id, i);
+        if (isNew)
+            continue;
+        m_turns[size_t(i)]->state = Turn::State::Following;
+        m_turns[size_t(at->second)]->followers.append(i);
+    }
+}
+
+void CompileRun::say(int index, const QString &line)
+{
+    Turn &turn = *m_turns[size_t(index)];
+    if (!turn.followers.isEmpty())
+        turn.shared.append(line);
+    emit messageLine(index, line);
+}
+
+void CompileRun::setAsidePartial(int index)
+{
+    Turn &turn = *m_turns[size_t(index)];
+    if (const std::optional<QString> partial = turn.exe.setAsidePartial())
+        turn.partialNote = msg::partialExecutable(*partial);
+}
+
+void CompileRun::sayPartial(int index)
+{
+    Turn &turn = *m_turns[size_t(index)];
+    if (!turn.partialNote.isEmpty())
+        say(index, std::exchange(turn.partialNote, QString()));
 }
 
 void CompileRun::stopAfterCurrent()
@@ -157,12 +202,14 @@ void CompileRun::stopNow()
         m_reader.reset();
         const int index = std::exchange(m_reading, -1);
         TempFileService::remove(m_turns[size_t(index)]->outputFile);
+        sayPartial(index);
         finishTurn(index, m_turns[size_t(index)]->result);
     }
     while (!m_toRead.empty()) {
         const int index = m_toRead.front();
         m_toRead.pop_front();
         TempFileService::remove(m_turns[size_t(index)]->outputFile);
+        sayPartial(index);
         finishTurn(index, m_turns[size_t(index)]->result);
     }
     QTimer::singleShot(0, this, &CompileRun::finishRunIfDone);
@@ -222,7 +269,8 @@ void CompileRun::startTurn(int index)
 
     const QString projectOnDisk = pathOnDisk(project);
     turn.exe = ExecutableWatch::before(projectOnDisk);
-    emit projectStarted(index, project, fullTimeText(turn.exe.startMs() / 1000));
+    turn.startTime = fullTimeText(turn.exe.startMs() / 1000);
+    emit projectStarted(index, project, turn.startTime);
 
     CommandLine command = compilerCommand(m_compiler, projectOnDisk, turn.outputFile);
     if (m_adapt) {
@@ -295,10 +343,16 @@ void CompileRun::onProcessEnded(int index, bool crashed, int exitCode)
         turn.tree->kill();
     }
 
+    // A compiler ended from outside, or one that crashed, may have left its
+    // executable half written.
+    if (turn.timedOut || turn.stoppedNow || crashed)
+        setAsidePartial(index);
+
     if (turn.stoppedNow) {
         TempFileService::remove(turn.outputFile);
         turn.result = CompileResult::Failed;
-        emit messageLine(index, msg::kCompilerEnded);
+        say(index, msg::kCompilerEnded);
+        sayPartial(index);
         finishTurn(index, CompileResult::Failed);
         finishRunIfDone();
         return;
@@ -331,7 +385,7 @@ void CompileRun::readSome()
         }
         QString line;
         if (m_reader->next(line)) {
-            emit messageLine(m_reading, line);
+            say(m_reading, line);
             continue;
         }
         const int index = std::exchange(m_reading, -1);
@@ -339,7 +393,8 @@ void CompileRun::readSome()
         Turn &turn = *m_turns[size_t(index)];
         TempFileService::remove(turn.outputFile);
         if (turn.result == CompileResult::TimedOut)
-            emit messageLine(index, msg::timedOut(m_timeoutSeconds));
+            say(index, msg::timedOut(m_timeoutSeconds));
+        sayPartial(index);
         finishTurn(index, turn.result);
         startMore();
         finishRunIfDone();
@@ -370,6 +425,27 @@ void CompileRun::finishTurn(int index, CompileResult result)
     if (result != CompileResult::Built)
         ++m_failed;
     emit projectFinished(index, result);
+    for (int follower : std::as_const(turn.followers))
+        shareTurn(follower, index);
+    turn.shared = QStringList();
+}
+
+void CompileRun::shareTurn(int index, int primary)
+{
+    Turn &turn = *m_turns[size_t(index)];
+    const Turn &from = *m_turns[size_t(primary)];
+    if (turn.state != Turn::State::Following)
+        return;
+    turn.state = Turn::State::Done;
+    turn.result = from.result;
+    emit projectStarted(index, m_projects[index], from.startTime);
+    for (const QString &line : from.shared)
+        emit messageLine(index, line);
+    ++m_finished;
+    ++m_resultCounts[size_t(turn.result)];
+    if (turn.result != CompileResult::Built)
+        ++m_failed;
+    emit projectFinished(index, turn.result);
 }
 
 void CompileRun::finishRunIfDone()

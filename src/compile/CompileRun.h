@@ -46,7 +46,9 @@ QStringList projectsToCompile(const ProjectListModel &list, CompileMode mode, co
 //
 // For each project: projectStarted, then once its compiler has ended its
 // message lines one after another (never mixed with another project's), then
-// projectFinished. After the last project, or after a stop once the projects
+// projectFinished. A project file that the run holds under several names
+// (the same file on disk) is compiled once: its other entries follow right
+// after it with the same start, messages and result. After the last project, or after a stop once the projects
 // in hand are done, finished.
 class CompileRun : public QObject {
     Q_OBJECT
@@ -104,6 +106,11 @@ private:
     void onTimeLimit(int index);
     void readSome();
     void finishTurn(int index, CompileResult result);
+    void shareTurn(int index, int primary);
+    void findSameFiles();
+    void say(int index, const QString &line);
+    void setAsidePartial(int index);
+    void sayPartial(int index);
     void finishRunIfDone();
     bool ready(int index) const;
 

@@ -97,7 +97,10 @@ void CompileSession::writeLog(const CompileTurn &turn)
 {
     // A slice at a time: a compiler that flooded its output must not have
     // its messages held twice more over (log lines, log bytes).
+    // One lock over the slices: the project's lines stay together even when
+    // another run shares the file.
     constexpr qsizetype kSlice = 4096;
+    m_log.beginGroup();
     for (qsizetype first = 0; first < turn.messages.size(); first += kSlice) {
         QStringList lines;
         const qsizetype end = qMin(first + kSlice, turn.messages.size());
@@ -109,6 +112,7 @@ void CompileSession::writeLog(const CompileTurn &turn)
         m_logFailure = msg::logNotWritten(m_log.path(), m_log.errorString());
         emit logFailed(m_logFailure);
     }
+    m_log.endGroup();
 }
 
 } // namespace vbfleet

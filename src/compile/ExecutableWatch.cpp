@@ -5,6 +5,8 @@
 #include "services/PathService.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace vbfleet {
@@ -59,6 +61,22 @@ bool ExecutableWatch::writtenSince() const
 {
     const std::optional<qint64> written = m_exe ? modifiedMs(*m_exe) : std::nullopt;
     return written && written != m_msBefore && *written >= m_startMs - kTimeSlackMs;
+}
+
+} // namespace vbfleet
+
+namespace vbfleet {
+
+std::optional<QString> ExecutableWatch::setAsidePartial() const
+{
+    if (!writtenSince())
+        return std::nullopt;
+    const QString exe = pathOnDisk(*m_exe);
+    const QString partial = exe + QStringLiteral(".partial");
+    QFile::remove(partial);
+    if (!QFile::rename(exe, partial))
+        return std::nullopt;
+    return QDir::toNativeSeparators(partial);
 }
 
 } // namespace vbfleet

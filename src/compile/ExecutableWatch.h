@@ -24,6 +24,12 @@ public:
     // Whether the executable exists now and was written during the turn.
     bool writtenSince() const;
 
+    // After a turn that ended without building: an executable written during
+    // it is renamed to "<name>.partial" (one left by an earlier turn is
+    // replaced), so that it never counts as up to date. The new path, or
+    // nothing when there was no such executable or it could not be renamed.
+    std::optional<QString> setAsidePartial() const;
+
 private:
     std::optional<QString> m_exe;
     std::optional<qint64> m_msBefore;

@@ -101,6 +101,13 @@ inline QString keysHoldEquals(const QStringList &paths)
         + paths.join(u'\n');
 }
 
+// The message row of a turn that ended without building, whose executable
+// had been written during it.
+inline QString partialExecutable(const QString &path)
+{
+    return QStringLiteral("作りかけの実行ファイルを %1 に名前を変えました").arg(path);
+}
+
 // The message row of a project whose compiler was ended by a stop.
 inline const QString kCompilerEnded = QStringLiteral("中止のためコンパイラを終了しました");
 
