@@ -8,12 +8,11 @@
 #include "compile/CompileLogWriter.h"
 #include "compile/CompileSession.h"
 #include "compile/CompilerCheck.h"
-#include "config/Settings.h"
+#include "config/Config.h"
 #include "evaluation/EvaluationPass.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 #include "services/Result.h"
-#include "services/SettingsStore.h"
 #include "services/StopSignals.h"
 #include "services/TempFileService.h"
 #include "text/Messages.h"
@@ -33,12 +32,12 @@ QString logFileOfRun();
 
 // The settings of the run: the options first, then the stored values.
 // Empty compilerPath when the compiler cannot be used; the reason is printed.
-CompileSettings buildSettings(const Options &options, const SettingsStore &settings)
+CompileSettings buildSettings(const Options &options, const Config &config)
 {
     CompileSettings run;
     const QString compiler
-        = options.compiler.isEmpty() ? readSetting(settings, Setting::VBPath).toString() : options.compiler;
-    run.wineProgram = readSetting(settings, Setting::Wine).toString();
+        = options.compiler.isEmpty() ? config.compiler : options.compiler;
+    run.wineProgram = config.wine;
     if (const Result usable = checkCompiler(compiler, run.wineProgram); !usable) {
         printError(msg::kNoCompiler + (compiler.isEmpty() ? QString() : u'(' + compiler + u')'));
         if (!usable.message().isEmpty())
@@ -46,11 +45,11 @@ CompileSettings buildSettings(const Options &options, const SettingsStore &setti
         printError(QStringLiteral("give the compiler with --compiler PATH"));
         return run;
     }
-    // Absolute before the evaluation moves the current directory.
+    // Absolute, as the log and the summary name it.
     run.compilerPath = QDir::toNativeSeparators(QFileInfo(compiler).absoluteFilePath());
-    run.jobs = options.jobs > 0 ? options.jobs : readSetting(settings, Setting::Jobs).toInt();
+    run.jobs = options.jobs > 0 ? options.jobs : config.jobs;
     run.timeoutSeconds
-        = options.timeout >= 0 ? options.timeout : readSetting(settings, Setting::CompileTimeout).toInt();
+        = options.timeout >= 0 ? options.timeout : config.compileTimeout;
     run.logFile = logFileOfRun();
     if (run.logFile.isEmpty())
         run.compilerPath.clear();
@@ -107,7 +106,7 @@ QString summaryOf(const CompileRun &run, bool stopped)
 
 } // namespace
 
-int runBuild(const Options &options, const SettingsStore &settings)
+int runBuild(const Options &options, const Config &config)
 {
     // From the start, so that a Ctrl+C while the list is read still counts.
     // Ctrl+C, SIGTERM and SIGHUP all end the run at once: the compilers run
@@ -122,7 +121,7 @@ int runBuild(const Options &options, const SettingsStore &settings)
             session->stopNow();
     });
 
-    const CompileSettings runSettings = buildSettings(options, settings);
+    const CompileSettings runSettings = buildSettings(options, config);
     if (runSettings.compilerPath.isEmpty())
         return kUsage;
 

@@ -41,7 +41,7 @@ int runCommandLine(int argc, char **argv)
     case Options::Mode::Build:
         break;
     }
-    return runBuild(options, settings);
+    return runBuild(options, config);
 }
 
 } // namespace vbfleet

@@ -1,7 +1,7 @@
 #pragma once
 
 namespace vbfleet {
-class SettingsStore;
+struct Config;
 }
 
 namespace vbfleet::cli {
@@ -11,6 +11,6 @@ struct Options;
 // Each returns the process's exit status.
 int runStatus(const Options &options);
 int runOrder(const Options &options);
-int runBuild(const Options &options, const SettingsStore &settings);
+int runBuild(const Options &options, const Config &config);
 
 } // namespace vbfleet::cli
