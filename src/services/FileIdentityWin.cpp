@@ -2,7 +2,9 @@
 
 #include <QDir>
 
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 
 namespace vbfleet {
