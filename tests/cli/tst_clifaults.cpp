@@ -6,6 +6,7 @@
 
 #include "services/LockedAppend.h"
 #include "services/SettingsStore.h"
+#include "text/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -263,7 +264,7 @@ void TestCliFaults::halfWrittenExecutableIsSetAside()
     QCOMPARE(set.readAll(), QByteArray("MZ half"));
     const QString note = QStringLiteral("作りかけの実行ファイルを %1 に名前を変えました").arg(native(partial));
     QVERIFY2(build.out.contains(QStringLiteral("\t\t") + note), qPrintable(build.out));
-    QVERIFY2(QString::fromUtf8(f.logBytes()).contains(app + u',' + note), f.logBytes().constData());
+    QVERIFY2(vbfleet::TextCodec::decode(f.logBytes()).contains(app + u',' + note), f.logBytes().constData());
 
     const Run status = f.run({QStringLiteral("--status"), list});
     QCOMPARE(status.exitCode, 1);
@@ -292,7 +293,7 @@ void TestCliFaults::oneProjectUnderSeveralKeysIsCompiledOnce()
     QVERIFY2(entries.toInt() >= 2, qPrintable(r.out));
     QCOMPARE(lineStarting(r.out, QStringLiteral("failed\t")), QStringLiteral("failed\t0"));
     // Each entry's header says it was built, and compile.log has its lines.
-    const QString log = QString::fromUtf8(f.logBytes());
+    const QString log = vbfleet::TextCodec::decode(f.logBytes());
     int headers = 0;
     for (const QString &line : r.out.split(u'\n')) {
         const QStringList fields = line.split(u'\t');

@@ -7,6 +7,7 @@
 #include "text/Messages.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -193,7 +194,8 @@ void TestListFaultsWindow::listCutAtTheLimitIsSavedOnlyUnderAnotherName()
     f.dialogs.fileAnswers = {list, copy};
     f.dialogs.answers = {mb::Ok};
     w.SaveCompileList();
-    QCOMPARE(f.dialogs.prompts(), QStringList {msg::listHoldsPart(list, ProjectListModel::kMaxEntries)});
+    QCOMPARE(f.dialogs.prompts(),
+             QStringList {msg::listHoldsPart(QDir::toNativeSeparators(list), ProjectListModel::kMaxEntries)});
     QCOMPARE(f.dialogs.fileDialogs.size(), 2);
     QVERIFY(f.dialogs.fileDialogs[1].state.fileName.isEmpty());
     QCOMPARE(contentOf(list), bytes);
@@ -243,7 +245,9 @@ void TestListFaultsWindow::projectWithEqualsInItsPathIsNotAdded()
     } else {
         w.LoadCompileList(group);
     }
-    QCOMPARE(f.dialogs.prompts(), QStringList {msg::keysHoldEquals({odd})});
+    // A drop and a group name their projects as the system spells paths.
+    QCOMPARE(f.dialogs.prompts(),
+             QStringList {msg::keysHoldEquals({how == u"add" ? odd : QDir::toNativeSeparators(odd)})});
     for (int row = 0; row < w.projectModel()->count(); ++row)
         QCOMPARE(w.projectModel()->entryAt(row).key, plain);
     QCOMPARE(w.projectModel()->count(), how == u"add" ? 0 : 1);
