@@ -249,7 +249,7 @@ void TestListFaultsWindow::projectWithEqualsInItsPathIsNotAdded()
     QCOMPARE(f.dialogs.prompts(),
              QStringList {msg::keysHoldEquals({how == u"add" ? odd : QDir::toNativeSeparators(odd)})});
     for (int row = 0; row < w.projectModel()->count(); ++row)
-        QCOMPARE(w.projectModel()->entryAt(row).key, plain);
+        QCOMPARE(w.projectModel()->entryAt(row).key, how == u"add" ? plain : QDir::toNativeSeparators(plain));
     QCOMPARE(w.projectModel()->count(), how == u"add" ? 0 : 1);
 }
 
