@@ -100,11 +100,19 @@ void frmComp::createMenus()
 {
     m_menus = new MainMenus(this);
     connect(m_menus, &MainMenus::preparing, this, [this](MenuGroup group) {
-        using Prepare = void (frmComp::*)();
-        constexpr Prepare kPrepare[] = {&frmComp::PrepareFileMenu, &frmComp::PrepareEditMenu,
-                                        &frmComp::PrepareCompileMenu, &frmComp::PrepareViewMenu};
-        if (size_t(group) < std::size(kPrepare))
-            (this->*kPrepare[size_t(group)])();
+        switch (group) {
+        case MenuGroup::File:
+            return PrepareFileMenu();
+        case MenuGroup::Edit:
+            return PrepareEditMenu();
+        case MenuGroup::Compile:
+            return PrepareCompileMenu();
+        case MenuGroup::View:
+            return PrepareViewMenu();
+        case MenuGroup::Help:
+        case MenuGroup::Popup:
+            break;
+        }
     });
     connect(m_menus, &MainMenus::jobsChosen, this, &frmComp::setJobs);
     connect(m_menus, &MainMenus::triggered, this, &frmComp::menuItem_Click);
