@@ -241,12 +241,6 @@ void TestCliFaults::halfWrittenExecutableIsSetAside()
 {
     QFETCH(QStringList, directives);
     QFETCH(QStringList, options);
-#ifdef Q_OS_WIN
-    // abort() there ends the process with exit code 3, which cannot be told
-    // from a compiler that failed on its own.
-    if (directives.contains(QStringLiteral("'fakevb: crash")))
-        QSKIP("a crash through abort() looks like exit code 3 on Windows");
-#endif
     Fixture f;
     const QString app = f.project(QStringLiteral("App"), directives);
     const QString list = f.writeList(QStringLiteral("a.bset"), {app});
