@@ -6,6 +6,7 @@
 
 #include "services/LockedAppend.h"
 #include "services/SettingsStore.h"
+#include "text/TextCodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -257,7 +258,9 @@ void TestCliFaults::halfWrittenExecutableIsSetAside()
     QCOMPARE(set.readAll(), QByteArray("MZ half"));
     const QString note = QStringLiteral("作りかけの実行ファイルを %1 に名前を変えました").arg(native(partial));
     QVERIFY2(build.out.contains(QStringLiteral("\t\t") + note), qPrintable(build.out));
-    QVERIFY2(QString::fromUtf8(f.logBytes()).contains(app + u',' + note), f.logBytes().constData());
+    // compile.log is in the system's code page: not UTF-8 on Windows.
+    const QString log = vbfleet::TextCodec::decode(f.logBytes());
+    QVERIFY2(log.contains(app + u',' + note), qPrintable(log));
 
     const Run status = f.run({QStringLiteral("--status"), list});
     QCOMPARE(status.exitCode, 1);
