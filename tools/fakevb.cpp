@@ -18,7 +18,7 @@
 //     'fakevb: lines N       N numbered messages with filler lines (see below)
 //     'fakevb: say TEXT      TEXT as one output line, exactly as after "say "
 //     'fakevb: sleep MS      wait MS milliseconds before writing anything
-//     'fakevb: crash         write the output's first line, then abort()
+//     'fakevb: crash         write the output's first line, then crash
 //     'fakevb: nooutput      do the rest, but never create the output file
 //     'fakevb: exitcode N    end with code N instead of the usual one
 //     'fakevb: halfexe       write part of the executable first, before any
@@ -49,8 +49,8 @@
 //
 // Exit codes: 0 built; 1 project unreadable, no executable name, "fail", or a
 // file that could not be written; 2 a bad command line (nothing is written);
-// the "exitcode" value when one is given; SIGABRT (or the platform's abort
-// code) for "crash".
+// the "exitcode" value when one is given; for "crash", SIGABRT, or on Windows
+// an access violation (0xC0000005), as a compiler that dies there ends.
 
 #include "project/ProjectFile.h"
 #include "services/PathService.h"
@@ -209,6 +209,23 @@ bool writeExecutable(const QString &exePath, const QString &projectPath)
     return true;
 }
 
+#ifdef Q_OS_WIN
+// abort() would end with exit code 3, which reads as a compiler that failed
+// by itself; a compiler that dies there ends with an exception code. The
+// error box is turned off so that nobody has to close it.
+[[noreturn]] void crash()
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    std::abort();
+}
+#else
+[[noreturn]] void crash()
+{
+    std::abort();
+}
+#endif
+
 QString receivedCommandLine()
 {
 #ifdef Q_OS_WIN
@@ -269,7 +286,7 @@ int run(const QString &projectPath, const QString &outputPath)
         // A compiler that dies mid-report: some output, no executable.
         if (!d.noOutput)
             writeLines(outputPath, lines.mid(0, 1));
-        std::abort();
+        crash();
     }
     // The executable comes first: once the report says "succeeded", it exists.
     if (build && !writeExecutable(exePath, projectPath))

@@ -242,12 +242,6 @@ void TestCliFaults::halfWrittenExecutableIsSetAside()
 {
     QFETCH(QStringList, directives);
     QFETCH(QStringList, options);
-#ifdef Q_OS_WIN
-    // abort() there ends the process with exit code 3, which cannot be told
-    // from a compiler that failed on its own.
-    if (directives.contains(QStringLiteral("'fakevb: crash")))
-        QSKIP("a crash through abort() looks like exit code 3 on Windows");
-#endif
     Fixture f;
     const QString app = f.project(QStringLiteral("App"), directives);
     const QString list = f.writeList(QStringLiteral("a.bset"), {app});
@@ -264,7 +258,9 @@ void TestCliFaults::halfWrittenExecutableIsSetAside()
     QCOMPARE(set.readAll(), QByteArray("MZ half"));
     const QString note = QStringLiteral("作りかけの実行ファイルを %1 に名前を変えました").arg(native(partial));
     QVERIFY2(build.out.contains(QStringLiteral("\t\t") + note), qPrintable(build.out));
-    QVERIFY2(vbfleet::TextCodec::decode(f.logBytes()).contains(app + u',' + note), f.logBytes().constData());
+    // compile.log is in the system's code page: not UTF-8 on Windows.
+    const QString log = vbfleet::TextCodec::decode(f.logBytes());
+    QVERIFY2(log.contains(app + u',' + note), qPrintable(log));
 
     const Run status = f.run({QStringLiteral("--status"), list});
     QCOMPARE(status.exitCode, 1);
