@@ -233,9 +233,7 @@ private:
 
     // references kept from load on
     StatusPanel *m_pnlCount = nullptr;
-    StatusPanel *m_pnlFileName = nullptr;
     StatusPanel *m_pnlInfo = nullptr;
-    StatusPanel *m_pnlSave = nullptr;
 
     QString m_prjPath;
     QString m_listPath;
