@@ -1,6 +1,7 @@
 #include "app/ListFileDialogs.h"
 
 #include "app/DialogService.h"
+#include "app/FileChoices.h"
 #include "list/ProjectListModel.h"
 #include "text/Messages.h"
 
@@ -54,6 +55,16 @@ ListDocument::SaveOutcome saveListAs(ListDocument &document, const ChooseListFil
         return Outcome::Failed;
     }
     return Outcome::Saved;
+}
+
+bool querySaveList(ListDocument &document, const AskUser &ask,
+                   const std::function<ListDocument::SaveOutcome()> &saveAs)
+{
+    if (!document.isModified())
+        return true;
+    const int answer = ask(QStringLiteral("コンパイルリストを保存しますか？"), mb::YesNoCancel | mb::Information);
+    const std::optional<ListDocument::SaveAnswer> settled = saveAnswerOf(answer);
+    return !settled || document.settleSaveQuestion(*settled, saveAs);
 }
 
 } // namespace vbfleet

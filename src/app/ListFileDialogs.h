@@ -27,4 +27,10 @@ using ChooseListFile = std::function<std::optional<QString>(const QString &offer
 using AskUser = std::function<int(const QString &prompt, int flags)>;
 ListDocument::SaveOutcome saveListAs(ListDocument &document, const ChooseListFile &chooseFile, const AskUser &ask);
 
+// Before a command that would drop a modified list: asks whether to save
+// it, through ask, and saves it with saveAs on a Yes. True when the command
+// may go on; an unmodified list asks nothing.
+bool querySaveList(ListDocument &document, const AskUser &ask,
+                   const std::function<ListDocument::SaveOutcome()> &saveAs);
+
 } // namespace vbfleet

@@ -17,9 +17,8 @@
 #include "text/Messages.h"
 #include "services/PathService.h"
 #include "config/Config.h"
-#include "services/SettingsStore.h"
+#include "app/WindowSettings.h"
 #include "text/TextCodec.h"
-#include "app/RecentFileList.h"
 #include "app/SplitterLayout.h"
 #include "app/StartupNotices.h"
 #include "app/Twips.h"
@@ -87,10 +86,7 @@ void frmComp::createLists()
     connect(m_lsvProject, &ProjectListView::headerClicked, this, &frmComp::SortProjectsByColumn);
     connect(m_lsvProject, &ProjectListView::filesDropped, this, &frmComp::AddDroppedProjects);
 
-    m_picVS = new QWidget(m_client);
-    m_picVS->setObjectName(QStringLiteral("picVS"));
-    m_picVS->setAccessibleName(QStringLiteral("分割バー"));
-    m_picVS->setCursor(Qt::SizeVerCursor);
+    m_picVS = SplitterLayout::createBar(m_client);
 
     m_lsvlog = new LogView(m_client);
     m_log = m_lsvlog->logModel();
@@ -130,11 +126,10 @@ QMenu *frmComp::menu(const QString &name) const
 
 void frmComp::Form_Load()
 {
-    m_settings = std::make_unique<SettingsStore>(m_ctx.settingsFile);
-    m_settings->setSection(m_ctx.exeName);
+    m_settings = std::make_unique<WindowSettings>(m_ctx.settingsFile, m_ctx.exeName);
 
     const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
-    const Config config = readConfig(*m_settings, cwd);
+    const Config config = m_settings->read(cwd);
     const Result codePage = configureCodePage(config);
     // A logout or shutdown asks about a modified list like the close box.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &frmComp::commitSessionData, Qt::UniqueConnection);
@@ -158,9 +153,7 @@ void frmComp::Form_Load()
     m_checkReferences = config.checkReferences;
     menuItem(MenuItem::ViewCheckReferences)->setChecked(m_checkReferences);
 
-    m_recent = std::make_unique<RecentFileList>(*m_settings);
-    m_recent->setSection(m_ctx.exeName);
-    m_menus->attachRecentFiles(*m_recent);
+    m_menus->attachRecentFiles(m_settings->recentFiles());
 
     m_splitter = m_layout->createSplitter(m_picVS, m_lsvProject, m_lsvlog, config.vpos);
 
@@ -206,10 +199,7 @@ void frmComp::setJobs(int jobs)
 
 void frmComp::ChooseCompilerPath()
 {
-    const QString current = compilerPath();
-    const QString folder = !current.isEmpty() && fs::isFile(current) ? PathService::folderOf(current)
-                                                                     : QDir::toNativeSeparators(QDir::currentPath());
-    if (runFileDialog(WindowDialog::Compiler, folder))
+    if (runFileDialog(WindowDialog::Compiler, compilerDialogFolder(compilerPath())))
         setCompilerPath(m_dlgComp.fileName);
     UpdateCommandState();
 }
@@ -351,9 +341,7 @@ void frmComp::Form_Unload()
     config.geometry = saveGeometry();
     config.jobs = m_jobs;
     config.checkReferences = m_checkReferences;
-    writeConfig(*m_settings, config);
-    m_recent->save();
-    m_settings->sync();
+    m_settings->write(config);
 }
 
 void frmComp::activateFromAnotherInstance()
@@ -386,11 +374,6 @@ void frmComp::repaintNow()
 {
     if (isVisible())
         repaint();
-}
-
-QString frmComp::compilerPath() const
-{
-    return m_compileSettings.compilerPath;
 }
 
 void frmComp::setCompilerPath(const QString &path)

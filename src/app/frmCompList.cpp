@@ -8,7 +8,7 @@
 #include "app/ProjectAdding.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
-#include "app/RecentFileList.h"
+#include "app/WindowSettings.h"
 #include "evaluation/EvaluationPass.h"
 #include "list/ListDocument.h"
 #include "list/ProjectListModel.h"
@@ -49,7 +49,7 @@ void frmComp::LoadCompileList(const QString &path)
     if (loaded.full)
         warnListFull();
     if (!loaded.group)
-        m_recent->add(m_document->fileName());
+        m_settings->recentFiles().add(m_document->fileName());
     m_listPath = PathService::folderOf(loaded.file);
     if (!loaded.leftOut.isEmpty())
         message(msg::keysHoldEquals(loaded.leftOut), mb::Exclamation);
@@ -101,12 +101,11 @@ void frmComp::SaveCompileList()
 
 bool frmComp::QuerySaveCompileList()
 {
-    if (!listModified())
-        return true;
-    const int answer = m_ctx.dialogs->messageBox(this, QStringLiteral("コンパイルリストを保存しますか？"),
-                                                 mb::YesNoCancel | mb::Information, QString());
-    const std::optional<ListDocument::SaveAnswer> settled = saveAnswerOf(answer);
-    return !settled || m_document->settleSaveQuestion(*settled, [this] { return saveCompileListAs(); });
+    // The save question alone has no title.
+    const auto ask = [this](const QString &prompt, int flags) {
+        return m_ctx.dialogs->messageBox(this, prompt, flags, QString());
+    };
+    return querySaveList(*m_document, ask, [this] { return saveCompileListAs(); });
 }
 
 void frmComp::NewCompileList()
@@ -150,11 +149,8 @@ void frmComp::AddDroppedProjects(const QMimeData *data)
     if (heldBackByRun())
         return;
     bool full = false;
-    for (const QUrl &url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = QDir::toNativeSeparators(url.toLocalFile());
-        if (addsToList(path) && addProjectOrGroup(path, QFileInfo(path).fileName(), full))
+    for (const QString &path : filesThatAdd(data->urls())) {
+        if (addProjectOrGroup(path, QFileInfo(path).fileName(), full))
             setListModified(true);
     }
     if (full)
