@@ -146,7 +146,8 @@ void TestWindowParts::saveAsWritesOverAChangedFileOnlyOnYes()
         return path;
     };
     QCOMPARE(saveListAs(document, choose, std::ref(ask)), expected);
-    QCOMPARE(offered, QStringList {path});
+    // The document's names are native, as the user reads them.
+    QCOMPARE(offered, QStringList {QDir::toNativeSeparators(path)});
     QCOMPARE(ask.asked, QStringList {msg::kListChangedOverwrite});
     QCOMPARE(contentOf(path) == theirs, expected != ListDocument::SaveOutcome::Saved);
 }
@@ -173,21 +174,22 @@ void TestWindowParts::saveAsOfAPartAsksForAnotherName()
     QVERIFY(document.load(path, noEvaluation()).full);
 
     QStringList offered;
-    QStringList chosen {path, other};
+    const QString native = QDir::toNativeSeparators(path);
+    QStringList chosen {native, QDir::toNativeSeparators(other)};
     ScriptedAsk ask {{answer}, {}};
     const auto choose = [&](const QString &name) -> std::optional<QString> {
         offered << name;
         return chosen.takeFirst();
     };
     QCOMPARE(saveListAs(document, choose, std::ref(ask)), expected);
-    QCOMPARE(ask.asked, QStringList {msg::listHoldsPart(path, ProjectListModel::kMaxEntries)});
+    QCOMPARE(ask.asked, QStringList {msg::listHoldsPart(native, ProjectListModel::kMaxEntries)});
     QCOMPARE(contentOf(path), bytes);
     if (expected == ListDocument::SaveOutcome::Saved) {
         // The second dialog offers no name: the list's own is the one refused.
-        QCOMPARE(offered, (QStringList {path, QString()}));
-        QCOMPARE(document.fileName(), other);
+        QCOMPARE(offered, (QStringList {native, QString()}));
+        QCOMPARE(document.fileName(), QDir::toNativeSeparators(other));
     } else {
-        QCOMPARE(offered, QStringList {path});
+        QCOMPARE(offered, QStringList {native});
         QVERIFY(!QFile::exists(other));
     }
 }
