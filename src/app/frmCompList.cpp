@@ -15,12 +15,10 @@
 #include "services/PathService.h"
 #include "text/Messages.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMimeData>
-#include <QUrl>
 
 namespace vbfleet {
 
