@@ -28,6 +28,18 @@ double ClientLayout::twips(int px) const
     return pxToTwips(px, m_client);
 }
 
+std::unique_ptr<SplitterLayout> ClientLayout::createSplitter(QWidget *bar, QWidget *upper, QWidget *lower,
+                                                             std::optional<double> storedTop) const
+{
+    auto splitter = std::make_unique<SplitterLayout>();
+    splitter->setBar(bar);
+    splitter->setUpper(upper);
+    splitter->setLower(lower);
+    splitter->setBarHeight(kSplitterHeight);
+    splitter->setBarTop(startBarTop(storedTop));
+    return splitter;
+}
+
 QSize ClientLayout::windowSize(int toolBarWidth, int menuBarHeight) const
 {
     return {std::max(px(kClientWidth), toolBarWidth + px(120)), px(kClientHeight) + menuBarHeight};

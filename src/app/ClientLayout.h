@@ -2,6 +2,7 @@
 
 #include <QSize>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -37,6 +38,9 @@ public:
     // The splitter bar's first top: the stored one, unless it would lie
     // below the client area; then, and with none stored, half the width.
     double startBarTop(std::optional<double> stored) const;
+    // The splitter between the two lists, its bar where startBarTop puts it.
+    std::unique_ptr<SplitterLayout> createSplitter(QWidget *bar, QWidget *upper, QWidget *lower,
+                                                   std::optional<double> storedTop) const;
     // Halfway between the upper list's top and the status bar's.
     double middleBarTop(const QWidget *upperList) const;
 

@@ -1,8 +1,10 @@
 #include "app/FileChoices.h"
 
 #include "project/ProjectGroup.h"
+#include "services/FileSystem.h"
 #include "services/PathService.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace vbfleet {
@@ -51,6 +53,12 @@ void prepareFileDialog(FileDialogState &dialog, WindowDialog which, const QStrin
     dialog.fileName = fileName;
 }
 
+QString compilerDialogFolder(const QString &current)
+{
+    return !current.isEmpty() && fs::isFile(current) ? PathService::folderOf(current)
+                                                     : QDir::toNativeSeparators(QDir::currentPath());
+}
+
 ChosenFiles chosenFiles(const FileDialogState &dialog)
 {
     const QStringList parts = dialog.fileName.split(QChar(0));
@@ -71,6 +79,17 @@ bool addsToList(const QString &path)
     if (!info.exists() || info.isDir())
         return false;
     return PathService::extensionOf(path).toUpper() == u"VBP" || isProjectGroup(path);
+}
+
+QStringList filesThatAdd(const QList<QUrl> &urls)
+{
+    QStringList files;
+    for (const QUrl &url : urls) {
+        const QString path = QDir::toNativeSeparators(url.toLocalFile());
+        if (url.isLocalFile() && addsToList(path))
+            files.append(path);
+    }
+    return files;
 }
 
 std::optional<ListDocument::SaveAnswer> saveAnswerOf(int answer)

@@ -6,6 +6,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -19,6 +21,10 @@ enum class WindowDialog { Compiler, OpenList, SaveList, AddProjects };
 void prepareFileDialog(FileDialogState &dialog, WindowDialog which, const QString &initialDir,
                        const QString &fileName = QString());
 
+// The compiler dialog starts in the folder of the compiler chosen before,
+// while it is there, else in the current folder.
+QString compilerDialogFolder(const QString &current);
+
 // The add dialog's choice: one path, or the folder and then each name,
 // separated by NUL characters. folder is where the next add starts, empty
 // when the choice names none; each file's text is its name.
@@ -30,6 +36,8 @@ ChosenFiles chosenFiles(const FileDialogState &dialog);
 
 // A dropped file that adds to the list: an existing project or group file.
 bool addsToList(const QString &path);
+// The dropped files that add to the list, native, in the order dropped.
+QStringList filesThatAdd(const QList<QUrl> &urls);
 
 // The answer to "save the list?"; nothing for a box closed without one of
 // its three buttons, which lets the command go on.

@@ -261,4 +261,25 @@ void MainMenus::popUp(MenuGroup group, const QPoint &globalPos, std::initializer
         line->setVisible(true);
 }
 
+void MainMenus::toggleBar(Item item, QWidget *bar)
+{
+    const bool mark = bar->isHidden();
+    this->item(item)->setChecked(mark);
+    bar->setVisible(mark);
+}
+
+void MainMenus::popUpOverProjects(const QPoint &globalPos, bool onRow, bool rowSelected)
+{
+    if (!onRow)
+        popUp(MenuGroup::View, globalPos,
+              {Item::ViewLargeIcons, Item::ViewSmallIcons, Item::ViewList, Item::ViewDetails, Item::ViewRefresh});
+    else if (rowSelected)
+        popUp(MenuGroup::Popup, globalPos);
+}
+
+void MainMenus::popUpViewModes(const QPoint &globalPos)
+{
+    popUp(MenuGroup::View, globalPos, {Item::ViewLargeIcons, Item::ViewSmallIcons, Item::ViewList, Item::ViewDetails});
+}
+
 } // namespace vbfleet

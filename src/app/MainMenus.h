@@ -16,6 +16,7 @@ class QAction;
 class QMainWindow;
 class QMenu;
 class QPoint;
+class QWidget;
 
 namespace vbfleet {
 
@@ -82,6 +83,8 @@ public:
     // The view mode a View menu item shows, if it is one of those four.
     static std::optional<ViewMode> viewModeOf(Item item);
     static bool isRecentFile(Item item);
+    // The item's mark stands for the bar's visibility; reversing it toggles the bar.
+    void toggleBar(Item item, QWidget *bar);
     // Checks the item of the mode the list shows, and only that one.
     void showViewMode(ViewMode mode);
     void attachRecentFiles(RecentFileList &recent);
@@ -95,6 +98,11 @@ public:
     // returns once it has closed and the chosen item's command has run. A
     // separator shows where it parts two shown items. No items: all of them.
     void popUp(MenuGroup group, const QPoint &globalPos, std::initializer_list<Item> shown = {});
+    // The project list's context menu: off the rows the view modes and
+    // "Refresh", over a selected row the entry's menu, over another none.
+    void popUpOverProjects(const QPoint &globalPos, bool onRow, bool rowSelected);
+    // The View button's arrow: the four view modes.
+    void popUpViewModes(const QPoint &globalPos);
 
 signals:
     // A menu is about to drop down, or a shortcut is about to run one of its

@@ -160,6 +160,13 @@ QAbstractItemView *ProjectListView::currentView() const
     return m_mode == ViewMode::Details ? static_cast<QAbstractItemView *>(m_details) : m_icons;
 }
 
+void ProjectListView::showNextViewMode()
+{
+    const int mode = int(m_mode);
+    if (mode >= 0 && mode <= 3)
+        setViewMode(ViewMode((mode + 1) % 4));
+}
+
 void ProjectListView::setViewMode(ViewMode mode)
 {
     const bool hadFocus = currentView()->hasFocus();

@@ -34,6 +34,8 @@ public:
 
     ViewMode viewMode() const { return m_mode; }
     void setViewMode(ViewMode mode);
+    // The View button: large icons, small icons, list, details, and round.
+    void showNextViewMode();
 
     bool isSelected(int row) const;
     void setSelected(int row, bool selected);

@@ -70,6 +70,19 @@ LogRow RunLog::failure(const QString &text)
     return row;
 }
 
+QString runConfirmation(CompileMode mode)
+{
+    switch (mode) {
+    case CompileMode::Selected:
+        return msg::kConfirmSelected;
+    case CompileMode::Needed:
+        return msg::kConfirmNeeded;
+    case CompileMode::All:
+        break;
+    }
+    return msg::kConfirmAll;
+}
+
 QString runProgressText(const CompileRun &run, int jobs)
 {
     const QStringList inHand = run.projectsInHand();

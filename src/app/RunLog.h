@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LogModel.h"
+#include "compile/CompileRun.h"
 
 #include <QList>
 #include <QString>
@@ -39,6 +40,9 @@ public:
 private:
     int m_runNumber;
 };
+
+// The question before a run of the selected, the marked or all projects.
+QString runConfirmation(CompileMode mode);
 
 // The "Info" panel during a run: the project in hand with one job; with
 // more, how many have finished and the names of those in hand. Empty with

@@ -3,6 +3,7 @@
 #include "app/Twips.h"
 
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -11,6 +12,15 @@ namespace vbfleet {
 SplitterLayout::SplitterLayout(QObject *parent)
     : QObject(parent)
 {
+}
+
+QWidget *SplitterLayout::createBar(QWidget *parent)
+{
+    auto *bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("picVS"));
+    bar->setAccessibleName(QStringLiteral("分割バー"));
+    bar->setCursor(Qt::SizeVerCursor);
+    return bar;
 }
 
 void SplitterLayout::setBar(QWidget *bar)

@@ -16,6 +16,8 @@ class SplitterLayout : public QObject
 public:
     explicit SplitterLayout(QObject *parent = nullptr);
 
+    // The bar between the lists, picVS, with the pointer that shows it moves.
+    static QWidget *createBar(QWidget *parent);
     void setBar(QWidget *bar);
     void setUpper(QWidget *upper);
     void setLower(QWidget *lower);

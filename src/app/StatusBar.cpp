@@ -1,6 +1,7 @@
 #include "app/StatusBar.h"
 
 #include "app/Twips.h"
+#include "list/ListDocument.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -149,6 +150,16 @@ StatusPanel *StatusBar::panel(const QString &key) const
             return p;
     }
     return nullptr;
+}
+
+void StatusBar::showDocument(const ListDocument *document)
+{
+    StatusPanel *fileName = panel(QStringLiteral("FileName"));
+    StatusPanel *save = panel(QStringLiteral("Save"));
+    connect(document, &ListDocument::fileNameChanged, fileName, &StatusPanel::setText);
+    connect(document, &ListDocument::modifiedChanged, save, &StatusPanel::setEnabled);
+    fileName->setText(document->fileName());
+    save->setEnabled(document->isModified());
 }
 
 } // namespace vbfleet

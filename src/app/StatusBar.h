@@ -7,6 +7,8 @@ class QHBoxLayout;
 
 namespace vbfleet {
 
+class ListDocument;
+
 // One keyed panel of a status bar. Its enabled state can carry meaning (the
 // "Save" panel's is whether the list has unsaved changes), so it is kept
 // apart from the bar's.
@@ -47,6 +49,10 @@ public:
     // "VBPath", and stbComp with "Count", "FileName", "Info" and "Save".
     static StatusBar *createCompilerBar(QWidget *parent);
     static StatusBar *createMainBar(QWidget *parent);
+
+    // "FileName" and "Save" show the document's file and its unsaved
+    // changes from now on; the panels hold no state of their own.
+    void showDocument(const ListDocument *document);
 
 private:
     QHBoxLayout *m_layout;

@@ -1,5 +1,8 @@
 #include "app/WindowClosing.h"
 
+#include "app/DialogService.h"
+#include "text/Messages.h"
+
 namespace vbfleet {
 
 WindowClosing::Step WindowClosing::closeRequested(Run run) const
@@ -21,6 +24,18 @@ WindowClosing::Step WindowClosing::closeRequested(Run run) const
         break;
     }
     return Step::AskSave;
+}
+
+WindowClosing::Step WindowClosing::stopAnswered(Step asked, const Ask &ask, const std::function<Run()> &run)
+{
+    const bool endNow = asked == Step::OfferEndNow;
+    if (ask(msg::kStopQuestion, mb::YesNo | mb::Information) != mb::Yes)
+        return endNow ? Step::Wait : Step::Stay;
+    if (!endNow)
+        return run() == Run::Compiling ? Step::StopAfterCurrent : Step::Stay;
+    if (run() == Run::None || ask(msg::kEndCompilerNow, mb::YesNo | mb::Exclamation) != mb::Yes || run() == Run::None)
+        return Step::Wait;
+    return Step::StopNow;
 }
 
 WindowClosing::Step WindowClosing::exitRequested(Run run)

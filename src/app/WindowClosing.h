@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 namespace vbfleet {
 
 // How far the window has got with closing, and what each request to close
@@ -39,6 +43,12 @@ public:
     // The window is asked to close: its close box, the system menu, Alt+F4,
     // or the program's own close once a step above has said Close.
     Step closeRequested(Run run) const;
+    // Puts the questions of AskStop or OfferEndNow through ask, which gives
+    // the box's answer; run says where the run stands after each answer,
+    // since it may end while a question is up. Gives StopAfterCurrent,
+    // StopNow, Wait or Stay.
+    using Ask = std::function<int(const QString &prompt, int flags)>;
+    static Step stopAnswered(Step asked, const Ask &ask, const std::function<Run()> &run);
     // The File menu's exit.
     Step exitRequested(Run run);
     // A signal or a closing console: whoever asked cannot answer a question.

@@ -17,10 +17,10 @@
 #include "text/Messages.h"
 #include "services/PathService.h"
 #include "config/Config.h"
-#include "services/SettingsStore.h"
+#include "app/WindowSettings.h"
 #include "text/TextCodec.h"
-#include "app/RecentFileList.h"
 #include "app/SplitterLayout.h"
+#include "app/StartupNotices.h"
 #include "app/Twips.h"
 
 #include <QApplication>
@@ -86,10 +86,7 @@ void frmComp::createLists()
     connect(m_lsvProject, &ProjectListView::headerClicked, this, &frmComp::SortProjectsByColumn);
     connect(m_lsvProject, &ProjectListView::filesDropped, this, &frmComp::AddDroppedProjects);
 
-    m_picVS = new QWidget(m_client);
-    m_picVS->setObjectName(QStringLiteral("picVS"));
-    m_picVS->setAccessibleName(QStringLiteral("分割バー"));
-    m_picVS->setCursor(Qt::SizeVerCursor);
+    m_picVS = SplitterLayout::createBar(m_client);
 
     m_lsvlog = new LogView(m_client);
     m_log = m_lsvlog->logModel();
@@ -137,11 +134,10 @@ QMenu *frmComp::menu(const QString &name) const
 
 void frmComp::Form_Load()
 {
-    m_settings = std::make_unique<SettingsStore>(m_ctx.settingsFile);
-    m_settings->setSection(m_ctx.exeName);
+    m_settings = std::make_unique<WindowSettings>(m_ctx.settingsFile, m_ctx.exeName);
 
     const QString cwd = QDir::toNativeSeparators(QDir::currentPath());
-    const Config config = readConfig(*m_settings, cwd);
+    const Config config = m_settings->read(cwd);
     const Result codePage = configureCodePage(config);
     // A logout or shutdown asks about a modified list like the close box.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &frmComp::commitSessionData, Qt::UniqueConnection);
@@ -165,26 +161,13 @@ void frmComp::Form_Load()
     m_checkReferences = config.checkReferences;
     menuItem(MenuItem::ViewCheckReferences)->setChecked(m_checkReferences);
 
-    m_recent = std::make_unique<RecentFileList>(*m_settings);
-    m_recent->setSection(m_ctx.exeName);
-    m_menus->attachRecentFiles(*m_recent);
+    m_menus->attachRecentFiles(m_settings->recentFiles());
 
-    m_splitter = std::make_unique<SplitterLayout>();
-    m_splitter->setBar(m_picVS);
-    m_splitter->setUpper(m_lsvProject);
-    m_splitter->setLower(m_lsvlog);
-    m_splitter->setBarHeight(ClientLayout::kSplitterHeight);
-    m_splitter->setBarTop(m_layout->startBarTop(config.vpos));
+    m_splitter = m_layout->createSplitter(m_picVS, m_lsvProject, m_lsvlog, config.vpos);
 
     m_pnlCount = m_stbComp->panel(QStringLiteral("Count"));
-    m_pnlFileName = m_stbComp->panel(QStringLiteral("FileName"));
     m_pnlInfo = m_stbComp->panel(QStringLiteral("Info"));
-    m_pnlSave = m_stbComp->panel(QStringLiteral("Save"));
-    // The panels show the document's state; they hold none of their own.
-    connect(m_document, &ListDocument::fileNameChanged, m_pnlFileName, &StatusPanel::setText);
-    connect(m_document, &ListDocument::modifiedChanged, m_pnlSave, &StatusPanel::setEnabled);
-    m_pnlFileName->setText(m_document->fileName());
-    m_pnlSave->setEnabled(m_document->isModified());
+    m_stbComp->showDocument(m_document);
 
     show();
     LayoutWindow();
@@ -198,8 +181,7 @@ void frmComp::Form_Load()
     // A Windows compiler counts only where it can be started: through Wine elsewhere.
     const Result usable = checkCompiler(candidate, m_compileSettings.wineProgram);
     if (!usable) {
-        message(usable.message().isEmpty() ? msg::kNoCompiler : msg::kNoCompiler + u'\n' + usable.message(),
-                mb::Exclamation);
+        message(noCompilerText(usable), mb::Exclamation);
         ChooseCompilerPath();
     } else {
         setCompilerPath(candidate);
@@ -210,15 +192,8 @@ void frmComp::Form_Load()
 
     const CompileLogWriter log = compileLog(m_ctx.programFolder, m_ctx.logFallbackFolder);
     m_compileSettings.logFile = log.path();
-    // Said once, where the user looks during a run: a log that is not beside
-    // the program, and why a second window may be open.
-    QStringList notices;
-    if (!m_ctx.startupNotice.isEmpty())
-        notices << m_ctx.startupNotice;
-    if (log.usesFallback())
-        notices << msg::logInFallback(log.path());
-    if (!notices.isEmpty())
-        m_pnlInfo->setText(notices.join(QStringLiteral("  ")));
+    if (const QString notices = startupInfoText(m_ctx.startupNotice, log); !notices.isEmpty())
+        m_pnlInfo->setText(notices);
 
     UpdateCommandState();
     m_lsvlog->append(LogRow {});
@@ -232,10 +207,7 @@ void frmComp::setJobs(int jobs)
 
 void frmComp::ChooseCompilerPath()
 {
-    const QString current = compilerPath();
-    const QString folder = !current.isEmpty() && fs::isFile(current) ? PathService::folderOf(current)
-                                                                     : QDir::toNativeSeparators(QDir::currentPath());
-    if (runFileDialog(WindowDialog::Compiler, folder))
+    if (runFileDialog(WindowDialog::Compiler, compilerDialogFolder(compilerPath())))
         setCompilerPath(m_dlgComp.fileName);
     UpdateCommandState();
 }
@@ -335,34 +307,28 @@ void frmComp::commitSessionData(QSessionManager &manager)
 
 void frmComp::closeEvent(QCloseEvent *event)
 {
-    const QString waiting = QStringLiteral("コンパイルの終了を待っています");
-    switch (m_closing.closeRequested(runPhase())) {
+    WindowClosing::Step step = m_closing.closeRequested(runPhase());
+    if (step == WindowClosing::Step::AskStop || step == WindowClosing::Step::OfferEndNow)
+        step = WindowClosing::stopAnswered(
+            step, [this](const QString &prompt, int flags) { return message(prompt, flags); },
+            [this] { return runPhase(); });
+    else if (step == WindowClosing::Step::AskSave)
+        step = QuerySaveCompileList() ? WindowClosing::Step::Close : WindowClosing::Step::Stay;
+    switch (step) {
     case WindowClosing::Step::Close:
         Form_Unload();
         event->accept();
         return;
-    case WindowClosing::Step::AskStop:
-        // The run may have ended while the question was up.
-        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes && compiling()) {
-            m_session->stopAfterCurrent();
-        }
+    case WindowClosing::Step::StopAfterCurrent:
+        m_session->stopAfterCurrent();
         break;
-    case WindowClosing::Step::OfferEndNow:
-        if (message(msg::kStopQuestion, mb::YesNo | mb::Information) == mb::Yes && m_session
-            && message(msg::kEndCompilerNow, mb::YesNo | mb::Exclamation) == mb::Yes && m_session)
-            m_session->stopNow();
-        else
-            showHint(waiting);
+    case WindowClosing::Step::StopNow:
+        m_session->stopNow();
         break;
-    case WindowClosing::Step::AskSave:
-        if (QuerySaveCompileList()) {
-            Form_Unload();
-            event->accept();
-            return;
-        }
+    case WindowClosing::Step::Stay:
         break;
     default:
-        showHint(waiting);
+        showHint(QStringLiteral("コンパイルの終了を待っています"));
         break;
     }
     event->ignore();
@@ -383,9 +349,7 @@ void frmComp::Form_Unload()
     config.geometry = saveGeometry();
     config.jobs = m_jobs;
     config.checkReferences = m_checkReferences;
-    writeConfig(*m_settings, config);
-    m_recent->save();
-    m_settings->sync();
+    m_settings->write(config);
 }
 
 void frmComp::activateFromAnotherInstance()
@@ -418,11 +382,6 @@ void frmComp::repaintNow()
 {
     if (isVisible())
         repaint();
-}
-
-QString frmComp::compilerPath() const
-{
-    return m_compileSettings.compilerPath;
 }
 
 void frmComp::setCompilerPath(const QString &path)

@@ -36,11 +36,10 @@ class LogModel;
 class LogView;
 class ProjectListModel;
 class ProjectListView;
-class RecentFileList;
-class SettingsStore;
 class SplitterLayout;
 class StatusBar;
 class StatusPanel;
+class WindowSettings;
 struct LogRow;
 
 // The main window: glue between its controls, the list document and the
@@ -122,7 +121,7 @@ public:
     CompileSession *compileSession() const { return m_session; }
     int jobs() const { return m_jobs; }
     int runNumber() const { return m_runLog.runNumber(); }
-    QString compilerPath() const;
+    QString compilerPath() const { return m_compileSettings.compilerPath; }
     // The "VBPath" panel shows it; it is tested on the disk each time it counts.
     void setCompilerPath(const QString &path);
     bool compilerUsable() const;
@@ -172,7 +171,6 @@ private:
     void onLogRightButton(const QPoint &pos);
     void runCommand(MenuItem item);
     void runViewCommand(MenuItem item);
-    void showNextViewMode();
     void setJobs(int jobs);
 
     // closing
@@ -211,8 +209,7 @@ private:
     AppContext m_ctx;
 
     // window-owned support objects, created by the load
-    std::unique_ptr<SettingsStore> m_settings;
-    std::unique_ptr<RecentFileList> m_recent;
+    std::unique_ptr<WindowSettings> m_settings;
     std::unique_ptr<SplitterLayout> m_splitter;
     std::unique_ptr<ClientLayout> m_layout;
 
@@ -233,9 +230,7 @@ private:
 
     // references kept from load on
     StatusPanel *m_pnlCount = nullptr;
-    StatusPanel *m_pnlFileName = nullptr;
     StatusPanel *m_pnlInfo = nullptr;
-    StatusPanel *m_pnlSave = nullptr;
 
     QString m_prjPath;
     QString m_listPath;

@@ -55,10 +55,7 @@ void frmComp::CompileProjects(CompileMode mode)
         return;
     m_clbComp->holdBackRunButtons();
 
-    const QString confirmation = mode == CompileMode::Selected ? msg::kConfirmSelected
-        : mode == CompileMode::Needed                          ? msg::kConfirmNeeded
-                                                               : msg::kConfirmAll;
-    if (message(confirmation, mb::OkCancel | mb::Information) == mb::Cancel)
+    if (message(runConfirmation(mode), mb::OkCancel | mb::Information) == mb::Cancel)
         return;
 
     m_runLog = RunLog(m_runLog.runNumber() + 1);

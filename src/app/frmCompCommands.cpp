@@ -74,7 +74,7 @@ void frmComp::tlbComp_ButtonClick(ToolbarButton button)
     if (const std::optional<MenuItem> command = MainToolbar::commandOf(button))
         runCommand(*command);
     else
-        showNextViewMode();
+        m_lsvProject->showNextViewMode();
     UpdateCommandState();
     LayoutWindow();
 }
@@ -148,15 +148,8 @@ void frmComp::onLogRightButton(const QPoint &globalPos)
 
 void frmComp::onProjectRightButton(const QPoint &pos)
 {
-    const QPoint globalPos = m_lsvProject->mapToGlobal(pos);
     const int row = m_lsvProject->rowAt(pos);
-    if (row < 0) {
-        m_menus->popUp(MenuGroup::View, globalPos,
-                       {MenuItem::ViewLargeIcons, MenuItem::ViewSmallIcons, MenuItem::ViewList, MenuItem::ViewDetails,
-                        MenuItem::ViewRefresh});
-    } else if (m_lsvProject->isSelected(row)) {
-        m_menus->popUp(MenuGroup::Popup, globalPos);
-    }
+    m_menus->popUpOverProjects(m_lsvProject->mapToGlobal(pos), row >= 0, row >= 0 && m_lsvProject->isSelected(row));
 }
 
 bool frmComp::heldBackByRun()

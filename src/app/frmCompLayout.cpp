@@ -64,22 +64,16 @@ void frmComp::PrepareViewMenu()
 
 void frmComp::runViewCommand(MenuItem item)
 {
-    // The mark stands for the bar's visibility; reversing it toggles the bar.
-    const auto toggle = [this, item](QWidget *bar) {
-        const bool mark = bar->isHidden();
-        menuItem(item)->setChecked(mark);
-        bar->setVisible(mark);
-    };
     if (const std::optional<ViewMode> mode = MainMenus::viewModeOf(item)) {
         setViewMode(*mode);
         return;
     }
     switch (item) {
     case MenuItem::ViewToolBar:
-        toggle(m_clbComp);
+        m_menus->toggleBar(item, m_clbComp);
         break;
     case MenuItem::ViewStatusBar:
-        toggle(m_stbComp);
+        m_menus->toggleBar(item, m_stbComp);
         break;
     case MenuItem::ViewRefresh:
         RefreshAllProjects();
@@ -95,21 +89,13 @@ void frmComp::runViewCommand(MenuItem item)
     }
 }
 
-void frmComp::showNextViewMode()
-{
-    const int mode = int(viewMode());
-    if (mode >= 0 && mode <= 3)
-        setViewMode(ViewMode((mode + 1) % 4));
-}
-
 void frmComp::tlbComp_ButtonDropDown(ToolbarButton button)
 {
     if (button != ToolbarButton::View)
         return;
     const QWidget *viewButton = m_clbComp->viewButton();
     const QPoint corner = viewButton->mapTo(this, QPoint(0, viewButton->height()));
-    m_menus->popUp(MenuGroup::View, mapToGlobal(corner),
-                   {MenuItem::ViewLargeIcons, MenuItem::ViewSmallIcons, MenuItem::ViewList, MenuItem::ViewDetails});
+    m_menus->popUpViewModes(mapToGlobal(corner));
 }
 
 } // namespace vbfleet

@@ -3,59 +3,22 @@
 #include "app/frmComp.h"
 
 #include "app/FileChoices.h"
+#include "app/ListFileDialogs.h"
+#include "app/LoadProgress.h"
+#include "app/ProjectAdding.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
-#include "app/RecentFileList.h"
+#include "app/WindowSettings.h"
 #include "evaluation/EvaluationPass.h"
 #include "list/ListDocument.h"
 #include "list/ProjectListModel.h"
-#include "project/ProjectGroup.h"
 #include "services/PathService.h"
 #include "text/Messages.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMimeData>
-#include <QUrl>
-
-namespace {
-QList<vbfleet::CompileListLine> linesOfGroup(const QStringList &projects)
-{
-    QList<vbfleet::CompileListLine> lines;
-    for (const QString &project : projects)
-        lines.append({project, vbfleet::PathService::fileNameOf(project)});
-    return lines;
-}
-
-// Where a list dialog opens when the list's folder is gone: the nearest
-// folder above it that is there, else the user's home; never the current
-// folder, which is wherever the last evaluation happened to be.
-QString existingFolderFor(const QString &folder)
-{
-    QString candidate = folder.isEmpty() ? QString() : QDir::cleanPath(QDir::fromNativeSeparators(folder));
-    while (!candidate.isEmpty() && !QFileInfo(candidate).isRelative()) {
-        if (QFileInfo(candidate).isDir())
-            return QDir::toNativeSeparators(candidate);
-        const QString parent = QFileInfo(candidate).path();
-        if (parent == candidate)
-            break;
-        candidate = parent;
-    }
-    return QDir::toNativeSeparators(QDir::homePath());
-}
-
-// The name offered in a list dialog: the list's own path while its folder
-// is there, else only its name, which the dialog places in its start folder.
-QString offeredName(const QString &file)
-{
-    if (file.isEmpty() || QFileInfo(file).absoluteDir().exists())
-        return file;
-    return QFileInfo(file).fileName();
-}
-} // namespace
 
 namespace vbfleet {
 
@@ -70,28 +33,13 @@ void frmComp::LoadCompileList(const QString &path)
 {
     if (heldBackByRun())
         return;
-    QString file = path;
-    if (file.startsWith(u'"'))
-        file.remove(0, 1);
-    if (file.endsWith(u'"'))
-        file.chop(1);
-
-    const QString info = m_pnlInfo->text();
-    QElapsedTimer sinceRepaint;
-    sinceRepaint.start();
-    // A long list shows how far it has got; input waits until it is done.
-    const auto progress = [&](qsizetype done, qsizetype total) {
-        if (sinceRepaint.elapsed() < 100)
-            return;
-        m_pnlInfo->setText(QStringLiteral("読み込み中・・・ %1 / %2").arg(done).arg(total));
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        sinceRepaint.restart();
-    };
+    const QString file = unquotedListPath(path);
+    LoadProgress progress(m_pnlInfo);
     const ListDocument::LoadResult loaded
         = m_document->load(file, [&](ProjectListModel &list, const QString &folder) {
-              return evaluateList(list, EvaluationPass {folder, evaluationOptions()}, progress).undecoded;
+              return evaluateList(list, EvaluationPass {folder, evaluationOptions()}, std::ref(progress)).undecoded;
           });
-    m_pnlInfo->setText(info);
+    progress.finish();
     if (!loaded.result) {
         message(loaded.result.message(), mb::Exclamation);
         return;
@@ -99,7 +47,7 @@ void frmComp::LoadCompileList(const QString &path)
     if (loaded.full)
         warnListFull();
     if (!loaded.group)
-        m_recent->add(m_document->fileName());
+        m_settings->recentFiles().add(m_document->fileName());
     m_listPath = PathService::folderOf(loaded.file);
     if (!loaded.leftOut.isEmpty())
         message(msg::keysHoldEquals(loaded.leftOut), mb::Exclamation);
@@ -132,29 +80,16 @@ void frmComp::OpenCompileListDialog()
 
 frmComp::SaveOutcome frmComp::saveCompileListAs()
 {
-    QString path;
-    QString offered = offeredName(fileName());
-    for (;;) {
+    const auto chooseFile = [this](const QString &offered) -> std::optional<QString> {
         if (!runFileDialog(WindowDialog::SaveList, existingFolderFor(m_listPath), offered, FileDialogMode::Save))
-            return SaveOutcome::Cancelled;
-        path = m_dlgComp.fileName;
-        if (!m_document->holdsPartOf(path))
-            break;
-        // Writing the part over the whole would lose the rest: another name.
-        if (message(msg::listHoldsPart(fileName(), ProjectListModel::kMaxEntries), mb::OkCancel | mb::Exclamation)
-            != mb::Ok)
-            return SaveOutcome::Cancelled;
-        offered.clear();
-    }
-    if (m_document->changedSinceRead(path)
-        && message(msg::kListChangedOverwrite, mb::YesNo | mb::Exclamation) != mb::Yes)
-        return SaveOutcome::Cancelled;
-    if (const Result written = m_document->save(path); !written) {
-        message(written.message(), mb::Exclamation);
-        return SaveOutcome::Failed;
-    }
-    m_listPath = PathService::folderOf(path);
-    return SaveOutcome::Saved;
+            return std::nullopt;
+        return m_dlgComp.fileName;
+    };
+    const SaveOutcome outcome
+        = saveListAs(*m_document, chooseFile, [this](const QString &prompt, int flags) { return message(prompt, flags); });
+    if (outcome == SaveOutcome::Saved)
+        m_listPath = PathService::folderOf(m_dlgComp.fileName);
+    return outcome;
 }
 
 void frmComp::SaveCompileList()
@@ -164,12 +99,11 @@ void frmComp::SaveCompileList()
 
 bool frmComp::QuerySaveCompileList()
 {
-    if (!listModified())
-        return true;
-    const int answer = m_ctx.dialogs->messageBox(this, QStringLiteral("コンパイルリストを保存しますか？"),
-                                                 mb::YesNoCancel | mb::Information, QString());
-    const std::optional<ListDocument::SaveAnswer> settled = saveAnswerOf(answer);
-    return !settled || m_document->settleSaveQuestion(*settled, [this] { return saveCompileListAs(); });
+    // The save question alone has no title.
+    const auto ask = [this](const QString &prompt, int flags) {
+        return m_ctx.dialogs->messageBox(this, prompt, flags, QString());
+    };
+    return querySaveList(*m_document, ask, [this] { return saveCompileListAs(); });
 }
 
 void frmComp::NewCompileList()
@@ -198,28 +132,12 @@ void frmComp::AddProjectsDialog()
 
 bool frmComp::addProjectOrGroup(const QString &path, const QString &text, bool &full)
 {
-    // A group brings its projects, in its order; the list stays a compile list.
-    const QList<CompileListLine> projects = isProjectGroup(path)
-        ? linesOfGroup(m_document->groupProjects(path).value_or(QStringList()))
-        : QList<CompileListLine> {{path, text}};
-    bool added = false;
-    QStringList leftOut;
-    for (const CompileListLine &project : projects) {
-        const int row = m_document->add(project.key, project.text);
-        if (row == ListDocument::kKeyDoesNotFit) {
-            leftOut.append(project.key);
-            continue;
-        }
-        if (row < 0) {
-            full = true;
-            continue;
-        }
-        EvaluateProject(row);
-        added = true;
-    }
-    if (!leftOut.isEmpty())
-        message(msg::keysHoldEquals(leftOut), mb::Exclamation);
-    return added;
+    const AddedProjects result = addProjects(*m_document, path, text, [this](int row) { EvaluateProject(row); });
+    if (result.full)
+        full = true;
+    if (!result.leftOut.isEmpty())
+        message(msg::keysHoldEquals(result.leftOut), mb::Exclamation);
+    return result.added;
 }
 
 void frmComp::AddDroppedProjects(const QMimeData *data)
@@ -229,11 +147,8 @@ void frmComp::AddDroppedProjects(const QMimeData *data)
     if (heldBackByRun())
         return;
     bool full = false;
-    for (const QUrl &url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = QDir::toNativeSeparators(url.toLocalFile());
-        if (addsToList(path) && addProjectOrGroup(path, QFileInfo(path).fileName(), full))
+    for (const QString &path : filesThatAdd(data->urls())) {
+        if (addProjectOrGroup(path, QFileInfo(path).fileName(), full))
             setListModified(true);
     }
     if (full)
