@@ -26,7 +26,10 @@ inline double procStatusMB(const char *field)
     return -1;
 }
 
-inline double peakMB() { return procStatusMB("VmHWM"); }
+inline double peakMB()
+{
+    return procStatusMB("VmHWM");
+}
 
 // Starts the peak over from the current resident set (Linux: writing 5 to
 // clear_refs), so that what came before, such as writing a tree, does not count.
@@ -35,7 +38,10 @@ inline bool resetPeak()
     QFile file(QStringLiteral("/proc/self/clear_refs"));
     return file.open(QIODevice::WriteOnly) && file.write("5") == 1;
 }
-inline double residentMB() { return procStatusMB("VmRSS"); }
+inline double residentMB()
+{
+    return procStatusMB("VmRSS");
+}
 
 inline double msSince(const QElapsedTimer &timer)
 {
@@ -49,6 +55,9 @@ inline void printMachine(const char *bench)
     std::fflush(stdout);
 }
 
-inline const char *verdict(bool ok) { return ok ? "ok" : "MISS"; }
+inline const char *verdict(bool ok)
+{
+    return ok ? "ok" : "MISS";
+}
 
 } // namespace vbfleet::bench

@@ -46,8 +46,7 @@ const char *const kTrailingLines[] = {
     "MaxNumberOfThreads=1",
 };
 
-struct Source
-{
+struct Source {
     QByteArray line; // as written in the project file
     QByteArray file; // the file it names
     QByteArray body;
@@ -60,7 +59,8 @@ Source sourceAt(int i)
     const QByteArray n = QByteArray::number(i);
     switch (i % 3) {
     case 0:
-        return {"Form=frmX" + n + ".frm", "frmX" + n + ".frm", "VERSION 5.00\r\nBegin VB.Form frmX" + n + "\r\nEnd\r\n"};
+        return {"Form=frmX" + n + ".frm", "frmX" + n + ".frm",
+                "VERSION 5.00\r\nBegin VB.Form frmX" + n + "\r\nEnd\r\n"};
     case 1:
         return {"Module=modX" + n + "; modX" + n + ".bas", "modX" + n + ".bas",
                 "Attribute VB_Name = \"modX" + n + "\"\r\nOption Explicit\r\n"};
@@ -135,7 +135,7 @@ bool generateTree(const TreeOptions &options, GeneratedTree &out)
     QDir().mkpath(QFile::decodeName(bin));
 
     const qint64 base = treeBaseTime();
-    const qint64 exeTime = base + 30;      // same minute as an up-to-date .vbp
+    const qint64 exeTime = base + 30; // same minute as an up-to-date .vbp
     const int m = std::max(options.sources, 0);
 
     std::vector<Source> sources;
@@ -168,8 +168,7 @@ bool generateTree(const TreeOptions &options, GeneratedTree &out)
         for (int i = 0; i < m; ++i) {
             const Source &s = sources[size_t(i)];
             vbp += s.line + "\r\n";
-            const qint64 t = staleness == Staleness::NewerSource && i == newerSource ? exeTime + 1
-                                                                                     : base - 3600 + i;
+            const qint64 t = staleness == Staleness::NewerSource && i == newerSource ? exeTime + 1 : base - 3600 + i;
             if (!writeFile(folder + '/' + s.file, s.body, t))
                 return false;
             ++out.files;
@@ -213,11 +212,12 @@ bool generateTree(const TreeOptions &options, GeneratedTree &out)
     }
     // No built-in rules: otherwise make searches implicit rules for every source.
     make = "# Each executable depends on its project file and the sources it names.\n"
-           "MAKEFLAGS += -r\n.SUFFIXES:\n.PHONY: all\n\nall:" + allTargets + "\n\n" + make;
+           "MAKEFLAGS += -r\n.SUFFIXES:\n.PHONY: all\n\nall:"
+        + allTargets + "\n\n" + make;
 
     return writeText(out.listFile, bset) && writeText(out.root + QStringLiteral("/build.ninja"), ninja)
-           && writeText(out.root + QStringLiteral("/Makefile"), make)
-           && writeText(out.root + QStringLiteral("/expected.txt"), expected);
+        && writeText(out.root + QStringLiteral("/Makefile"), make)
+        && writeText(out.root + QStringLiteral("/expected.txt"), expected);
 }
 
 } // namespace vbfleet::bench

@@ -18,8 +18,7 @@ namespace vbfleet::bench {
 //     every 7th otherwise  has one source written 1 s after its executable
 //     every 13th otherwise has its .vbp written in a later minute than its executable
 //     all others           are up to date: sources older, .vbp in the same minute
-struct TreeOptions
-{
+struct TreeOptions {
     QString root;
     int projects = 1000;
     int sources = 20;
@@ -27,13 +26,12 @@ struct TreeOptions
     QStringList extraLines;
 };
 
-struct GeneratedTree
-{
-    QString root;          // absolute
-    QString listFile;      // tree.bset
-    QStringList projects;  // .vbp paths in list order
+struct GeneratedTree {
+    QString root; // absolute
+    QString listFile; // tree.bset
+    QStringList projects; // .vbp paths in list order
     QStringList outOfDate; // .vbp paths, in list order
-    qint64 files = 0;      // files written
+    qint64 files = 0; // files written
 };
 
 // Why a project is out of date, or None.

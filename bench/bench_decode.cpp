@@ -17,13 +17,17 @@ namespace {
 
 QString projectText(bool japanese)
 {
-    QStringList lines = {QStringLiteral("Type=Exe"), QStringLiteral("Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#..\\..\\WINDOWS\\system32\\stdole2.tlb#OLE Automation")};
+    QStringList lines = {QStringLiteral("Type=Exe"),
+                         QStringLiteral("Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#..\\.."
+                                        "\\WINDOWS\\system32\\stdole2.tlb#OLE Automation")};
     for (int i = 0; i < 40; ++i) {
         const QString name = japanese ? QStringLiteral("画面%1").arg(i) : QStringLiteral("frmScreen%1").arg(i);
         lines << QStringLiteral("Form=%1.frm").arg(name) << QStringLiteral("Module=mod%1; ..\\共通\\mod%1.bas").arg(i);
     }
-    lines << QStringLiteral("ExeName32=\"%1.exe\"").arg(japanese ? QStringLiteral("受注管理") : QStringLiteral("Orders"))
-          << QStringLiteral("Path32=\"..\\bin\"") << QStringLiteral("Startup=\"frmMain\"") << QStringLiteral("MajorVer=1");
+    lines
+        << QStringLiteral("ExeName32=\"%1.exe\"").arg(japanese ? QStringLiteral("受注管理") : QStringLiteral("Orders"))
+        << QStringLiteral("Path32=\"..\\bin\"") << QStringLiteral("Startup=\"frmMain\"")
+        << QStringLiteral("MajorVer=1");
     if (!japanese)
         lines.replaceInStrings(QStringLiteral("共通"), QStringLiteral("Common"));
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
@@ -46,8 +50,7 @@ int main()
 {
     TextCodec::configure(QString());
     constexpr int kRounds = 20000;
-    const struct
-    {
+    const struct {
         const char *name;
         QByteArray bytes;
     } files[] = {

@@ -17,8 +17,8 @@
 
 #include "app/ProjectListView.h"
 #include "evaluation/ProjectEvaluator.h"
-#include "project/ProjectFile.h"
 #include "list/ProjectListModel.h"
+#include "project/ProjectFile.h"
 #include "services/PathService.h"
 
 #include <QApplication>
@@ -44,8 +44,7 @@ namespace {
 constexpr int kSources = 20;
 constexpr double kTargetRatio = 3.0;
 
-struct Options
-{
+struct Options {
     QString dir;
     bool reuse = false;
     int repeats = 3;
@@ -57,8 +56,7 @@ struct Options
 // ---------------------------------------------------------------- the floor
 
 // What the rule looks at for one project, worked out before the clock runs.
-struct FloorProject
-{
+struct FloorProject {
     std::string vbp;
     std::string exe;
     std::vector<std::string> lookups; // every value the scan looks up, in file order
@@ -99,8 +97,7 @@ qint64 localMinute(time_t t)
     return (qint64(t) + local.tm_gmtoff) / 60;
 }
 
-struct FloorResult
-{
+struct FloorResult {
     int stale = 0;
     qint64 calls = 0;
 };
@@ -144,8 +141,7 @@ FloorResult runFloor(const std::vector<FloorProject> &plan)
 
 // ---------------------------------------------------------------- the figures
 
-template<typename Fn>
-double bestOf(int repeats, Fn &&fn)
+template<typename Fn> double bestOf(int repeats, Fn &&fn)
 {
     double best = 1e300;
     for (int i = 0; i < repeats; ++i) {
@@ -333,8 +329,9 @@ int main(int argc, char **argv)
         else if (args[i] == u"--only-max")
             o.onlyMax = true;
         else {
-            std::fprintf(stderr, "usage: bench_refresh [--dir DIR] [--reuse] [--repeats R] [--view K] "
-                                 "[--skip-max | --only-max]\n");
+            std::fprintf(stderr,
+                         "usage: bench_refresh [--dir DIR] [--reuse] [--repeats R] [--view K] "
+                         "[--skip-max | --only-max]\n");
             return 2;
         }
     }
@@ -356,8 +353,9 @@ int main(int argc, char **argv)
         refreshFigures(o, base, n);
     if (o.skipMax)
         return 0;
-    QStringList childArgs = {QStringLiteral("--only-max"), QStringLiteral("--dir"), base, QStringLiteral("--repeats"),
-                             QString::number(o.repeats), QStringLiteral("--view"), QString::number(o.view)};
+    QStringList childArgs = {QStringLiteral("--only-max"), QStringLiteral("--dir"),    base,
+                             QStringLiteral("--repeats"),  QString::number(o.repeats), QStringLiteral("--view"),
+                             QString::number(o.view)};
     if (o.reuse)
         childArgs << QStringLiteral("--reuse");
     QProcess child;

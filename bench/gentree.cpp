@@ -20,8 +20,9 @@ int main(int argc, char **argv)
         options.sources = args[3].toInt(&okM);
     }
     if (!okN || !okM || options.projects < 0 || options.sources < 0) {
-        std::fprintf(stderr, "usage: vbfleet-gentree DIR N M\n"
-                             "  N projects of M named sources each, in N folders of DIR\n");
+        std::fprintf(stderr,
+                     "usage: vbfleet-gentree DIR N M\n"
+                     "  N projects of M named sources each, in N folders of DIR\n");
         return 2;
     }
 
@@ -30,8 +31,8 @@ int main(int argc, char **argv)
     vbfleet::bench::GeneratedTree tree;
     if (!vbfleet::bench::generateTree(options, tree))
         return 1;
-    std::printf("%s: %d projects x %d sources, %lld files, %lld out of date, %.1f s\n",
-                qPrintable(tree.root), options.projects, options.sources, tree.files,
-                static_cast<long long>(tree.outOfDate.size()), double(timer.elapsed()) / 1000.0);
+    std::printf("%s: %d projects x %d sources, %lld files, %lld out of date, %.1f s\n", qPrintable(tree.root),
+                options.projects, options.sources, tree.files, static_cast<long long>(tree.outOfDate.size()),
+                double(timer.elapsed()) / 1000.0);
     return 0;
 }

@@ -184,7 +184,7 @@ int wmain(int argc, wchar_t **argv)
                     const std::string message = "Message " + std::to_string(i) + " of " + std::to_string(count);
                     lines.push_back(i % 3 == 1 ? message : i % 3 == 2 ? "  " + message + "  " : "\t" + message);
                     if (i < count)
-                        lines.push_back(i % 2 == 1 ? "" : "   ");
+                        lines.emplace_back(i % 2 == 1 ? "" : "   ");
                 }
             } else if (keyword == "sleep") {
                 sleepMs = std::atoi(argument.c_str());
@@ -215,7 +215,7 @@ int wmain(int argc, wchar_t **argv)
         lines.push_back("No executable name in project '" + narrow(project) + "'.");
         code = 1;
     } else if (fail) {
-        lines.push_back("Compile error in File 'frmMain.frm', Line 12 : Variable not defined");
+        lines.emplace_back("Compile error in File 'frmMain.frm', Line 12 : Variable not defined");
         lines.push_back("Build of '" + narrow(exe) + "' failed.");
         code = 1;
     } else {

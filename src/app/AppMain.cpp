@@ -1,13 +1,13 @@
 #include "app/AppMain.h"
 
 #include "app/AppContext.h"
+#include "app/QtDialogService.h"
+#include "app/SingleInstance.h"
 #include "app/frmComp.h"
 #include "compile/CompileLogWriter.h"
-#include "text/Messages.h"
-#include "app/SingleInstance.h"
 #include "services/StopSignals.h"
 #include "services/TempFileService.h"
-#include "app/QtDialogService.h"
+#include "text/Messages.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

@@ -81,7 +81,8 @@ double ClientLayout::middleBarTop(const QWidget *upperList) const
     const double listTop = twips(upperList->y());
     const double statusTop = twips(m_statusBar->y());
     const long distance = std::lrint(statusTop - listTop); // halves to even
-    return listTop + double(distance / 2);
+    const long half = distance / 2; // whole twips, as the bar has always moved
+    return listTop + double(half);
 }
 
 } // namespace vbfleet

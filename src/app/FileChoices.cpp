@@ -35,15 +35,13 @@ DialogLook lookOf(WindowDialog which)
     case WindowDialog::AddProjects:
         break;
     }
-    return {fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer
-                | fd::LongNames,
-            QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | ") + kGroupFilter,
-            QStringLiteral("プロジェクトの追加")};
+    return {
+        fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer | fd::LongNames,
+        QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | ") + kGroupFilter, QStringLiteral("プロジェクトの追加")};
 }
 } // namespace
 
-void prepareFileDialog(FileDialogState &dialog, WindowDialog which, const QString &initialDir,
-                       const QString &fileName)
+void prepareFileDialog(FileDialogState &dialog, WindowDialog which, const QString &initialDir, const QString &fileName)
 {
     DialogLook look = lookOf(which);
     dialog.flags = look.flags;

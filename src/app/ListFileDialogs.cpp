@@ -57,8 +57,7 @@ ListDocument::SaveOutcome saveListAs(ListDocument &document, const ChooseListFil
     return Outcome::Saved;
 }
 
-bool querySaveList(ListDocument &document, const AskUser &ask,
-                   const std::function<ListDocument::SaveOutcome()> &saveAs)
+bool querySaveList(ListDocument &document, const AskUser &ask, const std::function<ListDocument::SaveOutcome()> &saveAs)
 {
     if (!document.isModified())
         return true;

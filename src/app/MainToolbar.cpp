@@ -2,8 +2,8 @@
 
 #include "app/CommandState.h"
 #include "app/Icons.h"
-#include "app/ViewToolButton.h"
 #include "app/Twips.h"
+#include "app/ViewToolButton.h"
 
 #include <QHBoxLayout>
 #include <QMetaEnum>
@@ -108,8 +108,8 @@ QString MainToolbar::keyOf(Button button)
 void MainToolbar::applyState(const CommandState &state)
 {
     const std::pair<Button, bool> enabled[] = {
-        {Button::Open, state.open},       {Button::Save, state.save},         {Button::Add, state.add},
-        {Button::Delete, state.remove},   {Button::SelComp, state.selComp},   {Button::AutoComp, state.autoComp},
+        {Button::Open, state.open},       {Button::Save, state.save},       {Button::Add, state.add},
+        {Button::Delete, state.remove},   {Button::SelComp, state.selComp}, {Button::AutoComp, state.autoComp},
         {Button::AllComp, state.allComp},
     };
     for (const auto &[b, on] : enabled)

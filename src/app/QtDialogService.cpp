@@ -64,7 +64,8 @@ void QtDialogService::aboutBox(QWidget *owner, const AppIdentity &identity)
 {
     QString text = QStringLiteral("<b>%1</b><br>バージョン %2").arg(identity.title.toHtmlEscaped(), identity.version);
     if (!identity.logPath.isEmpty())
-        text += QStringLiteral("<br><br>コンパイルログ: %1").arg(QDir::toNativeSeparators(identity.logPath).toHtmlEscaped());
+        text += QStringLiteral("<br><br>コンパイルログ: %1")
+                    .arg(QDir::toNativeSeparators(identity.logPath).toHtmlEscaped());
     QMessageBox::about(owner, identity.title, text);
 }
 
@@ -127,19 +128,25 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
         const QFileInfo info(path);
         start = path;
         if ((dialog.flags & fd::PathMustExist) && !info.absoluteDir().exists()) {
-            messageBox(owner, QStringLiteral("フォルダ %1 が見つかりません。").arg(QDir::toNativeSeparators(info.absolutePath())),
-                       mb::Exclamation, dialog.title);
+            messageBox(
+                owner,
+                QStringLiteral("フォルダ %1 が見つかりません。").arg(QDir::toNativeSeparators(info.absolutePath())),
+                mb::Exclamation, dialog.title);
             continue;
         }
         if ((dialog.flags & fd::NoReadOnlyReturn) && info.exists() && !info.isWritable()) {
-            messageBox(owner, QStringLiteral("%1 は読み取り専用です。\n別の名前を指定してください。").arg(QDir::toNativeSeparators(path)),
+            messageBox(owner,
+                       QStringLiteral("%1 は読み取り専用です。\n別の名前を指定してください。")
+                           .arg(QDir::toNativeSeparators(path)),
                        mb::Exclamation, dialog.title);
             continue;
         }
         if ((dialog.flags & fd::CreatePrompt) && !info.exists()
-            && messageBox(owner, QStringLiteral("%1 は存在しません。\nファイルを作成しますか?").arg(QDir::toNativeSeparators(path)),
-                          mb::YesNo | mb::Exclamation, dialog.title)
-                   != mb::Yes)
+            && messageBox(
+                   owner,
+                   QStringLiteral("%1 は存在しません。\nファイルを作成しますか?").arg(QDir::toNativeSeparators(path)),
+                   mb::YesNo | mb::Exclamation, dialog.title)
+                != mb::Yes)
             continue;
         dialog.fileName = QDir::toNativeSeparators(path);
         dialog.fileTitle = info.fileName();

@@ -5,8 +5,7 @@
 namespace vbfleet {
 
 // Message boxes and file dialogs of the desktop, with the standard flags.
-class QtDialogService : public DialogService
-{
+class QtDialogService : public DialogService {
 public:
     int messageBox(QWidget *owner, const QString &prompt, int flags, const QString &title) override;
     void aboutBox(QWidget *owner, const AppIdentity &identity) override;

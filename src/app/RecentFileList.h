@@ -12,8 +12,7 @@ class SettingsStore;
 
 // The compile lists loaded last, most recent first, shown in attached menu
 // items. The items' data holds the path; their text is the path as shown.
-class RecentFileList
-{
+class RecentFileList {
 public:
     static constexpr int kMaxFiles = 5;
 

@@ -9,8 +9,7 @@ namespace vbfleet {
 // Places an upper and a lower control around a horizontal bar that the user
 // drags. Positions are in twips; the bar's top is kept in twips too, so that
 // repeated layouts do not drift by rounding.
-class SplitterLayout : public QObject
-{
+class SplitterLayout : public QObject {
     Q_OBJECT
 
 public:

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
+#include <utility>
 
 namespace vbfleet {
 
@@ -25,9 +26,9 @@ QAccessibleInterface *accessibleStatusBar(const QString &className, QObject *obj
 }
 } // namespace
 
-StatusPanel::StatusPanel(const QString &key, QWidget *parent)
+StatusPanel::StatusPanel(QString key, QWidget *parent)
     : QLabel(parent)
-    , m_key(key)
+    , m_key(std::move(key))
 {
     setTextFormat(Qt::PlainText);
     setMargin(2);
@@ -57,7 +58,8 @@ void StatusPanel::paintEvent(QPaintEvent *event)
         return;
     }
     const QRect area = contentsRect().adjusted(margin(), 0, -margin(), 0);
-    QFrame::paintEvent(event);
+    // The frame alone; the label's own text would be drawn unelided.
+    QFrame::paintEvent(event); // NOLINT(bugprone-parent-virtual-call)
     QPainter painter(this);
     const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
     style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
@@ -139,7 +141,8 @@ StatusBar *StatusBar::createMainBar(QWidget *parent)
     bar->addPanel(QStringLiteral("Count"), QString(), px(1440), px(1440), false, Bevel::Inset);
     bar->addPanel(QStringLiteral("FileName"), QString(), px(3165), px(1440), true, Bevel::Inset);
     bar->addPanel(QStringLiteral("Info"), QString(), px(3165), px(1440), true, Bevel::Inset);
-    bar->addPanel(QStringLiteral("Save"), QStringLiteral("保存"), px(500), px(500), false, Bevel::None, Qt::AlignCenter);
+    bar->addPanel(QStringLiteral("Save"), QStringLiteral("保存"), px(500), px(500), false, Bevel::None,
+                  Qt::AlignCenter);
     return bar;
 }
 

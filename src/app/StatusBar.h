@@ -18,7 +18,7 @@ class StatusPanel : public QLabel {
 public:
     enum class Bevel { None, Inset, Raised };
 
-    StatusPanel(const QString &key, QWidget *parent = nullptr);
+    StatusPanel(QString key, QWidget *parent = nullptr);
     QString key() const { return m_key; }
     void setBevel(Bevel bevel);
 

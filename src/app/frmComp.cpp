@@ -4,24 +4,24 @@
 #include "app/ClientLayout.h"
 #include "app/FileChoices.h"
 #include "app/Icons.h"
+#include "app/LogModel.h"
 #include "app/LogView.h"
 #include "app/MainMenus.h"
 #include "app/MainToolbar.h"
 #include "app/ProjectListView.h"
-#include "app/StatusBar.h"
-#include "app/LogModel.h"
-#include "compile/CompilerCheck.h"
-#include "list/ProjectListModel.h"
-#include "compile/CompileLogWriter.h"
-#include "services/FileSystem.h"
-#include "text/Messages.h"
-#include "services/PathService.h"
-#include "config/Config.h"
-#include "app/WindowSettings.h"
-#include "text/TextCodec.h"
 #include "app/SplitterLayout.h"
 #include "app/StartupNotices.h"
+#include "app/StatusBar.h"
 #include "app/Twips.h"
+#include "app/WindowSettings.h"
+#include "compile/CompileLogWriter.h"
+#include "compile/CompilerCheck.h"
+#include "config/Config.h"
+#include "list/ProjectListModel.h"
+#include "services/FileSystem.h"
+#include "services/PathService.h"
+#include "text/Messages.h"
+#include "text/TextCodec.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,12 +31,13 @@
 #include <QSessionManager>
 #include <QToolBar>
 #include <QToolButton>
+#include <utility>
 
 namespace vbfleet {
 
-frmComp::frmComp(const AppContext &context, QWidget *parent)
+frmComp::frmComp(AppContext context, QWidget *parent)
     : QMainWindow(parent)
-    , m_ctx(context)
+    , m_ctx(std::move(context))
 {
     setObjectName(QStringLiteral("frmComp"));
     setWindowTitle(m_ctx.title);
@@ -368,8 +369,7 @@ int frmComp::message(const QString &prompt, int flags)
     return m_ctx.dialogs->messageBox(this, prompt, flags, m_ctx.exeName);
 }
 
-bool frmComp::runFileDialog(WindowDialog which, const QString &initialDir, const QString &fileName,
-                            FileDialogMode mode)
+bool frmComp::runFileDialog(WindowDialog which, const QString &initialDir, const QString &fileName, FileDialogMode mode)
 {
     prepareFileDialog(m_dlgComp, which, initialDir, fileName);
     if (!m_ctx.dialogs->runFileDialog(this, m_dlgComp, mode))

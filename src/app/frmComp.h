@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "app/CommandState.h"
+#include "app/DialogService.h"
 #include "app/FileChoices.h"
 #include "app/MainMenus.h"
 #include "app/MainToolbar.h"
@@ -12,7 +13,6 @@
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ListDocument.h"
 #include "list/ProjectEntry.h"
-#include "app/DialogService.h"
 #include "text/TextCodec.h"
 
 #include <QElapsedTimer>
@@ -49,7 +49,7 @@ class frmComp : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit frmComp(const AppContext &context, QWidget *parent = nullptr);
+    explicit frmComp(AppContext context, QWidget *parent = nullptr);
     ~frmComp() override;
 
     // Restores the settings, shows the window, checks the compiler path and

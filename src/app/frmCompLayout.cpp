@@ -6,9 +6,9 @@
 #include "app/MainMenus.h"
 #include "app/MainToolbar.h"
 #include "app/ProjectListView.h"
+#include "app/SplitterLayout.h"
 #include "app/StatusBar.h"
 #include "app/ViewToolButton.h"
-#include "app/SplitterLayout.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -35,10 +35,9 @@ void frmComp::LoadCompileList(const QString &path)
         return;
     const QString file = unquotedListPath(path);
     LoadProgress progress(m_pnlInfo);
-    const ListDocument::LoadResult loaded
-        = m_document->load(file, [&](ProjectListModel &list, const QString &folder) {
-              return evaluateList(list, EvaluationPass {folder, evaluationOptions()}, std::ref(progress)).undecoded;
-          });
+    const ListDocument::LoadResult loaded = m_document->load(file, [&](ProjectListModel &list, const QString &folder) {
+        return evaluateList(list, EvaluationPass {folder, evaluationOptions()}, std::ref(progress)).undecoded;
+    });
     progress.finish();
     if (!loaded.result) {
         message(loaded.result.message(), mb::Exclamation);
@@ -85,8 +84,8 @@ frmComp::SaveOutcome frmComp::saveCompileListAs()
             return std::nullopt;
         return m_dlgComp.fileName;
     };
-    const SaveOutcome outcome
-        = saveListAs(*m_document, chooseFile, [this](const QString &prompt, int flags) { return message(prompt, flags); });
+    const SaveOutcome outcome = saveListAs(*m_document, chooseFile,
+                                           [this](const QString &prompt, int flags) { return message(prompt, flags); });
     if (outcome == SaveOutcome::Saved)
         m_listPath = PathService::folderOf(m_dlgComp.fileName);
     return outcome;

@@ -35,8 +35,7 @@ QString logFileOfRun();
 CompileSettings buildSettings(const Options &options, const Config &config)
 {
     CompileSettings run;
-    const QString compiler
-        = options.compiler.isEmpty() ? config.compiler : options.compiler;
+    const QString compiler = options.compiler.isEmpty() ? config.compiler : options.compiler;
     run.wineProgram = config.wine;
     if (const Result usable = checkCompiler(compiler, run.wineProgram); !usable) {
         printError(msg::kNoCompiler + (compiler.isEmpty() ? QString() : u'(' + compiler + u')'));
@@ -48,8 +47,7 @@ CompileSettings buildSettings(const Options &options, const Config &config)
     // Absolute, as the log and the summary name it.
     run.compilerPath = QDir::toNativeSeparators(QFileInfo(compiler).absoluteFilePath());
     run.jobs = options.jobs > 0 ? options.jobs : config.jobs;
-    run.timeoutSeconds
-        = options.timeout >= 0 ? options.timeout : config.compileTimeout;
+    run.timeoutSeconds = options.timeout >= 0 ? options.timeout : config.compileTimeout;
     run.logFile = logFileOfRun();
     if (run.logFile.isEmpty())
         run.compilerPath.clear();

@@ -15,9 +15,10 @@ namespace {
 // part of its projects: refused as a list that cannot be read.
 void sayTooLong(const QString &file)
 {
-    printError(msg::cannotReadList(file,
-                                   QStringLiteral("一覧に入るプロジェクトは%1件までです。このリストにはそれより多くあります")
-                                       .arg(ProjectListModel::kMaxEntries)));
+    printError(
+        msg::cannotReadList(file,
+                            QStringLiteral("一覧に入るプロジェクトは%1件までです。このリストにはそれより多くあります")
+                                .arg(ProjectListModel::kMaxEntries)));
 }
 
 } // namespace
@@ -44,10 +45,9 @@ std::optional<ListDocument::Source> readListLines(const QString &path)
 
 bool loadList(const QString &path, ListDocument &document, const EvaluationOptions &options)
 {
-    const ListDocument::LoadResult loaded
-        = document.load(path, [&](ProjectListModel &list, const QString &folder) {
-              return evaluateList(list, EvaluationPass {folder, options}).undecoded;
-          });
+    const ListDocument::LoadResult loaded = document.load(path, [&](ProjectListModel &list, const QString &folder) {
+        return evaluateList(list, EvaluationPass {folder, options}).undecoded;
+    });
     if (!loaded.result) {
         printError(loaded.result.message());
         return false;

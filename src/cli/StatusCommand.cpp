@@ -90,8 +90,7 @@ int runStatus(const Options &options)
         for (int row = 0; row < list.count(); ++row) {
             const ProjectEntry &e = list.entryAt(row);
             for (const QString *field : {&e.key, &e.text, &e.subItem(StatusMark), &e.subItem(Folder),
-                                         &e.subItem(ProjectTime), &e.subItem(Executable),
-                                         &e.subItem(ExecutableTime)}) {
+                                         &e.subItem(ProjectTime), &e.subItem(Executable), &e.subItem(ExecutableTime)}) {
                 text += *field;
                 text += u'\t';
             }

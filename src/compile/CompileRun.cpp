@@ -6,8 +6,8 @@
 #include "evaluation/TimeText.h"
 #include "list/ProjectListModel.h"
 #include "project/ProjectReferences.h"
-#include "services/ProcessService.h"
 #include "services/FileIdentity.h"
+#include "services/ProcessService.h"
 #include "services/ProcessTree.h"
 #include "services/Result.h"
 #include "services/TempFileService.h"
@@ -187,8 +187,8 @@ void CompileRun::stopNow()
     if (m_done)
         return;
     m_stopping = true;
-    for (size_t i = 0; i < m_turns.size(); ++i) {
-        Turn &turn = *m_turns[i];
+    for (auto &m_turn : m_turns) {
+        Turn &turn = *m_turn;
         if (turn.state != Turn::State::Running || turn.stoppedNow)
             continue;
         turn.stoppedNow = true;
@@ -275,7 +275,7 @@ void CompileRun::startTurn(int index)
     CommandLine command = compilerCommand(m_compiler, projectOnDisk, turn.outputFile);
     if (m_adapt) {
         if (const Result adapted = m_adapt(command); !adapted) {
-            const QString reason = adapted.message();
+            const QString &reason = adapted.message();
             QTimer::singleShot(0, this, [this, index, reason] { notStarted(index, reason); });
             return;
         }

@@ -50,7 +50,6 @@ QString kindOf(mode_t mode)
 #endif
 } // namespace
 
-
 CompilerOutputReader::CompilerOutputReader(Limits limits)
     : m_limits(limits)
 {
@@ -134,7 +133,7 @@ bool CompilerOutputReader::fill()
         m_buffer.remove(0, m_pos);
         m_pos = 0;
     }
-    const qsizetype want = qsizetype(qMin<qint64>(kChunkBytes, room));
+    const auto want = qsizetype(qMin<qint64>(kChunkBytes, room));
     const qsizetype old = m_buffer.size();
     m_buffer.resize(old + want);
     const qint64 n = m_file->read(m_buffer.data() + old, want);

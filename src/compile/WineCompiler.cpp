@@ -59,14 +59,14 @@ bool isWindowsExecutable(const QString &path)
     const QByteArray dos = file.read(64);
     if (dos.size() < 64 || !dos.startsWith("MZ"))
         return false;
-    const quint32 peOffset = qFromLittleEndian<quint32>(dos.constData() + 0x3c);
+    const auto peOffset = qFromLittleEndian<quint32>(dos.constData() + 0x3c);
     if (peOffset < 64 || peOffset > file.size() - 4 || !file.seek(peOffset))
         return false;
     return file.read(4) == QByteArray("PE\0\0", 4);
 }
 
-WinePrefix::WinePrefix(QString path)
-    : m_path(QDir::cleanPath(std::move(path)))
+WinePrefix::WinePrefix(const QString &path)
+    : m_path(QDir::cleanPath(path))
 {
     const QDir devices(QDir(m_path).filePath(QStringLiteral("dosdevices")));
     if (!devices.exists()) {
@@ -151,9 +151,9 @@ std::optional<QString> WinePrefix::toWindowsPath(const QString &hostPath) const
     return QString(drive->letter) + QStringLiteral(":\\") + QString(rest).replace(u'/', u'\\');
 }
 
-WineCompiler::WineCompiler(QString wineProgram, QProcessEnvironment environment)
+WineCompiler::WineCompiler(QString wineProgram, const QProcessEnvironment &environment)
     : m_wineProgram(wineProgram.isEmpty() ? QStringLiteral("wine") : std::move(wineProgram))
-    , m_environment(std::move(environment))
+    , m_environment(environment)
 {
 }
 

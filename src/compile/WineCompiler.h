@@ -27,7 +27,7 @@ public:
 
     // Reads the drives of the prefix at path. Without dosdevices (a prefix
     // Wine has not started yet) they are Wine's own first two: C: and Z:.
-    explicit WinePrefix(QString path);
+    explicit WinePrefix(const QString &path);
 
     // The compiler's own prefix: the nearest folder at or above it that holds
     // drive_c; else winePrefix (the caller's WINEPREFIX) when that holds one.
@@ -55,7 +55,7 @@ public:
     // empty means "wine". environment: what the compiler would inherit; its
     // PATH and WINEPREFIX are the ones consulted.
     explicit WineCompiler(QString wineProgram = QString(),
-                          QProcessEnvironment environment = QProcessEnvironment::systemEnvironment());
+                          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 
     // Whether this compiler has to run through Wine on this host.
     static bool needsWine(const QString &compilerPath);

@@ -1,13 +1,13 @@
 #include "evaluation/ProjectEvaluator.h"
 
-#include "text/TextLines.h"
+#include "evaluation/TimeText.h"
 #include "project/ProjectFile.h"
 #include "project/ProjectReferences.h"
-#include "evaluation/TimeText.h"
 #include "services/FileSystem.h"
 #include "services/FileSystemCache.h"
-#include "text/Messages.h"
 #include "services/PathService.h"
+#include "text/Messages.h"
+#include "text/TextLines.h"
 
 #include <QDir>
 

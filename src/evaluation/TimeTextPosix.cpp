@@ -11,7 +11,7 @@ LocalTime localTime(qint64 secsSinceEpoch)
 {
     // Two of these per project and refresh: the C library's conversion is
     // several times cheaper than a QDateTime and takes no lock of Qt's.
-    const time_t t = time_t(secsSinceEpoch);
+    const auto t = time_t(secsSinceEpoch);
     struct tm local;
     if (localtime_r(&t, &local) == nullptr)
         return qtLocalTime(secsSinceEpoch);

@@ -11,11 +11,11 @@ namespace vbfleet {
 
 Result keepOwnerOf(const QString &target, int handle)
 {
-    struct stat old {};
+    struct stat old { };
     // Through a link: its target is the file that is replaced.
     if (::stat(QFile::encodeName(target).constData(), &old) != 0)
         return Result::ok();
-    struct stat fresh {};
+    struct stat fresh { };
     if (::fstat(handle, &fresh) != 0)
         return Result::failure(qt_error_string(errno));
     if (fresh.st_uid == old.st_uid && fresh.st_gid == old.st_gid)

@@ -7,9 +7,9 @@
 #include "text/TextCodec.h"
 
 #include <QList>
-#include <QStringList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>

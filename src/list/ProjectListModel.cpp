@@ -139,7 +139,7 @@ void ProjectListModel::removeAt(int row)
 void ProjectListModel::removeEntries(QList<int> rows)
 {
     rows.removeIf([this](int row) { return row < 0 || row >= count(); });
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     qsizetype i = 0;
     while (i < rows.size()) {

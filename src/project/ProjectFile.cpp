@@ -62,7 +62,7 @@ namespace {
 // a Unicode case-insensitive one does.
 bool endsWithWord(const QChar *end, qsizetype available, std::string_view lowerWord)
 {
-    const qsizetype size = qsizetype(lowerWord.size());
+    const auto size = qsizetype(lowerWord.size());
     if (available < size)
         return false;
     const QChar *p = end - size;

@@ -21,10 +21,9 @@ QString hostPath(const QString &value);
 QString resolveAgainst(const QString &folder, const QString &path);
 
 // The output folder and executable name named by a project file's lines.
-struct ProjectOutput
-{
+struct ProjectOutput {
     QString outputFolder; // quotes removed, not trimmed; "." when unnamed
-    QString exeName;      // quotes removed, not trimmed; may be empty
+    QString exeName; // quotes removed, not trimmed; may be empty
 
     // The executable as shown to the user: folder, separator, name.
     QString displayPath() const;

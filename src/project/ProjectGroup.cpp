@@ -1,9 +1,9 @@
 #include "project/ProjectGroup.h"
 
-#include "text/TextLines.h"
 #include "project/ProjectFile.h"
 #include "services/FileSystemCache.h"
 #include "services/PathService.h"
+#include "text/TextLines.h"
 
 #include <QDir>
 #include <QSet>

@@ -8,7 +8,7 @@ namespace vbfleet {
 
 std::optional<FileIdentity> fileIdentity(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
         return std::nullopt;
     return FileIdentity {quint64(st.st_dev), quint64(st.st_ino)};

@@ -58,7 +58,8 @@ void FileSystemCache::noteFolder(const QString &)
 {
 }
 
-FileSystemCache::InFolder::InFolder(FileSystemCache &cache, const QString &folder)
+// The same signature as the POSIX half, which reads the folder after keeping it.
+FileSystemCache::InFolder::InFolder(FileSystemCache &cache, const QString &folder) // NOLINT(modernize-pass-by-value)
     : m_cache(cache)
     , m_folder(folder)
 {

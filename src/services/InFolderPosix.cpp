@@ -17,7 +17,8 @@ FileSystemCache::InFolder::InFolder(FileSystemCache &cache, const QString &folde
     : m_cache(cache)
     , m_folder(folder)
 {
-    if (folder.startsWith(u'/') && shapeOf(folder) == PathShape::Clean && (folder.size() == 1 || !folder.endsWith(u'/'))) {
+    if (folder.startsWith(u'/') && shapeOf(folder) == PathShape::Clean
+        && (folder.size() == 1 || !folder.endsWith(u'/'))) {
         m_node = cache.nodeOf(folder);
         // A project's folder: room for the few dozen names of a project at once.
         OptionalLock lock(m_node->mutex, cache.m_state->shared);
@@ -62,7 +63,7 @@ bool FileSystemCache::InFolder::takesPath(const QString &path)
 {
     const qsizetype sep = path.lastIndexOf(u'/');
     return sep >= 0 && path.startsWith(u'/') && shapeOf(path) == PathShape::Clean
-           && !isDotName(QStringView(path).mid(sep + 1)) && sep + 1 < path.size();
+        && !isDotName(QStringView(path).mid(sep + 1)) && sep + 1 < path.size();
 }
 
 int FileSystemCache::InFolder::handle()

@@ -55,7 +55,7 @@ void LockedAppend::close()
 
 qint64 LockedAppend::size()
 {
-    struct stat st {};
+    struct stat st { };
     if (::fstat(int(m_handle), &st) != 0) {
         fail();
         return -1;

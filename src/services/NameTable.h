@@ -80,7 +80,7 @@ public:
     {
         if (m_table.empty())
             return std::nullopt;
-        const quint32 hash = quint32(name.hash);
+        const auto hash = quint32(name.hash);
         const size_t mask = m_table.size() - 1;
         for (size_t at = name.hash & mask; m_table[at].used; at = (at + 1) & mask) {
             const Slot &slot = m_table[at];

@@ -10,7 +10,7 @@ enum class PathShape { Clean, NeedsCleaning, Unusable };
 // the path unusable. One pass: this runs for every value of every project.
 inline PathShape shapeOf(const QString &path, qsizetype from = 0)
 {
-    const char16_t *p = reinterpret_cast<const char16_t *>(path.constData());
+    const auto *p = reinterpret_cast<const char16_t *>(path.constData());
     const qsizetype size = path.size();
     bool clean = true;
     for (qsizetype i = from; i < size; ++i) {

@@ -168,7 +168,7 @@ DecodedText TextCodec::decodeFile(QByteArrayView bytes)
         out.text = QString::fromLatin1(bytes.data(), bytes.size());
         const int legacy = legacyCodePage();
         if (legacy != 1200 && legacy != 1201)
-            out.encoding = TextEncoding{legacy, false};
+            out.encoding = TextEncoding {legacy, false};
         return out;
     }
     out.text = decodeUtf8(bytes, &valid);

@@ -2,8 +2,7 @@
 // that cannot start, parallel jobs, the exit code.
 #include "CommandLineRuns.h"
 
-class TestCliBuild : public QObject
-{
+class TestCliBuild : public QObject {
     Q_OBJECT
 
 private slots:

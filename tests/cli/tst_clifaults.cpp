@@ -51,7 +51,10 @@ public:
     QString settingsFile() const { return dir.filePath(QStringLiteral("settings.ini")); }
     QString logDir() const { return dir.filePath(QStringLiteral("log")); }
     QString key(const QString &name) const { return native(tree.path(name + u'/' + name + QStringLiteral(".vbp"))); }
-    QString exe(const QString &name) const { return tree.path(name + QStringLiteral("/bin/") + name + QStringLiteral(".exe")); }
+    QString exe(const QString &name) const
+    {
+        return tree.path(name + QStringLiteral("/bin/") + name + QStringLiteral(".exe"));
+    }
     QString project(const QString &name, const QStringList &directives = {})
     {
         tree.project(name, ProjectTree::base(), directives);
@@ -97,7 +100,8 @@ public:
             process.waitForFinished();
         }
         r.exitCode = process.exitCode();
-        r.out = QString::fromUtf8(process.readAllStandardOutput()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        r.out
+            = QString::fromUtf8(process.readAllStandardOutput()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         r.err = QString::fromUtf8(process.readAllStandardError()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return r;
     }
@@ -193,7 +197,8 @@ void TestCliFaults::namedLogFolderThatCannotBeWrittenIsAnError()
     QVERIFY2(r.err.contains(native(named)), qPrintable(r.err));
     QCOMPARE(r.out, QString());
     QVERIFY(!QFileInfo::exists(f.exe(QStringLiteral("App"))));
-    QVERIFY(!QFileInfo::exists(QDir(f.dir.filePath(QStringLiteral("home/data/vbfleet"))).filePath(QStringLiteral("compile.log"))));
+    QVERIFY(!QFileInfo::exists(
+        QDir(f.dir.filePath(QStringLiteral("home/data/vbfleet"))).filePath(QStringLiteral("compile.log"))));
 }
 
 // The program's own folder is read-only (an installed program): the lines go
@@ -232,7 +237,8 @@ void TestCliFaults::halfWrittenExecutableIsSetAside_data()
 {
     QTest::addColumn<QStringList>("directives");
     QTest::addColumn<QStringList>("options");
-    QTest::newRow("time limit") << QStringList {QStringLiteral("'fakevb: halfexe"), QStringLiteral("'fakevb: sleep 60000")}
+    QTest::newRow("time limit") << QStringList {QStringLiteral("'fakevb: halfexe"),
+                                                QStringLiteral("'fakevb: sleep 60000")}
                                 << QStringList {QStringLiteral("--timeout"), QStringLiteral("1")};
     QTest::newRow("crash") << QStringList {QStringLiteral("'fakevb: halfexe"), QStringLiteral("'fakevb: crash")}
                            << QStringList {};
@@ -272,14 +278,15 @@ void TestCliFaults::halfWrittenExecutableIsSetAside()
 void TestCliFaults::oneProjectUnderSeveralKeysIsCompiledOnce()
 {
     Fixture f;
-    f.project(QStringLiteral("App"), {QStringLiteral("'fakevb: tally tally.txt"), QStringLiteral("'fakevb: sleep 300")});
-    const QStringList keys = {f.key(QStringLiteral("App")), native(QStringLiteral("App/App.vbp")),
-                              native(f.tree.path(QStringLiteral("App/app.VBP"))),
-                              native(QStringLiteral("./App/App.vbp"))};
+    f.project(QStringLiteral("App"),
+              {QStringLiteral("'fakevb: tally tally.txt"), QStringLiteral("'fakevb: sleep 300")});
+    const QStringList keys
+        = {f.key(QStringLiteral("App")), native(QStringLiteral("App/App.vbp")),
+           native(f.tree.path(QStringLiteral("App/app.VBP"))), native(QStringLiteral("./App/App.vbp"))};
     const QString list = f.writeList(QStringLiteral("a.bset"), keys);
 
-    const Run r = f.run({QStringLiteral("--build"), QStringLiteral("--all"), QStringLiteral("--jobs"),
-                         QStringLiteral("4"), list});
+    const Run r = f.run(
+        {QStringLiteral("--build"), QStringLiteral("--all"), QStringLiteral("--jobs"), QStringLiteral("4"), list});
     QVERIFY2(r.finished, "vbfleet did not end");
     QCOMPARE(r.exitCode, 0);
     QFile tally(f.tree.path(QStringLiteral("App/tally.txt")));

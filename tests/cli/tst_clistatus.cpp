@@ -2,8 +2,7 @@
 // marked, references, group files, code pages, lists that cannot be read.
 #include "CommandLineRuns.h"
 
-class TestCliStatus : public QObject
-{
+class TestCliStatus : public QObject {
     Q_OBJECT
 
 private slots:
@@ -31,12 +30,8 @@ void TestCliStatus::statusColumns_data()
     QTest::newRow("up to date") << "fresh"
                                 << ""
                                 << "Present" << 0;
-    QTest::newRow("never built") << "stale"
-                                 << pinned::kMarked
-                                 << "NeedsCompile" << 1;
-    QTest::newRow("source newer than executable") << "newer source"
-                                                  << pinned::kMarked
-                                                  << "NeedsCompile" << 1;
+    QTest::newRow("never built") << "stale" << pinned::kMarked << "NeedsCompile" << 1;
+    QTest::newRow("source newer than executable") << "newer source" << pinned::kMarked << "NeedsCompile" << 1;
     QTest::newRow("project file missing") << "missing"
                                           << ""
                                           << "Missing" << 0;
@@ -175,17 +170,17 @@ void TestCliStatus::statusTellsWhy()
         QCOMPARE(fields.size(), 9);
         why << fields[8];
     }
-    QCOMPARE(why, (QStringList {QString(),
-                                pinned::kExecutableNotFound
-                                    .arg(QDir::toNativeSeparators(QStringLiteral("bin/NoExe.exe"))),
-                                QStringLiteral("Newer.vbp (%1) が実行ファイルより新しい").arg(timeText(base + 180)),
-                                QStringLiteral("clsWork.cls (%1) が実行ファイルより新しい").arg(timeText(base + 90))}));
+    QCOMPARE(why,
+             (QStringList {QString(),
+                           pinned::kExecutableNotFound.arg(QDir::toNativeSeparators(QStringLiteral("bin/NoExe.exe"))),
+                           QStringLiteral("Newer.vbp (%1) が実行ファイルより新しい").arg(timeText(base + 180)),
+                           QStringLiteral("clsWork.cls (%1) が実行ファイルより新しい").arg(timeText(base + 90))}));
 
     const QJsonValue null(QJsonValue::Null);
     const auto reasons = [&](const QStringList &arguments) {
         const Run json = f.run(arguments);
         QList<QJsonValue> result;
-        for (const QJsonValue &entry : QJsonDocument::fromJson(json.out.toUtf8()).array())
+        for (const auto &entry : QJsonDocument::fromJson(json.out.toUtf8()).array())
             result << entry.toObject().value(QStringLiteral("reason"));
         return result;
     };
@@ -253,8 +248,9 @@ void TestCliStatus::statusWithReferences()
     }
     // The newer library marks both of its users, the library itself stays.
     QCOMPARE(marks, (QStringList {pinned::kMarked, pinned::kMarked, ""}));
-    QCOMPARE(why[0], pinned::kNewerThanExecutable
-                 .arg(QDir::toNativeSeparators(QStringLiteral("../BIN/Comun.dll")), timeText(ProjectTree::base() + 20)));
+    QCOMPARE(why[0],
+             pinned::kNewerThanExecutable.arg(QDir::toNativeSeparators(QStringLiteral("../BIN/Comun.dll")),
+                                              timeText(ProjectTree::base() + 20)));
 }
 
 void TestCliStatus::orderPutsReferencedProjectsFirst()

@@ -2,8 +2,7 @@
 // signals and console breaks, compile.log on a full disk.
 #include "CommandLineRuns.h"
 
-class TestCliStop : public QObject
-{
+class TestCliStop : public QObject {
     Q_OBJECT
 
 private slots:

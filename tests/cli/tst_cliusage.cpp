@@ -2,8 +2,7 @@
 // options in any order, the window program answering the same.
 #include "CommandLineRuns.h"
 
-class TestCliUsage : public QObject
-{
+class TestCliUsage : public QObject {
     Q_OBJECT
 
 private slots:

@@ -2,8 +2,7 @@
 // binary files, old projects with native names, any current folder.
 #include "EvaluationTree.h"
 
-class TestAwkwardProjects : public QObject
-{
+class TestAwkwardProjects : public QObject {
     Q_OBJECT
 
 private slots:
@@ -85,7 +84,8 @@ void TestAwkwardProjects::unreadableProjectKeepsEarlierColumns()
     ProjectTree tree(dir.path());
     const QString project = tree.write(kProject, {QStringLiteral("ExeName32=\"App.exe\"")});
     QVERIFY(QFile::setPermissions(project, QFileDevice::Permissions()));
-    const auto restore = qScopeGuard([&] { QFile::setPermissions(project, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+    const auto restore
+        = qScopeGuard([&] { QFile::setPermissions(project, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
 
     const ProjectStatus status = evaluateProject(project, QStringLiteral("2001/01/01 00:00:00"));
     QCOMPARE(status.outcome, ProjectStatus::Outcome::Unreadable);
@@ -171,7 +171,7 @@ void TestAwkwardProjects::resultDoesNotDependOnCurrentDirectory()
 void TestAwkwardProjects::legacyProjectWithNativeNamesResolves_data()
 {
     QTest::addColumn<QString>("setting"); // "CodePage"
-    QTest::addColumn<int>("written");     // the code page the project file is in
+    QTest::addColumn<int>("written"); // the code page the project file is in
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("exe");
@@ -203,8 +203,8 @@ void TestAwkwardProjects::legacyProjectWithNativeNamesResolves()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     ProjectTree tree(dir.path());
-    const QString content =
-        QStringLiteral("Type=Exe\r\nForm=%1\r\nExeName32=\"%2\"\r\nPath32=\"%3\"\r\n").arg(form, exe, output);
+    const QString content
+        = QStringLiteral("Type=Exe\r\nForm=%1\r\nExeName32=\"%2\"\r\nPath32=\"%3\"\r\n").arg(form, exe, output);
     bool lossless = false;
     const QByteArray bytes = written == 65001 ? content.toUtf8() : codepage::encode(written, content, &lossless);
     QVERIFY(written == 65001 || (lossless && bytes != content.toUtf8()));

@@ -37,13 +37,13 @@ void TestBuildOrder::referencedFileTakesThePathPart_data()
     const int project = int(ReferencedFile::Kind::Project);
     QTest::newRow("type library") << "Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#"
                                      "..\\..\\..\\Windows\\SysWOW64\\stdole2.tlb#OLE Automation"
-                                  << output << "..\\..\\..\\Windows\\SysWOW64\\stdole2.tlb";
+                                  << output << R"(..\..\..\Windows\SysWOW64\stdole2.tlb)";
     QTest::newRow("description holds #")
-        << "Reference=*\\G{6B263850-900B-11D0-9484-00A0C91110ED}#1.0#0#..\\bin\\Comun.dll#Comun #2 (v1)" << output
+        << R"(Reference=*\G{6B263850-900B-11D0-9484-00A0C91110ED}#1.0#0#..\bin\Comun.dll#Comun #2 (v1))" << output
         << "..\\bin\\Comun.dll";
     QTest::newRow("control") << "Object={831FDD16-0C5C-11D2-A9FC-0000F8754DA1}#2.0#0; MSCOMCTL.OCX" << output
                              << "MSCOMCTL.OCX";
-    QTest::newRow("project of a group") << "Reference=*\\A..\\Comun\\Comun.vbp" << project << "..\\Comun\\Comun.vbp";
+    QTest::newRow("project of a group") << R"(Reference=*\A..\Comun\Comun.vbp)" << project << "..\\Comun\\Comun.vbp";
     QTest::newRow("key in another case") << "REFERENCE=*\\G{X}#1.0#0#a.dll#A" << output << "a.dll";
     QTest::newRow("too few parts") << "Reference=*\\G{X}#1.0" << none << "";
     QTest::newRow("empty path") << "Reference=*\\G{X}#1.0#0##A" << none << "";

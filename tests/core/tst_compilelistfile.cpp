@@ -32,15 +32,13 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 } // namespace
 
 namespace QTest {
-template<>
-char *toString(const CompileListLine &line)
+template<> char *toString(const CompileListLine &line)
 {
     return QTest::toString(line.key + QStringLiteral(" | ") + line.text);
 }
 } // namespace QTest
 
-class TestCompileListFile : public QObject
-{
+class TestCompileListFile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -80,31 +78,27 @@ void TestCompileListFile::parseTakesKeyBeforeFirstEquals_data()
     QTest::addColumn<QString>("content");
     QTest::addColumn<Lines>("lines");
 
-    QTest::newRow("text holds further equals")
-        << "C:\\P\\a.vbp=a=b\r\n" << Lines{{"C:\\P\\a.vbp", "a=b"}};
-    QTest::newRow("two lines, CR LF")
-        << "C:\\Src\\Tool\\Tool.vbp=Tool.vbp\r\nC:\\Src\\Lib\\Lib.vbp=Lib.vbp\r\n"
-        << Lines{{"C:\\Src\\Tool\\Tool.vbp", "Tool.vbp"}, {"C:\\Src\\Lib\\Lib.vbp", "Lib.vbp"}};
+    QTest::newRow("text holds further equals") << "C:\\P\\a.vbp=a=b\r\n" << Lines {{"C:\\P\\a.vbp", "a=b"}};
+    QTest::newRow("two lines, CR LF") << "C:\\Src\\Tool\\Tool.vbp=Tool.vbp\r\nC:\\Src\\Lib\\Lib.vbp=Lib.vbp\r\n"
+                                      << Lines {{R"(C:\Src\Tool\Tool.vbp)", "Tool.vbp"},
+                                                {R"(C:\Src\Lib\Lib.vbp)", "Lib.vbp"}};
     QTest::newRow("LF only, no final line end")
-        << "/p/a.vbp=a\n/p/b.vbp=b" << Lines{{"/p/a.vbp", "a"}, {"/p/b.vbp", "b"}};
-    QTest::newRow("CR only") << "C:\\a.vbp=a\rC:\\b.vbp=b\r"
-                             << Lines{{"C:\\a.vbp", "a"}, {"C:\\b.vbp", "b"}};
+        << "/p/a.vbp=a\n/p/b.vbp=b" << Lines {{"/p/a.vbp", "a"}, {"/p/b.vbp", "b"}};
+    QTest::newRow("CR only") << "C:\\a.vbp=a\rC:\\b.vbp=b\r" << Lines {{"C:\\a.vbp", "a"}, {"C:\\b.vbp", "b"}};
     QTest::newRow("CR only, blank lines between")
-        << "C:\\a.vbp=a\r\r\rC:\\b.vbp=b" << Lines{{"C:\\a.vbp", "a"}, {"C:\\b.vbp", "b"}};
-    QTest::newRow("mixed line ends")
-        << "/p/a.vbp=a\r\n/p/b.vbp=b\r/p/c.vbp=c\n\r\n/p/d.vbp=d"
-        << Lines{{"/p/a.vbp", "a"}, {"/p/b.vbp", "b"}, {"/p/c.vbp", "c"}, {"/p/d.vbp", "d"}};
-    QTest::newRow("blank and equals-less lines ignored")
-        << "\r\n/p/a.vbp=a\r\n\r\nno key here\r\n   \r\n/p/b.vbp=b\r\n"
-        << Lines{{"/p/a.vbp", "a"}, {"/p/b.vbp", "b"}};
-    QTest::newRow("line starting with equals skipped")
-        << "=orphan\r\n/p/a.vbp=a\r\n" << Lines{{"/p/a.vbp", "a"}};
-    QTest::newRow("empty text kept") << "/p/a.vbp=\r\n" << Lines{{"/p/a.vbp", ""}};
+        << "C:\\a.vbp=a\r\r\rC:\\b.vbp=b" << Lines {{"C:\\a.vbp", "a"}, {"C:\\b.vbp", "b"}};
+    QTest::newRow("mixed line ends") << "/p/a.vbp=a\r\n/p/b.vbp=b\r/p/c.vbp=c\n\r\n/p/d.vbp=d"
+                                     << Lines {
+                                            {"/p/a.vbp", "a"}, {"/p/b.vbp", "b"}, {"/p/c.vbp", "c"}, {"/p/d.vbp", "d"}};
+    QTest::newRow("blank and equals-less lines ignored") << "\r\n/p/a.vbp=a\r\n\r\nno key here\r\n   \r\n/p/b.vbp=b\r\n"
+                                                         << Lines {{"/p/a.vbp", "a"}, {"/p/b.vbp", "b"}};
+    QTest::newRow("line starting with equals skipped") << "=orphan\r\n/p/a.vbp=a\r\n" << Lines {{"/p/a.vbp", "a"}};
+    QTest::newRow("empty text kept") << "/p/a.vbp=\r\n" << Lines {{"/p/a.vbp", ""}};
     QTest::newRow("repeated keys kept in order")
         << "/p/a.vbp=first\r\n/p/b.vbp=b\r\n/p/a.vbp=second\r\n"
-        << Lines{{"/p/a.vbp", "first"}, {"/p/b.vbp", "b"}, {"/p/a.vbp", "second"}};
-    QTest::newRow("nothing usable") << "\r\njust text\r\n" << Lines{};
-    QTest::newRow("empty") << "" << Lines{};
+        << Lines {{"/p/a.vbp", "first"}, {"/p/b.vbp", "b"}, {"/p/a.vbp", "second"}};
+    QTest::newRow("nothing usable") << "\r\njust text\r\n" << Lines {};
+    QTest::newRow("empty") << "" << Lines {};
 }
 
 void TestCompileListFile::parseTakesKeyBeforeFirstEquals()
@@ -127,7 +121,7 @@ void TestCompileListFile::utf8ByteOrderMarkIsNotPartOfFirstKey()
     QVERIFY(TextCodec::configure(codePage));
     // The mark says UTF-8 whatever code page is configured.
     const QString text = decodeCompileList("\xEF\xBB\xBF/p/\xE9\x96\x8B\xE7\x99\xBA.vbp=a\r\n/p/b.vbp=b\r\n").text;
-    QCOMPARE(parseCompileList(text), (Lines{{QStringLiteral("/p/開発.vbp"), "a"}, {"/p/b.vbp", "b"}}));
+    QCOMPARE(parseCompileList(text), (Lines {{QStringLiteral("/p/開発.vbp"), "a"}, {"/p/b.vbp", "b"}}));
 }
 
 void TestCompileListFile::cp932FileWithJapanesePathsIsRead()
@@ -141,7 +135,7 @@ void TestCompileListFile::cp932FileWithJapanesePathsIsRead()
 
     const std::optional<QString> text = readCompileListFile(path);
     QVERIFY(text.has_value());
-    QCOMPARE(parseCompileList(*text), (Lines{{QStringLiteral("C:\\開発\\ツール.vbp"), QStringLiteral("ツール.vbp")}}));
+    QCOMPARE(parseCompileList(*text), (Lines {{QStringLiteral("C:\\開発\\ツール.vbp"), QStringLiteral("ツール.vbp")}}));
 }
 
 void TestCompileListFile::readingMissingFileGivesNothing()
@@ -220,13 +214,14 @@ void TestCompileListFile::writingOverReadOnlyFileFailsAndKeepsIt()
     const QString path = dir.filePath(QStringLiteral("list.bset"));
     writeBytes(path, "/p/old.vbp=old\r\n");
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-    const auto restore = qScopeGuard([&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
+    const auto restore
+        = qScopeGuard([&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); });
 
     const Result written = writeCompileListFile(path, {{"/p/new.vbp", "new"}});
     QVERIFY(!written.isOk());
     QVERIFY(!written.message().isEmpty());
     QCOMPARE(contentOf(path), QByteArray("/p/old.vbp=old\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.bset"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"list.bset"});
 }
 
 void TestCompileListFile::unrepresentableCharacterFailsBeforeWriting()
@@ -237,12 +232,12 @@ void TestCompileListFile::unrepresentableCharacterFailsBeforeWriting()
     const QString path = dir.filePath(QStringLiteral("list.bset"));
     writeBytes(path, "/p/old.vbp=old\r\n");
 
-    const Result written = writeCompileListFile(
-        path, {{"/p/a.vbp", "a"}, {QStringLiteral("/p/b.vbp"), QStringLiteral("b \U0001F600")}});
+    const Result written
+        = writeCompileListFile(path, {{"/p/a.vbp", "a"}, {QStringLiteral("/p/b.vbp"), QStringLiteral("b \U0001F600")}});
     QVERIFY(!written.isOk());
     QVERIFY(!written.message().isEmpty());
     QCOMPARE(contentOf(path), QByteArray("/p/old.vbp=old\r\n"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.bset"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"list.bset"});
 }
 
 void TestCompileListFile::unreadableListSaysWhy_data()
@@ -288,8 +283,9 @@ void TestCompileListFile::unreadableForTheUserSaysWhy()
 #else
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                  | QFileDevice::ExeGroup | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(dir.path(),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ExeGroup | QFileDevice::ExeOther));
     const QString path = dir.filePath(QStringLiteral("list.bset"));
     writeBytes(path, "/p/a.vbp=a\r\n");
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
@@ -329,7 +325,8 @@ void TestCompileListFile::listIsWrittenBackInItsEncoding_data()
     // Written on Linux: Japanese folders, no byte-order mark.
     QTest::newRow("UTF-8 without mark")
         << QString()
-        << QStringLiteral("/home/dev/業務/受注管理/受注.vbp=受注.vbp\r\n/home/dev/業務/共通/共通部品.vbp=共通部品.vbp\r\n")
+        << QStringLiteral(
+               "/home/dev/業務/受注管理/受注.vbp=受注.vbp\r\n/home/dev/業務/共通/共通部品.vbp=共通部品.vbp\r\n")
                .toUtf8()
         << "UTF-8";
     QTest::newRow("UTF-8 without mark, CP932 set")
@@ -393,7 +390,7 @@ void TestCompileListFile::nameThatWasNotDecodedIsNeverWritten()
         QVERIFY(!written.message().contains(lines[2].key));
     }
     QCOMPARE(contentOf(path), bytes);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.bset"});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {"list.bset"});
 }
 
 void TestCompileListFile::fullDiskKeepsOldListByteForByte_data()
@@ -424,8 +421,7 @@ void TestCompileListFile::fullDiskKeepsOldListByteForByte()
     QVERIFY(!written.isOk());
     QVERIFY(!written.message().isEmpty());
     QCOMPARE(contentOf(path), old);
-    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{"filler", "list.bset"}));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), (QStringList {"filler", "list.bset"}));
 
     // With room again the same save goes through.
     QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));

@@ -281,7 +281,7 @@ void TestCompilerOutput::compilerThatLeavesNoFileAtItsOutput_data()
     QTest::addColumn<QStringList>("messages");
 
     const QString refused = QStringLiteral("(出力ファイルは通常のファイルではないため読みません: %1)");
-    QTest::newRow("folder") << "mkdir -p \"$4/sub\" && echo x > \"$4/sub/file\""
+    QTest::newRow("folder") << R"(mkdir -p "$4/sub" && echo x > "$4/sub/file")"
                             << QStringList {refused.arg(QStringLiteral("フォルダ"))};
     QTest::newRow("fifo") << "mkfifo \"$4\"" << QStringList {refused.arg(QStringLiteral("FIFO"))};
     QTest::newRow("link to /dev/zero") << "ln -s /dev/zero \"$4\""

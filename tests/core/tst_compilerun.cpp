@@ -279,7 +279,7 @@ void TestCompileRun::timeLimitEndsTheProcessTree_data()
     QTest::addColumn<QString>("body"); // writes the pids of its tree to "<project>.pids"
 
     QTest::newRow("hangs") << "echo $$ > \"$1.pids\"; sleep 60";
-    QTest::newRow("hangs in a child") << "sleep 60 & echo $! >> \"$1.pids\"; echo $$ >> \"$1.pids\"; wait";
+    QTest::newRow("hangs in a child") << R"(sleep 60 & echo $! >> "$1.pids"; echo $$ >> "$1.pids"; wait)";
     QTest::newRow("ignores the request to end") << "trap '' TERM; echo $$ > \"$1.pids\"; while :; do sleep 1; done";
 }
 

@@ -186,8 +186,7 @@ void TestCompileSession::eachTurnIsRecordedAndLogged()
         const qsizetype started = r.events.indexOf(QStringLiteral("start ") + name);
         const qsizetype ended = r.events.indexOf(QStringLiteral("end ") + name);
         QVERIFY(started >= 0 && started < ended);
-        QCOMPARE(r.events.mid(started, ended - started).count(QStringLiteral("message ") + name),
-                 turn.messages.size());
+        QCOMPARE(r.events.mid(started, ended - started).count(QStringLiteral("message ") + name), turn.messages.size());
     }
     // With one job the list order; with more the slow first project ends
     // last (B and C race each other).
@@ -214,14 +213,15 @@ void TestCompileSession::eachNotStartedReasonIsSaidOnce_data()
     QTest::addColumn<QStringList>("projects"); // names; a name may come twice
     QTest::addColumn<QStringList>("reasons"); // "<A>": why project A cannot be named in Windows
 
-    QTest::newRow("not a program: nothing to tell")
-        << "text" << "" << false << QStringList {"A", "B"} << QStringList {};
+    QTest::newRow("not a program: nothing to tell") << "text"
+                                                    << "" << false << QStringList {"A", "B"} << QStringList {};
 #ifndef Q_OS_WIN
     QTest::newRow("no Wine: one reason for all")
-        << "windows" << "{dir}/no-such-wine" << false << QStringList {"A", "B", "C"}
-        << QStringList {pinned::kNoWine};
+        << "windows"
+        << "{dir}/no-such-wine" << false << QStringList {"A", "B", "C"} << QStringList {pinned::kNoWine};
     QTest::newRow("projects out of reach: a reason each, once")
-        << "windows" << "/bin/true" << true << QStringList {"A", "B", "A"} << QStringList {"<A>", "<B>"};
+        << "windows"
+        << "/bin/true" << true << QStringList {"A", "B", "A"} << QStringList {"<A>", "<B>"};
 #endif
 }
 
@@ -248,7 +248,8 @@ void TestCompileSession::eachNotStartedReasonIsSaidOnce()
         keys << f.tree.project(name);
     for (QString &reason : reasons) {
         if (reason.startsWith(u'<'))
-            reason = pinned::noWindowsPath(f.tree.path(reason.mid(1, 1) + u'/' + reason.mid(1, 1) + QStringLiteral(".vbp")));
+            reason = pinned::noWindowsPath(
+                f.tree.path(reason.mid(1, 1) + u'/' + reason.mid(1, 1) + QStringLiteral(".vbp")));
     }
 
     CompileSession session(f.settings, keys, f.tempFiles);
@@ -320,8 +321,8 @@ void TestCompileSession::stopsGoThroughTheirStates_data()
     QTest::newRow("after the current projects")
         << "after current" << QStringList {"running", "stopping after current", "idle"}
         << QStringList {"start A", "end A"} << true;
-    QTest::newRow("now") << "now" << QStringList {"running", "stopping now", "idle"}
-                         << QStringList {"start A", "end A"} << true;
+    QTest::newRow("now") << "now" << QStringList {"running", "stopping now", "idle"} << QStringList {"start A", "end A"}
+                         << true;
     QTest::newRow("now, before the start")
         << "now before start" << QStringList {"stopping now", "idle"} << QStringList {} << true;
 }

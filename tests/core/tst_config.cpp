@@ -76,7 +76,7 @@ void TestConfig::storedValuesAreRead_data()
     QTest::newRow("VPos") << QByteArray("VPos=4057.5") << "vpos" << QVariant(4057.5);
     QTest::newRow("ToolBar") << QByteArray("ToolBar=false") << "toolBar" << QVariant(false);
     QTest::newRow("StatusBar") << QByteArray("StatusBar=0") << "statusBar" << QVariant(false);
-    QTest::newRow("VBPath") << QByteArray("VBPath=C:\\\\VB98\\\\VB6.EXE") << "compiler"
+    QTest::newRow("VBPath") << QByteArray(R"(VBPath=C:\\VB98\\VB6.EXE)") << "compiler"
                             << QVariant(QStringLiteral("C:\\VB98\\VB6.EXE"));
     QTest::newRow("PrjPath") << QByteArray("PrjPath=/src/p") << "projectFolder" << QVariant(QStringLiteral("/src/p"));
     // Stored empty is stored: only a missing folder takes the start folder.

@@ -2,8 +2,7 @@
 // looked up once, folder lookups agreeing with path lookups.
 #include "EvaluationTree.h"
 
-class TestEvaluationPass : public QObject
-{
+class TestEvaluationPass : public QObject {
     Q_OBJECT
 
 private slots:
@@ -121,19 +120,26 @@ void TestEvaluationPass::folderLookupsAgreeWithPathLookups_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("expected"); // the file as the disk spells it; empty when not found
 
-    QTest::newRow("as written") << "P" << "frmMain.frm" << QStringList {"P/frmMain.frm"} << "P/frmMain.frm";
-    QTest::newRow("in another case") << "P" << "FRMMAIN.FRM" << QStringList {"P/frmMain.frm"} << "P/frmMain.frm";
-    QTest::newRow("Unicode letters fold") << "P" << "ÉCRAN.frm" << QStringList {"P/écran.frm"} << "P/écran.frm";
-    QTest::newRow("missing") << "P" << "Exe" << QStringList {"P/frmMain.frm"} << "";
-    QTest::newRow("a folder in its place") << "P" << "Sub" << QStringList {"P/Sub/x.bas"} << "";
-    QTest::newRow("folder in another case") << "p" << "frmmain.frm" << QStringList {"P/frmMain.frm"}
-                                            << "P/frmMain.frm";
+    QTest::newRow("as written") << "P"
+                                << "frmMain.frm" << QStringList {"P/frmMain.frm"} << "P/frmMain.frm";
+    QTest::newRow("in another case") << "P"
+                                     << "FRMMAIN.FRM" << QStringList {"P/frmMain.frm"} << "P/frmMain.frm";
+    QTest::newRow("Unicode letters fold") << "P"
+                                          << "ÉCRAN.frm" << QStringList {"P/écran.frm"} << "P/écran.frm";
+    QTest::newRow("missing") << "P"
+                             << "Exe" << QStringList {"P/frmMain.frm"} << "";
+    QTest::newRow("a folder in its place") << "P"
+                                           << "Sub" << QStringList {"P/Sub/x.bas"} << "";
+    QTest::newRow("folder in another case") << "p"
+                                            << "frmmain.frm" << QStringList {"P/frmMain.frm"} << "P/frmMain.frm";
 #ifndef Q_OS_WIN // names that differ only in case cannot stand side by side there
-    QTest::newRow("exact spelling wins") << "P" << "util.bas" << QStringList {"P/util.bas", "P/UTIL.bas"}
-                                         << "P/util.bas";
+    QTest::newRow("exact spelling wins") << "P"
+                                         << "util.bas" << QStringList {"P/util.bas", "P/UTIL.bas"} << "P/util.bas";
     QTest::newRow("of two others the first in code-point order")
-        << "P" << "Util.bas" << QStringList {"P/util.bas", "P/UTIL.bas"} << "P/UTIL.bas";
-    QTest::newRow("three dots are a name") << "P" << "..." << QStringList {"P/..."} << "P/...";
+        << "P"
+        << "Util.bas" << QStringList {"P/util.bas", "P/UTIL.bas"} << "P/UTIL.bas";
+    QTest::newRow("three dots are a name") << "P"
+                                           << "..." << QStringList {"P/..."} << "P/...";
 #endif
 }
 
@@ -163,8 +169,9 @@ void TestEvaluationPass::folderLookupsAgreeWithPathLookups()
     const Qt::CaseSensitivity spelling = Qt::CaseSensitive;
 #endif
     if (alone.found)
-        QCOMPARE(QFileInfo(alone.path).canonicalFilePath().compare(QFileInfo(tree.path(expected)).canonicalFilePath(),
-                                                                   spelling),
+        QCOMPARE(QFileInfo(alone.path)
+                     .canonicalFilePath()
+                     .compare(QFileInfo(tree.path(expected)).canonicalFilePath(), spelling),
                  0);
 
     // Through the folder first, then by path: the second way asks nothing.

@@ -2,8 +2,7 @@
 // values, list keys and a code page 932 tree.
 #include "EvaluationTree.h"
 
-class TestLetterCase : public QObject
-{
+class TestLetterCase : public QObject {
     Q_OBJECT
 
 private slots:

@@ -85,8 +85,9 @@ void TestListDocument::loadKeepsFirstLineOfAKeyAndMakesTheFileCurrent()
     const QString a = m_tree->project(QStringLiteral("A"));
     const QString b = m_tree->project(QStringLiteral("B"));
     m_tree->executable(QStringLiteral("B"), ProjectTree::base() + 60);
-    const QString list = m_tree->write(QStringLiteral("lists/two.bset"),
-                                       {a + QStringLiteral("=A"), b + QStringLiteral("=B"), a + QStringLiteral("=later")});
+    const QString list
+        = m_tree->write(QStringLiteral("lists/two.bset"),
+                        {a + QStringLiteral("=A"), b + QStringLiteral("=B"), a + QStringLiteral("=later")});
     ListDocument document;
     const ListDocument::LoadResult loaded = document.load(list, pass());
 
@@ -109,8 +110,7 @@ void TestListDocument::loadThatFindsNothingChangesNothing_data()
 
     QTest::newRow("no file") << QStringLiteral("gone.bset") << pinned::kNoSuchFile;
     QTest::newRow("a folder") << QStringLiteral("folder.bset") << pinned::kCannotReadList;
-    QTest::newRow("a group that is a folder") << QStringLiteral("folder.vbg")
-                                              << pinned::kCannotReadList;
+    QTest::newRow("a group that is a folder") << QStringLiteral("folder.vbg") << pinned::kCannotReadList;
 }
 
 void TestListDocument::loadThatFindsNothingChangesNothing()
@@ -137,9 +137,9 @@ void TestListDocument::groupStandsForItsProjectsInANewList()
 {
     const QString a = m_tree->project(QStringLiteral("A"));
     const QString b = m_tree->project(QStringLiteral("B"));
-    const QString group = m_tree->write(QStringLiteral("all.vbg"),
-                                        {QStringLiteral("VBGROUP 5.0"), QStringLiteral("StartupProject=B\\B.vbp"),
-                                         QStringLiteral("Project=A\\A.vbp")});
+    const QString group = m_tree->write(
+        QStringLiteral("all.vbg"),
+        {QStringLiteral("VBGROUP 5.0"), QStringLiteral("StartupProject=B\\B.vbp"), QStringLiteral("Project=A\\A.vbp")});
     ListDocument document;
     const QString list = m_tree->write(QStringLiteral("old.bset"), {a + QStringLiteral("=A")});
     QVERIFY(document.load(list, pass()).result.isOk());
@@ -147,7 +147,8 @@ void TestListDocument::groupStandsForItsProjectsInANewList()
     const ListDocument::LoadResult loaded = document.load(group, pass());
     QVERIFY2(loaded.result.isOk(), qPrintable(loaded.result.message()));
     QVERIFY(loaded.group);
-    QCOMPARE(entriesOf(document), (QStringList {native(b) + QStringLiteral("=B.vbp"), native(a) + QStringLiteral("=A.vbp")}));
+    QCOMPARE(entriesOf(document),
+             (QStringList {native(b) + QStringLiteral("=B.vbp"), native(a) + QStringLiteral("=A.vbp")}));
     // No file: a Save asks for a compile list's name and never writes over the group.
     QCOMPARE(document.fileName(), QString());
     QVERIFY(document.isModified());
@@ -156,7 +157,8 @@ void TestListDocument::groupStandsForItsProjectsInANewList()
 
     const QString saved = m_tree->path(QStringLiteral("from-group.bset"));
     QVERIFY(document.save(saved).isOk());
-    QCOMPARE(contentOf(saved), (native(b) + QStringLiteral("=B.vbp\r\n") + native(a) + QStringLiteral("=A.vbp\r\n")).toUtf8());
+    QCOMPARE(contentOf(saved),
+             (native(b) + QStringLiteral("=B.vbp\r\n") + native(a) + QStringLiteral("=A.vbp\r\n")).toUtf8());
 }
 
 void TestListDocument::relativeKeysNameFilesFromTheListsFolder()
@@ -235,7 +237,8 @@ void TestListDocument::undecodableFilesAreReportedOnce()
         return;
     }
     const QString report = loaded.undecodedReport;
-    QVERIFY2(report.startsWith(native(m_tree->path(first)) + QStringLiteral(" には文字コード CP932 で読めない文字があります")),
+    QVERIFY2(report.startsWith(native(m_tree->path(first))
+                               + QStringLiteral(" には文字コード CP932 で読めない文字があります")),
              qPrintable(report));
     const int others = (badList ? 1 : 0) + badProjects - 1;
     QCOMPARE(report.contains(QStringLiteral("（ほかに%1件のファイルにも）").arg(others)), others > 0);
@@ -244,7 +247,8 @@ void TestListDocument::undecodableFilesAreReportedOnce()
     QVERIFY(report.endsWith(QStringLiteral("ファイルの文字コードは設定「CodePage」で指定できます")));
 
     // Nothing is left over for the next load to report.
-    const QString clean = m_tree->write(QStringLiteral("clean.bset"), {native(m_tree->path(QStringLiteral("P2/P2.vbp"))) + QStringLiteral("=P2")});
+    const QString clean = m_tree->write(QStringLiteral("clean.bset"),
+                                        {native(m_tree->path(QStringLiteral("P2/P2.vbp"))) + QStringLiteral("=P2")});
     QCOMPARE(document.load(clean, pass()).undecodedReport, QString());
 }
 
@@ -258,7 +262,8 @@ void TestListDocument::listReadWithReplacementCharactersIsNotSavedOver()
 
     const Result saved = document.save(list);
     QVERIFY(!saved);
-    QVERIFY2(saved.message().startsWith(QStringLiteral("コンパイルリストを保存できませんでした(") + list + QStringLiteral(")\n")),
+    QVERIFY2(saved.message().startsWith(QStringLiteral("コンパイルリストを保存できませんでした(") + list
+                                        + QStringLiteral(")\n")),
              qPrintable(saved.message()));
     QCOMPARE(contentOf(list), bytes);
     QVERIFY(document.isModified());
@@ -280,8 +285,11 @@ void TestListDocument::saveWritesTheEncodingTheListWasReadIn_data()
     const QString added = QStringLiteral("C:\\新\\n.vbp");
     QTest::newRow("CP932") << QByteArray("C:\\\x8a\x4a\x94\xad\\a.vbp=a\r\n") << added
                            << QByteArray("C:\\\x8a\x4a\x94\xad\\a.vbp=a\r\nC:\\\x90\x56\\n.vbp=n\r\n");
-    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF" "C:\\開発\\a.vbp=a\r\n") << added
-                                    << (QByteArray("\xEF\xBB\xBF") + QStringLiteral("C:\\開発\\a.vbp=a\r\nC:\\新\\n.vbp=n\r\n").toUtf8());
+    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF"
+                                                  "C:\\開発\\a.vbp=a\r\n")
+                                    << added
+                                    << (QByteArray("\xEF\xBB\xBF")
+                                        + QStringLiteral("C:\\開発\\a.vbp=a\r\nC:\\新\\n.vbp=n\r\n").toUtf8());
     QTest::newRow("new list: the legacy code page") << QByteArray() << added << QByteArray("C:\\\x90\x56\\n.vbp=n\r\n");
 }
 

@@ -55,7 +55,8 @@ private:
 void TestListFaults::readOnlyListIsRefusedWhoeverSaves_data()
 {
     QTest::addColumn<int>("permissions");
-    QTest::newRow("read for all (0444)") << int(QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup | QFile::ReadOther);
+    QTest::newRow("read for all (0444)") << int(QFile::ReadOwner | QFile::ReadUser | QFile::ReadGroup
+                                                | QFile::ReadOther);
     QTest::newRow("owner reads only (0400)") << int(QFile::ReadOwner | QFile::ReadUser);
 }
 
@@ -89,7 +90,7 @@ void TestListFaults::replacedListKeepsItsOwnerAndGroup()
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
 
     QVERIFY(writeCompileListFile(path, oneLine()));
-    struct stat after {};
+    struct stat after { };
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
     QCOMPARE(uint(after.st_uid), kNobody);
     QCOMPARE(uint(after.st_gid), kNobody);
@@ -123,7 +124,7 @@ void TestListFaults::ownerThatCannotBeKeptKeepsTheOldFile()
     QVERIFY(!written);
     QVERIFY2(written.message().contains(QStringLiteral("所有者")), qPrintable(written.message()));
     QCOMPARE(contentOf(path), before);
-    struct stat after {};
+    struct stat after { };
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
     QCOMPARE(uint(after.st_uid), 0u);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("root.bset")});
@@ -156,7 +157,8 @@ void TestListFaults::changeByOthersIsSeenByContent()
     if (later.isEmpty())
         QVERIFY(QFile::remove(path));
     else
-        tree.writeBytes(QStringLiteral("list.bset"), later, forgedTime ? ProjectTree::base() : ProjectTree::base() + 60);
+        tree.writeBytes(QStringLiteral("list.bset"), later,
+                        forgedTime ? ProjectTree::base() : ProjectTree::base() + 60);
     QCOMPARE(document.changedSinceRead(document.fileName()), changed);
     QCOMPARE(document.changeToOffer(), changed);
     // Another file is no concern of this list's.
@@ -227,9 +229,9 @@ void TestListFaults::keyHoldingEqualsIsLeftOut()
     QCOMPARE(document.add(odd, QStringLiteral("App.vbp")), ListDocument::kKeyDoesNotFit);
     QCOMPARE(document.model().count(), 0);
 
-    const QString group = tree.write(QStringLiteral("both.vbg"),
-                                     {QStringLiteral("VBGROUP 5.0"), QStringLiteral("StartupProject=") + plain,
-                                      QStringLiteral("Project=") + odd});
+    const QString group = tree.write(
+        QStringLiteral("both.vbg"),
+        {QStringLiteral("VBGROUP 5.0"), QStringLiteral("StartupProject=") + plain, QStringLiteral("Project=") + odd});
     const ListDocument::LoadResult loaded = document.load(group, noEvaluation());
     QVERIFY(loaded.result);
     QCOMPARE(loaded.leftOut, QStringList {QDir::toNativeSeparators(odd)});

@@ -1,6 +1,6 @@
 #include "PinnedTexts.h"
-#include "evaluation/EvaluationPass.h"
 #include "app/LogModel.h"
+#include "evaluation/EvaluationPass.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 
@@ -86,10 +86,10 @@ void TestModels::keysNameFilesAsTheSystemDoes_data()
     QTest::addColumn<bool>("foundOnWindows");
     QTest::addColumn<bool>("foundElsewhere");
 
-    QTest::newRow("same spelling") << "C:\\Src\\Tool\\Tool.vbp" << true << true;
-    QTest::newRow("other letter case") << "c:\\src\\TOOL\\tool.VBP" << true << false;
+    QTest::newRow("same spelling") << R"(C:\Src\Tool\Tool.vbp)" << true << true;
+    QTest::newRow("other letter case") << R"(c:\src\TOOL\tool.VBP)" << true << false;
     QTest::newRow("slashes") << "C:/Src/Tool/Tool.vbp" << true << false;
-    QTest::newRow("another file") << "C:\\Src\\Tool2\\Tool.vbp" << false << false;
+    QTest::newRow("another file") << R"(C:\Src\Tool2\Tool.vbp)" << false << false;
 }
 
 void TestModels::keysNameFilesAsTheSystemDoes()

@@ -2,8 +2,7 @@
 // project values it reads, shared modules and references as inputs.
 #include "EvaluationTree.h"
 
-class TestOutOfDate : public QObject
-{
+class TestOutOfDate : public QObject {
     Q_OBJECT
 
 private slots:
@@ -42,72 +41,59 @@ void TestOutOfDate::statusFollowsTheRule_data()
     const QByteArray crlf = "\r\n";
 
     QTest::newRow("same minute, sources older: not marked")
-        << QStringList{form, exe} << crlf << qint64(50)
-        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 0}} << earlier
-        << "./App.exe" << at(15, 10) << false;
+        << QStringList {form, exe} << crlf << qint64(50) << TreeFiles {{"App/App.exe", 10}, {"App/frmMain.frm", 0}}
+        << earlier << "./App.exe" << at(15, 10) << false;
     QTest::newRow("same minute, a newer source marks")
-        << QStringList{form, exe} << crlf << qint64(50)
-        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 30}} << earlier
-        << "./App.exe" << at(15, 10) << true;
+        << QStringList {form, exe} << crlf << qint64(50) << TreeFiles {{"App/App.exe", 10}, {"App/frmMain.frm", 30}}
+        << earlier << "./App.exe" << at(15, 10) << true;
     QTest::newRow("same minute, LF line ends")
-        << QStringList{form, exe} << QByteArray("\n") << qint64(50)
-        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 30}} << earlier
-        << "./App.exe" << at(15, 10) << true;
+        << QStringList {form, exe} << QByteArray("\n") << qint64(50)
+        << TreeFiles {{"App/App.exe", 10}, {"App/frmMain.frm", 30}} << earlier << "./App.exe" << at(15, 10) << true;
     QTest::newRow("project one minute later marks without scan")
-        << QStringList{form, exe} << crlf << qint64(65)
-        << TreeFiles{{"App/App.exe", 59}, {"App/frmMain.frm", 0}} << earlier
-        << "./App.exe" << at(15, 59) << true;
+        << QStringList {form, exe} << crlf << qint64(65) << TreeFiles {{"App/App.exe", 59}, {"App/frmMain.frm", 0}}
+        << earlier << "./App.exe" << at(15, 59) << true;
     QTest::newRow("source one second newer than exe")
-        << QStringList{form, exe} << crlf << qint64(-60)
-        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 11}} << earlier
-        << "./App.exe" << at(15, 10) << true;
+        << QStringList {form, exe} << crlf << qint64(-60) << TreeFiles {{"App/App.exe", 10}, {"App/frmMain.frm", 11}}
+        << earlier << "./App.exe" << at(15, 10) << true;
     QTest::newRow("source in the same second as exe")
-        << QStringList{form, exe} << crlf << qint64(-60)
-        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 10}} << earlier
-        << "./App.exe" << at(15, 10) << false;
+        << QStringList {form, exe} << crlf << qint64(-60) << TreeFiles {{"App/App.exe", 10}, {"App/frmMain.frm", 10}}
+        << earlier << "./App.exe" << at(15, 10) << false;
     QTest::newRow("module looked up after the semicolon")
-        << QStringList{QStringLiteral("Module=modUtil; modUtil.bas"), exe} << crlf << qint64(-60)
-        << TreeFiles{{"App/App.exe", 10}, {"App/modUtil.bas", 20}} << earlier
-        << "./App.exe" << at(15, 10) << true;
+        << QStringList {QStringLiteral("Module=modUtil; modUtil.bas"), exe} << crlf << qint64(-60)
+        << TreeFiles {{"App/App.exe", 10}, {"App/modUtil.bas", 20}} << earlier << "./App.exe" << at(15, 10) << true;
     QTest::newRow("text before the semicolon is not a file")
-        << QStringList{QStringLiteral("Module=modUtil; modUtil.bas"), exe} << crlf << qint64(-60)
-        << TreeFiles{{"App/App.exe", 10}, {"App/modUtil", 20}, {"App/modUtil.bas", 0}} << earlier
-        << "./App.exe" << at(15, 10) << false;
+        << QStringList {QStringLiteral("Module=modUtil; modUtil.bas"), exe} << crlf << qint64(-60)
+        << TreeFiles {{"App/App.exe", 10}, {"App/modUtil", 20}, {"App/modUtil.bas", 0}} << earlier << "./App.exe"
+        << at(15, 10) << false;
     QTest::newRow("source path with backslashes")
-        << QStringList{QStringLiteral("Module=modShared; ..\\shared\\modShared.bas"), exe} << crlf << qint64(-60)
-        << TreeFiles{{"App/App.exe", 10}, {"shared/modShared.bas", 20}} << earlier
-        << "./App.exe" << at(15, 10) << true;
+        << QStringList {QStringLiteral("Module=modShared; ..\\shared\\modShared.bas"), exe} << crlf << qint64(-60)
+        << TreeFiles {{"App/App.exe", 10}, {"shared/modShared.bas", 20}} << earlier << "./App.exe" << at(15, 10)
+        << true;
     QTest::newRow("quoted value never looked up")
-        << QStringList{QStringLiteral("Form=\"frmMain.frm\""), exe} << crlf << qint64(-60)
-        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 20}} << earlier
-        << "./App.exe" << at(15, 10) << false;
+        << QStringList {QStringLiteral("Form=\"frmMain.frm\""), exe} << crlf << qint64(-60)
+        << TreeFiles {{"App/App.exe", 10}, {"App/frmMain.frm", 20}} << earlier << "./App.exe" << at(15, 10) << false;
     QTest::newRow("line without equals not looked up")
-        << QStringList{QStringLiteral("frmMain.frm"), exe} << crlf << qint64(-60)
-        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 20}} << earlier
-        << "./App.exe" << at(15, 10) << false;
+        << QStringList {QStringLiteral("frmMain.frm"), exe} << crlf << qint64(-60)
+        << TreeFiles {{"App/App.exe", 10}, {"App/frmMain.frm", 20}} << earlier << "./App.exe" << at(15, 10) << false;
     QTest::newRow("no ExeName32: empty column 5, marked, time kept")
-        << QStringList{form} << crlf << qint64(-60)
-        << TreeFiles{{"App/App.exe", 10}, {"App/frmMain.frm", 0}} << earlier
-        << "" << earlier << true;
+        << QStringList {form} << crlf << qint64(-60) << TreeFiles {{"App/App.exe", 10}, {"App/frmMain.frm", 0}}
+        << earlier << "" << earlier << true;
     QTest::newRow("Path32 ..\\bin: exe beside the project folder")
-        << QStringList{form, QStringLiteral("Path32=\"..\\bin\""), exe} << crlf << qint64(-60)
-        << TreeFiles{{"bin/App.exe", 10}, {"App/frmMain.frm", 0}} << earlier
-        << "../bin/App.exe" << at(15, 10) << false;
+        << QStringList {form, QStringLiteral("Path32=\"..\\bin\""), exe} << crlf << qint64(-60)
+        << TreeFiles {{"bin/App.exe", 10}, {"App/frmMain.frm", 0}} << earlier << "../bin/App.exe" << at(15, 10)
+        << false;
     QTest::newRow("last Path32 line wins")
-        << QStringList{QStringLiteral("Path32=\"old\""), exe, QStringLiteral("Path32=\"new\"")} << crlf
-        << qint64(-60) << TreeFiles{{"App/old/App.exe", 5}, {"App/new/App.exe", 10}} << earlier
-        << "new/App.exe" << at(15, 10) << false;
+        << QStringList {QStringLiteral("Path32=\"old\""), exe, QStringLiteral("Path32=\"new\"")} << crlf << qint64(-60)
+        << TreeFiles {{"App/old/App.exe", 5}, {"App/new/App.exe", 10}} << earlier << "new/App.exe" << at(15, 10)
+        << false;
     QTest::newRow("values are not trimmed")
-        << QStringList{QStringLiteral("ExeName32= App.exe")} << crlf << qint64(-60)
-        << TreeFiles{{"App/App.exe", 10}} << earlier
-        << "./ App.exe" << earlier << true;
+        << QStringList {QStringLiteral("ExeName32= App.exe")} << crlf << qint64(-60) << TreeFiles {{"App/App.exe", 10}}
+        << earlier << "./ App.exe" << earlier << true;
     QTest::newRow("missing executable keeps earlier column 6")
-        << QStringList{form, exe} << crlf << qint64(-60)
-        << TreeFiles{{"App/frmMain.frm", 0}} << earlier
+        << QStringList {form, exe} << crlf << qint64(-60) << TreeFiles {{"App/frmMain.frm", 0}} << earlier
         << "./App.exe" << earlier << true;
     QTest::newRow("missing executable, never evaluated")
-        << QStringList{form, exe} << crlf << qint64(-60)
-        << TreeFiles{{"App/frmMain.frm", 0}} << QString()
+        << QStringList {form, exe} << crlf << qint64(-60) << TreeFiles {{"App/frmMain.frm", 0}} << QString()
         << "./App.exe" << QString() << true;
 }
 
@@ -146,15 +132,33 @@ void TestOutOfDate::readProjectOutputTakesLastQuotelessValue_data()
     QTest::addColumn<QString>("outputFolder");
     QTest::addColumn<QString>("exeName");
 
-    QTest::newRow("nothing named") << "Type=Exe\r\n" << "." << "";
-    QTest::newRow("quotes removed") << "Path32=\"out\"\r\nExeName32=\"A\"\"b.exe\"\r\n" << "out" << "Ab.exe";
-    QTest::newRow("any letter case") << "path32=out\r\nEXENAME32=a.exe\r\n" << "out" << "a.exe";
-    QTest::newRow("empty Path32 value is the project folder") << "Path32=\"\"\r\nExeName32=a.exe" << "." << "a.exe";
-    QTest::newRow("text after the first equals") << "ExeName32=a=b.exe\n" << "." << "a=b.exe";
-    QTest::newRow("no equals: the whole line") << "ExeName32\n" << "." << "ExeName32";
-    QTest::newRow("one line sets both") << "Path32 ExeName32=x\n" << "x" << "x";
-    QTest::newRow("last line wins") << "ExeName32=a.exe\nExeName32=b.exe\n" << "." << "b.exe";
-    QTest::newRow("surrounding spaces stay") << "Path32= out \nExeName32=a.exe \n" << " out " << "a.exe ";
+    QTest::newRow("nothing named") << "Type=Exe\r\n"
+                                   << "."
+                                   << "";
+    QTest::newRow("quotes removed") << "Path32=\"out\"\r\nExeName32=\"A\"\"b.exe\"\r\n"
+                                    << "out"
+                                    << "Ab.exe";
+    QTest::newRow("any letter case") << "path32=out\r\nEXENAME32=a.exe\r\n"
+                                     << "out"
+                                     << "a.exe";
+    QTest::newRow("empty Path32 value is the project folder") << "Path32=\"\"\r\nExeName32=a.exe"
+                                                              << "."
+                                                              << "a.exe";
+    QTest::newRow("text after the first equals") << "ExeName32=a=b.exe\n"
+                                                 << "."
+                                                 << "a=b.exe";
+    QTest::newRow("no equals: the whole line") << "ExeName32\n"
+                                               << "."
+                                               << "ExeName32";
+    QTest::newRow("one line sets both") << "Path32 ExeName32=x\n"
+                                        << "x"
+                                        << "x";
+    QTest::newRow("last line wins") << "ExeName32=a.exe\nExeName32=b.exe\n"
+                                    << "."
+                                    << "b.exe";
+    QTest::newRow("surrounding spaces stay") << "Path32= out \nExeName32=a.exe \n"
+                                             << " out "
+                                             << "a.exe ";
 }
 
 void TestOutOfDate::readProjectOutputTakesLastQuotelessValue()
@@ -173,17 +177,28 @@ void TestOutOfDate::sourceValueNamesFileAfterSemicolon_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("plain") << "Form=frmMain.frm" << "frmMain.frm";
-    QTest::newRow("after semicolon, spaces trimmed") << "Module=modUtil; modUtil.bas" << "modUtil.bas";
-    QTest::newRow("only the first semicolon") << "Object={X}#1.0#0; a;b.ocx" << "a;b.ocx";
-    QTest::newRow("further equals stay") << "Form=a=b.frm" << "a=b.frm";
-    QTest::newRow("quoted") << "Startup=\"frmMain\"" << "";
-    QTest::newRow("quotes inside") << "Form=a\"b.frm" << "";
-    QTest::newRow("empty quotes") << "Name=\"\"" << "";
-    QTest::newRow("no equals") << "frmMain.frm" << "";
-    QTest::newRow("empty value") << "Form=" << "";
-    QTest::newRow("spaces only") << "Form=   " << "";
-    QTest::newRow("tab stays") << "Form=\tx.frm" << "\tx.frm";
+    QTest::newRow("plain") << "Form=frmMain.frm"
+                           << "frmMain.frm";
+    QTest::newRow("after semicolon, spaces trimmed") << "Module=modUtil; modUtil.bas"
+                                                     << "modUtil.bas";
+    QTest::newRow("only the first semicolon") << "Object={X}#1.0#0; a;b.ocx"
+                                              << "a;b.ocx";
+    QTest::newRow("further equals stay") << "Form=a=b.frm"
+                                         << "a=b.frm";
+    QTest::newRow("quoted") << "Startup=\"frmMain\""
+                            << "";
+    QTest::newRow("quotes inside") << "Form=a\"b.frm"
+                                   << "";
+    QTest::newRow("empty quotes") << "Name=\"\""
+                                  << "";
+    QTest::newRow("no equals") << "frmMain.frm"
+                               << "";
+    QTest::newRow("empty value") << "Form="
+                                 << "";
+    QTest::newRow("spaces only") << "Form=   "
+                                 << "";
+    QTest::newRow("tab stays") << "Form=\tx.frm"
+                               << "\tx.frm";
 }
 
 void TestOutOfDate::sourceValueNamesFileAfterSemicolon()
@@ -265,10 +280,12 @@ void TestOutOfDate::referencesAreInputsWhenAsked()
     const QString app = tree.write(
         QStringLiteral("App/App.vbp"),
         {QStringLiteral("Type=Exe"),
-         QStringLiteral("Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#..\\..\\Windows\\System32\\stdole2.tlb#OLE Automation"),
+         QStringLiteral("Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#..\\..\\Windows\\System32\\stdole2."
+                        "tlb#OLE Automation"),
          QStringLiteral("Reference=*\\G{11111111-0000-0000-0000-000000000001}#1.0#0#..\\BIN\\comun.dll#Comun"),
          QStringLiteral("Object={22222222-0000-0000-0000-000000000002}#1.0#0; Rejilla.ocx"),
-         QStringLiteral("Form=frmMain.frm"), QStringLiteral("ExeName32=\"App.exe\""), QStringLiteral("Path32=\"..\\bin\"")},
+         QStringLiteral("Form=frmMain.frm"), QStringLiteral("ExeName32=\"App.exe\""),
+         QStringLiteral("Path32=\"..\\bin\"")},
         t - 60);
     tree.write(QStringLiteral("App/frmMain.frm"), {QStringLiteral("x")}, t - 60);
     const QString control = tree.write(QStringLiteral("Controles/Rejilla.vbp"),

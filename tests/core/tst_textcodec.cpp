@@ -48,8 +48,8 @@ void TestTextCodec::codePageRoundTrips_data()
     // The characters that tell a code page's Windows table from its look-alikes.
     QTest::newRow("932 NEC circled digit") << 932 << QStringLiteral("①プロジェクト")
                                            << QByteArray("\x87\x40\x83\x76\x83\x8d\x83\x57\x83\x46\x83\x4e\x83\x67");
-    QTest::newRow("932 control codes as Windows maps them") << 932 << QStringLiteral("a\x1A\x1C\x7F\u3042")
-                                                           << QByteArray("a\x1A\x1C\x7F\x82\xA0");
+    QTest::newRow("932 control codes as Windows maps them")
+        << 932 << QStringLiteral("a\x1A\x1C\x7F\u3042") << QByteArray("a\x1A\x1C\x7F\x82\xA0");
     QTest::newRow("932 IBM extension") << 932 << QStringLiteral("ⅰ") << QByteArray("\xFA\x40");
     QTest::newRow("932 fullwidth backslash, tilde") << 932 << QStringLiteral("＼～") << QByteArray("\x81\x5F\x81\x60");
     QTest::newRow("932 trail byte 0x5C") << 932 << QStringLiteral("ソース\\表")
@@ -284,8 +284,8 @@ void TestTextCodec::undecodableProjectFileIsNotedOnce()
 
     // Named once each, the first by name, pointing at the setting.
     const QString text = undecodedFilesMessage(files, false);
-    QVERIFY2(text.contains(bad1) && text.contains(QStringLiteral("CP932")) && text.contains(QStringLiteral("「CodePage」"))
-                 && text.contains(pinned::others(1)),
+    QVERIFY2(text.contains(bad1) && text.contains(QStringLiteral("CP932"))
+                 && text.contains(QStringLiteral("「CodePage」")) && text.contains(pinned::others(1)),
              qPrintable(text));
     QVERIFY(undecodedFilesMessage({}, false).isEmpty());
 }

@@ -35,8 +35,7 @@ void applyZone()
 // Sets TZ for the life of the object. A zone has a name of the tz database
 // and, where the C library of Windows can spell it, a POSIX rule for it; a
 // zone without that rule is not set on Windows.
-class ZoneSetting
-{
+class ZoneSetting {
 public:
     ZoneSetting(const QByteArray &tzName, const QByteArray &windowsRule)
         : m_had(qEnvironmentVariableIsSet("TZ"))
@@ -61,7 +60,10 @@ public:
             qunsetenv("TZ");
         applyZone();
     }
-    bool usable() const { return m_usable; }
+    bool usable() const
+    {
+        return m_usable;
+    }
 
 private:
     bool m_had;
@@ -93,9 +95,10 @@ int rerunInZone(const QByteArray &windowsRule, QString &report)
     env.insert(QStringLiteral("VBFLEET_TIMES_CHILD"), QStringLiteral("1"));
     QProcess child;
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(QTest::currentTestFunction()) + u':' + QString::fromLatin1(QTest::currentDataTag()),
-                 QStringLiteral("-o"), QDir::toNativeSeparators(out) + QStringLiteral(",txt")});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {QString::fromLatin1(QTest::currentTestFunction()) + u':' + QString::fromLatin1(QTest::currentDataTag()),
+         QStringLiteral("-o"), QDir::toNativeSeparators(out) + QStringLiteral(",txt")});
     if (!child.waitForFinished(60000))
         return -1;
     report = QString::fromUtf8(contentOf(out));
@@ -160,8 +163,7 @@ void writeProject(ProjectTree &tree, qint64 projectAt, qint64 exeAt)
 
 } // namespace
 
-class TestTimes : public QObject
-{
+class TestTimes : public QObject {
     Q_OBJECT
 
 private slots:
@@ -185,31 +187,39 @@ void TestTimes::projectMinuteFollowsTheClock_data()
 
     // Berlin's clocks go from 03:00 CEST back to 02:00 CET at 01:00 UTC.
     QTest::newRow("repeated hour: project 20 minutes after the exe, clock earlier")
-        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 10, 27, 1, 0, 0) << utc(2024, 10, 27, 0, 40, 0)
-        << "2024/10/27 02:00:00" << "2024/10/27 02:40:00" << true;
+        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 10, 27, 1, 0, 0)
+        << utc(2024, 10, 27, 0, 40, 0) << "2024/10/27 02:00:00"
+        << "2024/10/27 02:40:00" << true;
     QTest::newRow("repeated hour: project 30 minutes before the exe, clock later")
-        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 10, 27, 0, 40, 0) << utc(2024, 10, 27, 1, 10, 0)
-        << "2024/10/27 02:40:00" << "2024/10/27 02:10:00" << false;
+        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 10, 27, 0, 40, 0)
+        << utc(2024, 10, 27, 1, 10, 0) << "2024/10/27 02:40:00"
+        << "2024/10/27 02:10:00" << false;
     QTest::newRow("repeated hour: the same clock minute an hour later")
         << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 10, 27, 1, 30, 10)
-        << utc(2024, 10, 27, 0, 30, 20) << "2024/10/27 02:30:10" << "2024/10/27 02:30:20" << true;
+        << utc(2024, 10, 27, 0, 30, 20) << "2024/10/27 02:30:10"
+        << "2024/10/27 02:30:20" << true;
     // New York's go from 02:00 EDT back to 01:00 EST at 06:00 UTC.
     QTest::newRow("repeated hour in New York")
         << QByteArray("America/New_York") << QByteArray("EST5EDT") << utc(2024, 11, 3, 6, 0, 0)
-        << utc(2024, 11, 3, 5, 40, 0) << "2024/11/03 01:00:00" << "2024/11/03 01:40:00" << true;
+        << utc(2024, 11, 3, 5, 40, 0) << "2024/11/03 01:00:00"
+        << "2024/11/03 01:40:00" << true;
     QTest::newRow("skipped hour: the next clock minute marks")
-        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 3, 31, 1, 0, 10) << utc(2024, 3, 31, 0, 59, 30)
-        << "2024/03/31 03:00:10" << "2024/03/31 01:59:30" << true;
+        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 3, 31, 1, 0, 10)
+        << utc(2024, 3, 31, 0, 59, 30) << "2024/03/31 03:00:10"
+        << "2024/03/31 01:59:30" << true;
     QTest::newRow("skipped hour: the same clock minute does not")
-        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 3, 31, 0, 59, 50) << utc(2024, 3, 31, 0, 59, 10)
-        << "2024/03/31 01:59:50" << "2024/03/31 01:59:10" << false;
+        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 3, 31, 0, 59, 50)
+        << utc(2024, 3, 31, 0, 59, 10) << "2024/03/31 01:59:50"
+        << "2024/03/31 01:59:10" << false;
     // Monrovia kept UTC-0:44:30 until 1972: its minutes are not UTC's.
     QTest::newRow("offset with seconds: next clock minute, same UTC minute")
         << QByteArray("Africa/Monrovia") << QByteArray() << utc(1971, 6, 1, 10, 59, 40) << utc(1971, 6, 1, 10, 59, 20)
-        << "1971/06/01 10:15:10" << "1971/06/01 10:14:50" << true;
+        << "1971/06/01 10:15:10"
+        << "1971/06/01 10:14:50" << true;
     QTest::newRow("offset with seconds: same clock minute, next UTC minute")
         << QByteArray("Africa/Monrovia") << QByteArray() << utc(1971, 6, 1, 10, 59, 29) << utc(1971, 6, 1, 10, 58, 31)
-        << "1971/06/01 10:14:59" << "1971/06/01 10:14:01" << false;
+        << "1971/06/01 10:14:59"
+        << "1971/06/01 10:14:01" << false;
     // Before 1970 minutes floor as after it.
     QTest::newRow("across the epoch: the next minute marks")
         << QByteArray("UTC") << QByteArray("UTC0") << qint64(30) << qint64(-30) << "1970/01/01 00:00:30"
@@ -219,7 +229,8 @@ void TestTimes::projectMinuteFollowsTheClock_data()
         << "1969/12/31 23:59:10" << false;
     QTest::newRow("two-second times in one minute")
         << QByteArray("UTC") << QByteArray("UTC0") << utc(2024, 3, 7, 10, 15, 58) << utc(2024, 3, 7, 10, 15, 0)
-        << "2024/03/07 10:15:58" << "2024/03/07 10:15:00" << false;
+        << "2024/03/07 10:15:58"
+        << "2024/03/07 10:15:00" << false;
 }
 
 void TestTimes::projectMinuteFollowsTheClock()
@@ -268,10 +279,10 @@ void TestTimes::farFutureTimesOrderByYear_data()
 
     const qint64 y2026 = utc(2026, 12, 20, 10, 15, 0);
     const qint64 y10000 = utc(10000, 1, 1, 0, 0, 0);
-    QTest::newRow("executable of the year 10000 is newer")
-        << y2026 << y10000 << "2026/12/20 10:15:00" << "10000/01/01 00:00:00" << false;
-    QTest::newRow("project of the year 10000 is newer")
-        << y10000 << y2026 << "10000/01/01 00:00:00" << "2026/12/20 10:15:00" << true;
+    QTest::newRow("executable of the year 10000 is newer") << y2026 << y10000 << "2026/12/20 10:15:00"
+                                                           << "10000/01/01 00:00:00" << false;
+    QTest::newRow("project of the year 10000 is newer") << y10000 << y2026 << "10000/01/01 00:00:00"
+                                                        << "2026/12/20 10:15:00" << true;
 }
 
 void TestTimes::farFutureTimesOrderByYear()
@@ -310,22 +321,22 @@ void TestTimes::minuteIsTheMinuteOfTheText_data()
     QTest::newRow("Berlin, clocks back") << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST")
                                          << utc(2024, 10, 27, 0, 0, 0) << utc(2024, 10, 27, 2, 0, 0)
                                          << "2024/10/27 02:00:00";
-    QTest::newRow("Berlin, clocks forward") << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST")
-                                            << utc(2024, 3, 31, 0, 30, 0) << utc(2024, 3, 31, 1, 30, 0)
-                                            << "2024/03/31 01:30:00";
-    QTest::newRow("New York, clocks back") << QByteArray("America/New_York") << QByteArray("EST5EDT")
-                                           << utc(2024, 11, 3, 5, 0, 0) << utc(2024, 11, 3, 7, 0, 0)
-                                           << "2024/11/03 01:00:00";
-    QTest::newRow("Lord Howe, half an hour back") << QByteArray("Australia/Lord_Howe") << QByteArray()
-                                                  << utc(2024, 4, 6, 14, 0, 0) << utc(2024, 4, 6, 16, 0, 0)
-                                                  << "2024/04/07 01:00:00";
+    QTest::newRow("Berlin, clocks forward")
+        << QByteArray("Europe/Berlin") << QByteArray("CET-1CEST") << utc(2024, 3, 31, 0, 30, 0)
+        << utc(2024, 3, 31, 1, 30, 0) << "2024/03/31 01:30:00";
+    QTest::newRow("New York, clocks back")
+        << QByteArray("America/New_York") << QByteArray("EST5EDT") << utc(2024, 11, 3, 5, 0, 0)
+        << utc(2024, 11, 3, 7, 0, 0) << "2024/11/03 01:00:00";
+    QTest::newRow("Lord Howe, half an hour back")
+        << QByteArray("Australia/Lord_Howe") << QByteArray() << utc(2024, 4, 6, 14, 0, 0) << utc(2024, 4, 6, 16, 0, 0)
+        << "2024/04/07 01:00:00";
     QTest::newRow("Kolkata") << QByteArray("Asia/Kolkata") << QByteArray("IST-5:30") << utc(2024, 3, 7, 10, 0, 0)
                              << utc(2024, 3, 7, 10, 30, 0) << "2024/03/07 15:30:00";
-    QTest::newRow("Monrovia, offset with seconds") << QByteArray("Africa/Monrovia") << QByteArray()
-                                                   << utc(1971, 6, 1, 10, 0, 0) << utc(1971, 6, 1, 10, 30, 0)
-                                                   << "1971/06/01 09:15:30";
-    QTest::newRow("UTC across the epoch") << QByteArray("UTC") << QByteArray("UTC0") << qint64(-1800)
-                                          << qint64(1800) << "1969/12/31 23:30:00";
+    QTest::newRow("Monrovia, offset with seconds")
+        << QByteArray("Africa/Monrovia") << QByteArray() << utc(1971, 6, 1, 10, 0, 0) << utc(1971, 6, 1, 10, 30, 0)
+        << "1971/06/01 09:15:30";
+    QTest::newRow("UTC across the epoch")
+        << QByteArray("UTC") << QByteArray("UTC0") << qint64(-1800) << qint64(1800) << "1969/12/31 23:30:00";
 }
 
 void TestTimes::minuteIsTheMinuteOfTheText()

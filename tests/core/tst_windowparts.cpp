@@ -88,18 +88,17 @@ void TestWindowParts::stopQuestions_data()
 
     QTest::newRow("stop: yes") << Step::AskStop << QList<int> {mb::Yes} << QList<Run> {Run::Compiling}
                                << Step::StopAfterCurrent << 1;
-    QTest::newRow("stop: no") << Step::AskStop << QList<int> {mb::No} << QList<Run> {Run::Compiling} << Step::Stay
-                              << 1;
+    QTest::newRow("stop: no") << Step::AskStop << QList<int> {mb::No} << QList<Run> {Run::Compiling} << Step::Stay << 1;
     QTest::newRow("stop: run ended meanwhile")
         << Step::AskStop << QList<int> {mb::Yes} << QList<Run> {Run::WindingDown} << Step::Stay << 1;
     QTest::newRow("end now: yes, yes") << Step::OfferEndNow << QList<int> {mb::Yes, mb::Yes}
                                        << QList<Run> {Run::Stopping, Run::Stopping} << Step::StopNow << 2;
-    QTest::newRow("end now: no") << Step::OfferEndNow << QList<int> {mb::No} << QList<Run> {Run::Stopping}
-                                 << Step::Wait << 1;
+    QTest::newRow("end now: no") << Step::OfferEndNow << QList<int> {mb::No} << QList<Run> {Run::Stopping} << Step::Wait
+                                 << 1;
     QTest::newRow("end now: yes, no") << Step::OfferEndNow << QList<int> {mb::Yes, mb::No}
                                       << QList<Run> {Run::Stopping, Run::Stopping} << Step::Wait << 2;
-    QTest::newRow("end now: gone after the first") << Step::OfferEndNow << QList<int> {mb::Yes, mb::Yes}
-                                                   << QList<Run> {Run::None} << Step::Wait << 1;
+    QTest::newRow("end now: gone after the first")
+        << Step::OfferEndNow << QList<int> {mb::Yes, mb::Yes} << QList<Run> {Run::None} << Step::Wait << 1;
     QTest::newRow("end now: gone after the second") << Step::OfferEndNow << QList<int> {mb::Yes, mb::Yes}
                                                     << QList<Run> {Run::Stopping, Run::None} << Step::Wait << 2;
 }
@@ -201,14 +200,16 @@ void TestWindowParts::saveAsThatCannotWriteSaysWhy()
     ProjectTree tree(m_dir.filePath(QStringLiteral("unwritable")));
     const QString underAFile = tree.writeBytes(QStringLiteral("plain"), "x") + QStringLiteral("/list.bset");
     ScriptedAsk ask;
-    QCOMPARE(saveListAs(document, [&](const QString &) { return std::optional<QString>(underAFile); }, std::ref(ask)),
+    QCOMPARE(saveListAs(
+                 document, [&](const QString &) { return std::optional<QString>(underAFile); }, std::ref(ask)),
              ListDocument::SaveOutcome::Failed);
     QCOMPARE(ask.asked.size(), 1);
     QVERIFY(!ask.asked.first().isEmpty());
 
     // A cancelled dialog asks nothing and writes nothing.
     ScriptedAsk none;
-    QCOMPARE(saveListAs(document, [](const QString &) { return std::optional<QString>(); }, std::ref(none)),
+    QCOMPARE(saveListAs(
+                 document, [](const QString &) { return std::optional<QString>(); }, std::ref(none)),
              ListDocument::SaveOutcome::Cancelled);
     QVERIFY(none.asked.isEmpty());
 }
@@ -319,7 +320,8 @@ void TestWindowParts::compilerDialogFolder()
 void TestWindowParts::noCompilerTextCarriesTheReason()
 {
     QCOMPARE(noCompilerText(Result::failure(QString())), msg::kNoCompiler);
-    QCOMPARE(noCompilerText(Result::failure(QStringLiteral("no wine"))), msg::kNoCompiler + QStringLiteral("\nno wine"));
+    QCOMPARE(noCompilerText(Result::failure(QStringLiteral("no wine"))),
+             msg::kNoCompiler + QStringLiteral("\nno wine"));
 }
 
 void TestWindowParts::startupInfoSaysEachNoticeOnce()

@@ -127,8 +127,8 @@ void TestWindowRules::finishedTurnMarksItsRows()
 void TestWindowRules::finishSkipsRowsTheLogNoLongerHas()
 {
     const RunLog log(1);
-    const CompileTurn turn = turnOf(QStringLiteral("/src/a.vbp"), {QStringLiteral("m1"), QStringLiteral("m2")},
-                                    CompileResult::Failed);
+    const CompileTurn turn
+        = turnOf(QStringLiteral("/src/a.vbp"), {QStringLiteral("m1"), QStringLiteral("m2")}, CompileResult::Failed);
     LogModel model;
     QCOMPARE(log.finish(model, turn), -1);
     QCOMPARE(model.count(), 0);
@@ -152,8 +152,9 @@ void TestWindowRules::runOfTwoProjectsWithTheSameMessagesKeepsThemApart()
     }
     log.finish(model, b);
     log.finish(model, a);
-    QCOMPARE(keysOf(model), QStringList({QStringLiteral("/src/a.vbp:1"), QStringLiteral("/src/a.vbp:1:1"),
-                                         QStringLiteral("/src/b.vbp:1"), QStringLiteral("/src/b.vbp:1:1")}));
+    QCOMPARE(keysOf(model),
+             QStringList({QStringLiteral("/src/a.vbp:1"), QStringLiteral("/src/a.vbp:1:1"),
+                          QStringLiteral("/src/b.vbp:1"), QStringLiteral("/src/b.vbp:1:1")}));
     QCOMPARE(model.rowAt(0).failed, false);
     QCOMPARE(model.rowAt(1).failed, false);
     QCOMPARE(model.rowAt(2).failed, true);

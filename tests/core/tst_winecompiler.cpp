@@ -18,9 +18,9 @@ namespace {
 
 // The smallest file that passes for a Windows program: a DOS header whose
 // e_lfanew points at a PE signature.
-QByteArray peImage(quint32 peOffset = 0x80, QByteArray signature = QByteArray("PE\0\0", 4))
+QByteArray peImage(quint32 peOffset = 0x80, const QByteArray &signature = QByteArray("PE\0\0", 4))
 {
-    QByteArray bytes(qMax<int>(peOffset, 64), '\0');
+    QByteArray bytes(qMax(int(peOffset), 64), '\0');
     bytes[0] = 'M';
     bytes[1] = 'Z';
     for (int i = 0; i < 4; ++i)
@@ -210,7 +210,7 @@ void TestWineCompiler::translatesHostPaths_data()
 
     QTest::newRow("compiler on C:") << "prefix"
                                     << "prefix/drive_c/Program Files/VB98/VB6.EXE"
-                                    << "C:\\Program Files\\VB98\\VB6.EXE";
+                                    << R"(C:\Program Files\VB98\VB6.EXE)";
     QTest::newRow("drive's own folder") << "prefix"
                                         << "prefix/drive_c"
                                         << "C:\\";
@@ -231,7 +231,7 @@ void TestWineCompiler::translatesHostPaths_data()
                                              << "D:\\sub\\a.vbp";
     QTest::newRow("other folders on Z:") << "prefix"
                                          << "elsewhere/x y/a.vbp"
-                                         << "<root>\\elsewhere\\x y\\a.vbp";
+                                         << R"(<root>\elsewhere\x y\a.vbp)";
     QTest::newRow("dot-dot resolved") << "prefix"
                                       << "data/../elsewhere/a.vbp"
                                       << "<root>\\elsewhere\\a.vbp";
@@ -327,20 +327,16 @@ void TestWineCompiler::cannotStartSaysWhy_data()
     const QString inPrefix = QStringLiteral("prefix/drive_c/Program Files/VB98/VB6.EXE");
     QTest::newRow("no wine on PATH") << ""
                                      << "empty"
-                                     << "" << inPrefix << "data/a.vbp"
-                                     << pinned::kNoWine;
+                                     << "" << inPrefix << "data/a.vbp" << pinned::kNoWine;
     QTest::newRow("no PATH") << ""
                              << ""
-                             << "" << inPrefix << "data/a.vbp"
-                             << pinned::kNoWine;
+                             << "" << inPrefix << "data/a.vbp" << pinned::kNoWine;
     QTest::newRow("set to a missing file") << "<tree>/bin/wine64"
                                            << "bin"
-                                           << "" << inPrefix << "data/a.vbp"
-                                           << pinned::kNoWine;
+                                           << "" << inPrefix << "data/a.vbp" << pinned::kNoWine;
     QTest::newRow("set to a folder") << "<tree>/bin"
                                      << "bin"
-                                     << "" << inPrefix << "data/a.vbp"
-                                     << pinned::kNoWine;
+                                     << "" << inPrefix << "data/a.vbp" << pinned::kNoWine;
     QTest::newRow("no prefix") << ""
                                << "bin"
                                << ""

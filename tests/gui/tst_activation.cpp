@@ -76,7 +76,7 @@ void TestActivation::activationBeforeReadyIsDeliveredAtReady()
 
     // Watch the server's end of the connection: once it has disconnected,
     // the request has been read.
-    QLocalServer *server = first.findChild<QLocalServer *>();
+    auto *server = first.findChild<QLocalServer *>();
     QVERIFY(server != nullptr);
     bool served = false;
     connect(server, &QLocalServer::newConnection, this, [&] {

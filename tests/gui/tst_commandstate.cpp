@@ -68,8 +68,7 @@ void TestCommandState::buttonsAndCountFollowTheData_data()
     const QStringList always {QStringLiteral("Open"), QStringLiteral("Add")};
     const QStringList withEntries {QStringLiteral("Open"), QStringLiteral("Save"), QStringLiteral("Add")};
     //                                          file   count  sel    needs  usable
-    QTest::newRow("empty, no file name") << inputs(false, 0, false, false, true) << always
-                                         << pinned::fileCount(0);
+    QTest::newRow("empty, no file name") << inputs(false, 0, false, false, true) << always << pinned::fileCount(0);
     QTest::newRow("empty, no file name, no compiler")
         << inputs(false, 0, false, false, false) << always << pinned::fileCount(0);
     // A list loaded from a file and then emptied can still be saved.
@@ -84,15 +83,13 @@ void TestCommandState::buttonsAndCountFollowTheData_data()
                            QStringLiteral("AllComp")} << pinned::fileCount(3);
     QTest::newRow("entries, needs compiling, nothing selected")
         << inputs(false, 1, false, true, true)
-        << withEntries + QStringList {QStringLiteral("AutoComp"), QStringLiteral("AllComp")}
-        << pinned::fileCount(1);
+        << withEntries + QStringList {QStringLiteral("AutoComp"), QStringLiteral("AllComp")} << pinned::fileCount(1);
     // Without a usable compiler the lists can still be edited.
     QTest::newRow("entries, selected, needs compiling, compiler unusable")
         << inputs(true, 3, true, true, false) << withEntries + QStringList {QStringLiteral("Delete")}
         << pinned::fileCount(3);
     QTest::newRow("twelve entries") << inputs(false, 12, false, false, true)
-                                    << withEntries + QStringList {QStringLiteral("AllComp")}
-                                    << pinned::fileCount(12);
+                                    << withEntries + QStringList {QStringLiteral("AllComp")} << pinned::fileCount(12);
     QTest::newRow("a full list") << inputs(false, 32767, false, false, false) << withEntries
                                  << pinned::fileCount(32767);
     // A run holds back everything that would change the list or start

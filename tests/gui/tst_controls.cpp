@@ -1,8 +1,7 @@
 // The window's controls: toolbar buttons, menus, status panels, their names.
 #include "WindowCommands.h"
 
-class TestControls : public QObject
-{
+class TestControls : public QObject {
     Q_OBJECT
 
 private slots:
@@ -127,9 +126,8 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts_data()
         {"mnuP", 3, "PopupCompile", "コンパイル", ""},
     };
     for (const Row &r : rows) {
-        QTest::addRow("%s_%d", r.group, r.line)
-            << QString::fromLatin1(r.group) << r.line << QString::fromLatin1(r.name) << QString::fromUtf8(r.caption)
-            << QString::fromLatin1(r.shortcut);
+        QTest::addRow("%s_%d", r.group, r.line) << QString::fromLatin1(r.group) << r.line << QString::fromLatin1(r.name)
+                                                << QString::fromUtf8(r.caption) << QString::fromLatin1(r.shortcut);
     }
 }
 

@@ -2,8 +2,7 @@
 // clicks that run them.
 #include "WindowCommands.h"
 
-class TestEnabledCommands : public QObject
-{
+class TestEnabledCommands : public QObject {
     Q_OBJECT
 
 private slots:
@@ -44,12 +43,12 @@ void TestEnabledCommands::commandStateFollowsTheData_data()
     QTest::newRow("loaded, then every entry removed")
         << "file emptied" << 1 << 1 << 0 << "usable" << saveable << pinned::fileCount(0);
     QTest::newRow("added, no file name, nothing selected")
-        << "added" << 1 << 0 << 0 << "usable" << saveable + QStringList {"AllComp", "CompileAll"} << pinned::fileCount(1);
+        << "added" << 1 << 0 << 0 << "usable" << saveable + QStringList {"AllComp", "CompileAll"}
+        << pinned::fileCount(1);
     QTest::newRow("selected, one needs compiling")
         << "file" << 1 << 1 << 1 << "usable"
-        << saveable
-            + QStringList {"Delete", "SelComp", "AutoComp", "AllComp", "EditRemove", "CompileSelected", "CompileNeeded",
-                           "CompileAll"}
+        << saveable + QStringList {"Delete",     "SelComp",         "AutoComp",      "AllComp",
+                                   "EditRemove", "CompileSelected", "CompileNeeded", "CompileAll"}
         << pinned::fileCount(2);
     const QStringList editable = saveable + QStringList {"Delete", "EditRemove"};
     QTest::newRow("compiler path empty") << "file" << 1 << 1 << 1 << "empty" << editable << pinned::fileCount(2);
@@ -57,8 +56,7 @@ void TestEnabledCommands::commandStateFollowsTheData_data()
     QTest::newRow("compiler file gone") << "file" << 1 << 1 << 1 << "gone" << editable << pinned::fileCount(2);
     QTest::newRow("twelve entries, all stale")
         << "file" << 0 << 12 << 0 << "usable"
-        << saveable + QStringList {"AutoComp", "AllComp", "CompileNeeded", "CompileAll"}
-        << pinned::fileCount(12);
+        << saveable + QStringList {"AutoComp", "AllComp", "CompileNeeded", "CompileAll"} << pinned::fileCount(12);
 }
 
 void TestEnabledCommands::commandStateFollowsTheData()
@@ -314,10 +312,8 @@ void TestEnabledCommands::shortcutKeysWorkWhileTheMenuBarHasTheFocus_data()
 {
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("dialog");
-    QTest::newRow("Ctrl+O") << "Ctrl+O"
-                            << pinned::kOpenListTitle;
-    QTest::newRow("Ctrl+A") << "Ctrl+A"
-                            << pinned::kAddProjectsTitle;
+    QTest::newRow("Ctrl+O") << "Ctrl+O" << pinned::kOpenListTitle;
+    QTest::newRow("Ctrl+A") << "Ctrl+A" << pinned::kAddProjectsTitle;
 }
 
 void TestEnabledCommands::shortcutKeysWorkWhileTheMenuBarHasTheFocus()
@@ -382,12 +378,9 @@ void TestEnabledCommands::cancelledCompileLeavesButtonsByItsCaller_data()
     QTest::addColumn<QString>("question");
     QTest::addColumn<QStringList>("enabled");
     // The entry's context menu calls nothing afterwards.
-    QTest::newRow("context menu") << "PopupCompile"
-                                  << pinned::kConfirmSelected << QStringList {};
-    QTest::newRow("toolbar") << "AllComp"
-                             << pinned::kConfirmAll << kSevenButtons;
-    QTest::newRow("Compile menu") << "CompileNeeded"
-                                  << pinned::kConfirmNeeded << kSevenButtons;
+    QTest::newRow("context menu") << "PopupCompile" << pinned::kConfirmSelected << QStringList {};
+    QTest::newRow("toolbar") << "AllComp" << pinned::kConfirmAll << kSevenButtons;
+    QTest::newRow("Compile menu") << "CompileNeeded" << pinned::kConfirmNeeded << kSevenButtons;
 }
 
 void TestEnabledCommands::cancelledCompileLeavesButtonsByItsCaller()

@@ -7,8 +7,7 @@
 
 using namespace vbfleet;
 
-class TestIcons : public QObject
-{
+class TestIcons : public QObject {
     Q_OBJECT
 
 private slots:
@@ -27,9 +26,8 @@ private:
 namespace {
 
 const QStringList kToolbarKeys = {
-    QStringLiteral("Comp"), QStringLiteral("View"), QStringLiteral("Open"),
-    QStringLiteral("Save"), QStringLiteral("Add"),  QStringLiteral("Delete"),
-    QStringLiteral("New"),  QStringLiteral("Refresh"),
+    QStringLiteral("Comp"), QStringLiteral("View"),   QStringLiteral("Open"), QStringLiteral("Save"),
+    QStringLiteral("Add"),  QStringLiteral("Delete"), QStringLiteral("New"),  QStringLiteral("Refresh"),
 };
 
 QImage imageAt(const QIcon &icon, int size)
@@ -132,8 +130,7 @@ void TestIcons::entryIconsAreShared()
 {
     for (EntryIcon kind : {EntryIcon::Present, EntryIcon::Missing, EntryIcon::NeedsCompile})
         QCOMPARE(icons::entry(kind).cacheKey(), icons::entry(kind).cacheKey());
-    QCOMPARE(icons::toolbar(QStringLiteral("Comp")).cacheKey(),
-             icons::toolbar(QStringLiteral("Comp")).cacheKey());
+    QCOMPARE(icons::toolbar(QStringLiteral("Comp")).cacheKey(), icons::toolbar(QStringLiteral("Comp")).cacheKey());
     QCOMPARE(icons::window().cacheKey(), icons::window().cacheKey());
 }
 

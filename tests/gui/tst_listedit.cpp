@@ -2,8 +2,7 @@
 // drops, the header, and the list held back during a run.
 #include "ListWindowFixture.h"
 
-class TestListEdit : public QObject
-{
+class TestListEdit : public QObject {
     Q_OBJECT
 
 private slots:
@@ -35,14 +34,15 @@ void TestListEdit::addDialogAppendsTheChosenProjects_data()
     // "@" is the projects' root, "|" separates what the dialog returns.
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("added");
-    QTest::newRow("one file") << QStringLiteral("@/Work/a.vbp") << QStringList{"@/Work/a.vbp=a.vbp"};
+    QTest::newRow("one file") << QStringLiteral("@/Work/a.vbp") << QStringList {"@/Work/a.vbp=a.vbp"};
     QTest::newRow("three files") << QStringLiteral("@/Work|a.vbp|b.vbp|c.vbp")
-                                 << QStringList{"@/Work/a.vbp=a.vbp", "@/Work/b.vbp=b.vbp", "@/Work/c.vbp=c.vbp"};
-    QTest::newRow("three files, the dialog's order") << QStringLiteral("@/Work|c.vbp|a.vbp|b.vbp")
-                                                     << QStringList{"@/Work/c.vbp=c.vbp", "@/Work/a.vbp=a.vbp",
-                                                                    "@/Work/b.vbp=b.vbp"};
+                                 << QStringList {"@/Work/a.vbp=a.vbp", "@/Work/b.vbp=b.vbp", "@/Work/c.vbp=c.vbp"};
+    QTest::newRow("three files, the dialog's order")
+        << QStringLiteral("@/Work|c.vbp|a.vbp|b.vbp")
+        << QStringList {"@/Work/c.vbp=c.vbp", "@/Work/a.vbp=a.vbp", "@/Work/b.vbp=b.vbp"};
     // Unlike a drop, the dialog's choice is taken whatever its extension.
-    QTest::newRow("file of another kind") << QStringLiteral("@/Work/notes.txt") << QStringList{"@/Work/notes.txt=notes.txt"};
+    QTest::newRow("file of another kind")
+        << QStringLiteral("@/Work/notes.txt") << QStringList {"@/Work/notes.txt=notes.txt"};
 }
 
 void TestListEdit::addDialogAppendsTheChosenProjects()
@@ -51,7 +51,8 @@ void TestListEdit::addDialogAppendsTheChosenProjects()
     QFETCH(QStringList, added);
     ListFixture f;
     for (const char *name : {"a.vbp", "b.vbp", "c.vbp", "notes.txt"})
-        f.tree.write(QStringLiteral("Work/") + QLatin1String(name), {QStringLiteral("Type=Exe"), QStringLiteral("ExeName32=\"x.exe\"")});
+        f.tree.write(QStringLiteral("Work/") + QLatin1String(name),
+                     {QStringLiteral("Type=Exe"), QStringLiteral("ExeName32=\"x.exe\"")});
     const QString x = f.tree.project(QStringLiteral("X"));
     const QString start = f.writeList(QStringLiteral("start.bset"), {x + QStringLiteral("=X")});
     QDir().mkpath(f.path(QStringLiteral("adds")));
@@ -67,7 +68,8 @@ void TestListEdit::addDialogAppendsTheChosenProjects()
     QCOMPARE(f.dialogs.fileDialogs.size(), 2);
     const FileDialogState &add = f.dialogs.fileDialogs[1].state;
     QCOMPARE(add.flags,
-             fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer | fd::LongNames);
+             fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer
+                 | fd::LongNames);
     QCOMPARE(add.filter, QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg"));
     QCOMPARE(add.title, pinned::kAddProjectsTitle);
     QCOMPARE(add.initialDir, f.path(QStringLiteral("adds")));
@@ -75,7 +77,7 @@ void TestListEdit::addDialogAppendsTheChosenProjects()
     QCOMPARE(f.dialogs.fileDialogs[1].mode, FileDialogMode::Open);
     QVERIFY(f.everythingOwnedByWindow());
 
-    QCOMPARE(entriesOf(w), QStringList{x + QStringLiteral("=X")} + shown(rooted(added, f)));
+    QCOMPARE(entriesOf(w), QStringList {x + QStringLiteral("=X")} + shown(rooted(added, f)));
     for (int row = 1; row < w.projectModel()->count(); ++row) {
         QCOMPARE(w.projectModel()->entryAt(row).icon, EntryIcon::NeedsCompile);
         QCOMPARE(w.projectModel()->entryAt(row).subItem(Folder), f.tree.path(QStringLiteral("Work")));
@@ -103,7 +105,8 @@ void TestListEdit::listedProjectIsEvaluatedAgainNotAddedTwice()
     ListFixture f;
     const QString a = f.tree.project(QStringLiteral("A"));
     const QString b = f.tree.project(QStringLiteral("B"));
-    const QString start = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=Custom"), b + QStringLiteral("=B")});
+    const QString start
+        = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=Custom"), b + QStringLiteral("=B")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
     QCOMPARE(w.projectModel()->entryAt(0).subItem(StatusMark), pinned::kMarked);
@@ -144,7 +147,7 @@ void TestListEdit::cancelledAddDialogChangesNothing()
     w.AddProjectsDialog();
 
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
-    QCOMPARE(entriesOf(w), QStringList{a + QStringLiteral("=A")});
+    QCOMPARE(entriesOf(w), QStringList {a + QStringLiteral("=A")});
     QCOMPARE(w.prjPath(), f.path(QStringLiteral("adds")));
     QVERIFY(!w.listModified());
 }
@@ -166,10 +169,10 @@ void TestListEdit::groupBringsItsProjects()
     ListFixture f;
     const QString app = f.tree.project(QStringLiteral("App"));
     const QString comun = f.tree.project(QStringLiteral("Comun"));
-    const QString group = f.tree.write(QStringLiteral("Grupo/Sistema.VBG"),
-                                       {QStringLiteral("VBGROUP 5.0"), QStringLiteral("StartupProject=..\\App\\App.vbp"),
-                                        QStringLiteral("Project=..\\COMUN\\Comun.vbp"),
-                                        QStringLiteral("Project=..\\App\\App.vbp")});
+    const QString group
+        = f.tree.write(QStringLiteral("Grupo/Sistema.VBG"),
+                       {QStringLiteral("VBGROUP 5.0"), QStringLiteral("StartupProject=..\\App\\App.vbp"),
+                        QStringLiteral("Project=..\\COMUN\\Comun.vbp"), QStringLiteral("Project=..\\App\\App.vbp")});
     const QString x = f.tree.project(QStringLiteral("X"));
     const QString start = f.writeList(QStringLiteral("start.bset"), {x + QStringLiteral("=X")});
     frmComp &w = f.load();
@@ -179,7 +182,7 @@ void TestListEdit::groupBringsItsProjects()
     // Windows finds the folder in any case, so the key keeps the group's.
     const QString comunKey = f.tree.path(QStringLiteral("COMUN/Comun.vbp"));
 #else
-    const QString comunKey = comun;
+    const QString &comunKey = comun;
 #endif
     QStringList expected {app + QStringLiteral("=App.vbp"), comunKey + QStringLiteral("=Comun.vbp")};
     if (how == u"open") {
@@ -209,15 +212,15 @@ void TestListEdit::groupBringsItsProjects()
 void TestListEdit::dropTakesOnlyProjectFiles_data()
 {
     QTest::addColumn<QStringList>("dropped"); // below "drop"
-    QTest::addColumn<bool>("asFiles");        // false: the paths as plain text
-    QTest::addColumn<QStringList>("added");   // texts of the new entries
+    QTest::addColumn<bool>("asFiles"); // false: the paths as plain text
+    QTest::addColumn<QStringList>("added"); // texts of the new entries
     QTest::newRow("folder, text file and project")
-        << QStringList{"Sub", "notes.txt", "X.VBP"} << true << QStringList{"X.VBP"};
+        << QStringList {"Sub", "notes.txt", "X.VBP"} << true << QStringList {"X.VBP"};
     QTest::newRow("extension in any letter case")
-        << QStringList{"a.vbp", "B.Vbp"} << true << QStringList{"a.vbp", "B.Vbp"};
-    QTest::newRow("only other files") << QStringList{"Sub", "notes.txt"} << true << QStringList{};
-    QTest::newRow("project that does not exist") << QStringList{"gone.vbp"} << true << QStringList{};
-    QTest::newRow("text, not files") << QStringList{"X.VBP"} << false << QStringList{};
+        << QStringList {"a.vbp", "B.Vbp"} << true << QStringList {"a.vbp", "B.Vbp"};
+    QTest::newRow("only other files") << QStringList {"Sub", "notes.txt"} << true << QStringList {};
+    QTest::newRow("project that does not exist") << QStringList {"gone.vbp"} << true << QStringList {};
+    QTest::newRow("text, not files") << QStringList {"X.VBP"} << false << QStringList {};
 }
 
 void TestListEdit::dropTakesOnlyProjectFiles()
@@ -250,7 +253,7 @@ void TestListEdit::dropTakesOnlyProjectFiles()
     }
     w.AddDroppedProjects(data.get());
 
-    QStringList expected{a + QStringLiteral("=A")};
+    QStringList expected {a + QStringLiteral("=A")};
     for (const QString &name : added)
         expected.append(drops.path(name) + u'=' + name);
     QCOMPARE(entriesOf(w), expected);
@@ -267,9 +270,9 @@ void TestListEdit::removeTakesTheSelectedEntries_data()
 {
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<QStringList>("remaining");
-    QTest::newRow("two apart") << QList<int>{0, 2} << QStringList{"B", "D"};
-    QTest::newRow("none") << QList<int>{} << QStringList{"A", "B", "C", "D"};
-    QTest::newRow("all") << QList<int>{0, 1, 2, 3} << QStringList{};
+    QTest::newRow("two apart") << QList<int> {0, 2} << QStringList {"B", "D"};
+    QTest::newRow("none") << QList<int> {} << QStringList {"A", "B", "C", "D"};
+    QTest::newRow("all") << QList<int> {0, 1, 2, 3} << QStringList {};
 }
 
 void TestListEdit::removeTakesTheSelectedEntries()
@@ -294,7 +297,8 @@ void TestListEdit::removeTakesTheSelectedEntries()
         QVERIFY(!w.projectList()->anySelected());
     // The keys were kept with their texts.
     for (int row = 0; row < w.projectModel()->count(); ++row)
-        QCOMPARE(w.projectModel()->entryAt(row).key, f.tree.path(remaining[row] + u'/' + remaining[row] + QStringLiteral(".vbp")));
+        QCOMPARE(w.projectModel()->entryAt(row).key,
+                 f.tree.path(remaining[row] + u'/' + remaining[row] + QStringLiteral(".vbp")));
 }
 
 void TestListEdit::headerClicksReverseTheSortDirection()
@@ -304,25 +308,27 @@ void TestListEdit::headerClicksReverseTheSortDirection()
     const QString z = f.tree.project(QStringLiteral("Z"));
     const QString x = f.tree.project(QStringLiteral("X"));
     const QString y = f.tree.project(QStringLiteral("Y"));
-    const QString start = f.writeList(QStringLiteral("start.bset"),
-                                      {y + QStringLiteral("=gamma"), z + QStringLiteral("=alpha"), x + QStringLiteral("=beta")});
+    const QString start
+        = f.writeList(QStringLiteral("start.bset"),
+                      {y + QStringLiteral("=gamma"), z + QStringLiteral("=alpha"), x + QStringLiteral("=beta")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
 
     w.SortProjectsByColumn(1);
-    QCOMPARE(textsOf(w), (QStringList{"alpha", "beta", "gamma"}));
+    QCOMPARE(textsOf(w), (QStringList {"alpha", "beta", "gamma"}));
     w.SortProjectsByColumn(1);
-    QCOMPARE(textsOf(w), (QStringList{"gamma", "beta", "alpha"}));
+    QCOMPARE(textsOf(w), (QStringList {"gamma", "beta", "alpha"}));
     // Another column reverses again: ascending by folder.
     w.SortProjectsByColumn(3);
-    QCOMPARE(textsOf(w), (QStringList{"beta", "gamma", "alpha"}));
+    QCOMPARE(textsOf(w), (QStringList {"beta", "gamma", "alpha"}));
     QVERIFY(!w.listModified());
 
     // A saved list follows the shown order.
     const QString saved = f.path(QStringLiteral("lists/sorted.bset"));
     f.dialogs.fileAnswers = {saved};
     w.SaveCompileList();
-    QCOMPARE(contentOf(saved), crlfLines({x + QStringLiteral("=beta"), y + QStringLiteral("=gamma"), z + QStringLiteral("=alpha")}));
+    QCOMPARE(contentOf(saved),
+             crlfLines({x + QStringLiteral("=beta"), y + QStringLiteral("=gamma"), z + QStringLiteral("=alpha")}));
 }
 
 void TestListEdit::listIsHeldBackDuringARun_data()
@@ -336,7 +342,8 @@ void TestListEdit::listIsHeldBackDuringARun()
 {
     QFETCH(QString, command);
     ListFixture f;
-    const QString slow = f.tree.project(QStringLiteral("Slow"), ProjectTree::base(), {QStringLiteral("'fakevb: sleep 300")});
+    const QString slow
+        = f.tree.project(QStringLiteral("Slow"), ProjectTree::base(), {QStringLiteral("'fakevb: sleep 300")});
     const QString quick = f.tree.project(QStringLiteral("Quick"));
     const QString extra = f.tree.project(QStringLiteral("Extra"));
     const QString second = f.writeList(QStringLiteral("second.bset"), {extra + QStringLiteral("=Extra")});
@@ -387,7 +394,7 @@ void TestListEdit::listIsHeldBackDuringARun()
     QCOMPARE(w.fileName(), run);
     QVERIFY(w.listModified());
     QVERIFY(!w.lastHint().isEmpty());
-    QCOMPARE(f.dialogs.prompts(), (QStringList{pinned::kConfirmAll, pinned::kRunComplete}));
+    QCOMPARE(f.dialogs.prompts(), (QStringList {pinned::kConfirmAll, pinned::kRunComplete}));
     QVERIFY(f.dialogs.fileDialogs.isEmpty());
     QVERIFY(!w.compiling());
 }

@@ -2,8 +2,8 @@
 // projects a list cannot hold and the folder the list dialogs fall back to.
 #include "WindowFixture.h"
 
-#include "list/ProjectListModel.h"
 #include "app/StatusBar.h"
+#include "list/ProjectListModel.h"
 #include "text/Messages.h"
 
 #include <QApplication>
@@ -229,9 +229,9 @@ void TestListFaultsWindow::projectWithEqualsInItsPathIsNotAdded()
     ProjectTree tree(f.path(QStringLiteral("src")));
     const QString odd = tree.project(QStringLiteral("a=b/App"));
     const QString plain = tree.project(QStringLiteral("Plain"));
-    const QString group = tree.write(QStringLiteral("both.vbg"),
-                                     {QStringLiteral("VBGROUP 5.0"), QStringLiteral("StartupProject=") + plain,
-                                      QStringLiteral("Project=") + odd});
+    const QString group = tree.write(
+        QStringLiteral("both.vbg"),
+        {QStringLiteral("VBGROUP 5.0"), QStringLiteral("StartupProject=") + plain, QStringLiteral("Project=") + odd});
     frmComp &w = loaded(f);
     if (how == u"add") {
         f.dialogs.fileAnswers = {odd};

@@ -3,8 +3,7 @@
 // the open dialog.
 #include "ListWindowFixture.h"
 
-class TestListLoad : public QObject
-{
+class TestListLoad : public QObject {
     Q_OBJECT
 
 private slots:
@@ -37,13 +36,15 @@ void TestListLoad::savedListLoadsBackInTheSameOrder()
     const QString b = f.tree.project(QStringLiteral("B"));
     const QString a = f.tree.project(QStringLiteral("A"));
     const QString c = f.tree.project(QStringLiteral("C"));
-    const QString start = f.writeList(QStringLiteral("start.bset"), {b + QStringLiteral("=Tool"), a + QStringLiteral("=a=b")});
+    const QString start
+        = f.writeList(QStringLiteral("start.bset"), {b + QStringLiteral("=Tool"), a + QStringLiteral("=a=b")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
     const auto drop = fileDrop({c});
     w.AddDroppedProjects(drop.get());
     const QStringList before = entriesOf(w);
-    QCOMPARE(before, (QStringList{b + QStringLiteral("=Tool"), a + QStringLiteral("=a=b"), c + QStringLiteral("=C.vbp")}));
+    QCOMPARE(before,
+             (QStringList {b + QStringLiteral("=Tool"), a + QStringLiteral("=a=b"), c + QStringLiteral("=C.vbp")}));
     QCOMPARE(w.projectModel()->entryAt(1).subItem(StatusMark), pinned::kMarked);
 
     const QString saved = f.path(QStringLiteral("lists/saved.bset"));
@@ -74,24 +75,23 @@ void TestListLoad::listFileLinesBecomeEntries_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("key and text") << QByteArray("@/A/A.vbp=Tool\r\n@/B/B.vbp=B.vbp\r\n") << QString()
-                                  << QStringList{"@/A/A.vbp=Tool", "@/B/B.vbp=B.vbp"};
-    QTest::newRow("text holding =") << QByteArray("@/A/A.vbp=a=b\r\n") << QString() << QStringList{"@/A/A.vbp=a=b"};
-    QTest::newRow("blank and =-less lines")
-        << QByteArray("\r\n@/A/A.vbp=A\r\nno equals sign\r\n\r\n@/B/B.vbp=B\r\n") << QString()
-        << QStringList{"@/A/A.vbp=A", "@/B/B.vbp=B"};
-    QTest::newRow("no entry line") << QByteArray("just text\r\n\r\n") << QString() << QStringList{};
-    QTest::newRow("empty file") << QByteArray() << QString() << QStringList{};
+                                  << QStringList {"@/A/A.vbp=Tool", "@/B/B.vbp=B.vbp"};
+    QTest::newRow("text holding =") << QByteArray("@/A/A.vbp=a=b\r\n") << QString() << QStringList {"@/A/A.vbp=a=b"};
+    QTest::newRow("blank and =-less lines") << QByteArray("\r\n@/A/A.vbp=A\r\nno equals sign\r\n\r\n@/B/B.vbp=B\r\n")
+                                            << QString() << QStringList {"@/A/A.vbp=A", "@/B/B.vbp=B"};
+    QTest::newRow("no entry line") << QByteArray("just text\r\n\r\n") << QString() << QStringList {};
+    QTest::newRow("empty file") << QByteArray() << QString() << QStringList {};
     QTest::newRow("repeated key") << QByteArray("@/A/A.vbp=first\r\n@/B/B.vbp=B\r\n@/A/A.vbp=second\r\n") << QString()
-                                  << QStringList{"@/A/A.vbp=first", "@/B/B.vbp=B"};
+                                  << QStringList {"@/A/A.vbp=first", "@/B/B.vbp=B"};
     QTest::newRow("LF only") << QByteArray("@/A/A.vbp=A\n@/B/B.vbp=B\n") << QString()
-                             << QStringList{"@/A/A.vbp=A", "@/B/B.vbp=B"};
-    QTest::newRow("last line without line end") << QByteArray("@/A/A.vbp=A\r\n@/B/B.vbp=B") << QString()
-                                                << QStringList{"@/A/A.vbp=A", "@/B/B.vbp=B"};
+                             << QStringList {"@/A/A.vbp=A", "@/B/B.vbp=B"};
+    QTest::newRow("last line without line end")
+        << QByteArray("@/A/A.vbp=A\r\n@/B/B.vbp=B") << QString() << QStringList {"@/A/A.vbp=A", "@/B/B.vbp=B"};
     // The mark wins over the configured code page.
     QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF@/A/A.vbp=名前\r\n") << QStringLiteral("CP932")
-                                           << QStringList{QStringLiteral("@/A/A.vbp=名前")};
-    QTest::newRow("project that is gone") << QByteArray("@/Gone/Gone.vbp=Gone\r\n") << QString()
-                                          << QStringList{"@/Gone/Gone.vbp=Gone"};
+                                           << QStringList {QStringLiteral("@/A/A.vbp=名前")};
+    QTest::newRow("project that is gone")
+        << QByteArray("@/Gone/Gone.vbp=Gone\r\n") << QString() << QStringList {"@/Gone/Gone.vbp=Gone"};
 }
 
 void TestListLoad::listFileLinesBecomeEntries()
@@ -120,7 +120,7 @@ void TestListLoad::listFileLinesBecomeEntries()
     }
     QCOMPARE(w.panel(QStringLiteral("FileName"))->text(), list);
     QCOMPARE(w.listPath(), f.path(QStringLiteral("lists")));
-    QCOMPARE(recentFiles(w), (QStringList{list, earlier}));
+    QCOMPARE(recentFiles(w), (QStringList {list, earlier}));
     QVERIFY(!w.listModified());
     QVERIFY(f.dialogs.messages.isEmpty());
 }
@@ -137,14 +137,14 @@ void TestListLoad::cp932ListWithJapanesePathsLoadsAndSavesBack()
     const QByteArray sjisNihon("\x93\xFA\x96\x7B");
     const QByteArray sjisNamae("\x96\xBC\x91\x4F");
     const char sep = QDir::separator().toLatin1();
-    const QByteArray content = root + sep + sjisNihon + sep + sjisNihon + ".vbp=" + sjisNamae + "\r\n"
-                               + root + sep + "Plain" + sep + "Plain.vbp=" + sjisNihon + "\r\n";
+    const QByteArray content = root + sep + sjisNihon + sep + sjisNihon + ".vbp=" + sjisNamae + "\r\n" + root + sep
+        + "Plain" + sep + "Plain.vbp=" + sjisNihon + "\r\n";
     const QString list = f.lists.writeBytes(QStringLiteral("sjis.bset"), content);
 
     frmComp &w = f.load();
     w.LoadCompileList(list);
     QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.prompts().join(u'\n')));
-    QCOMPARE(entriesOf(w), (QStringList{nihon + QStringLiteral("=名前"), plain + QStringLiteral("=日本")}));
+    QCOMPARE(entriesOf(w), (QStringList {nihon + QStringLiteral("=名前"), plain + QStringLiteral("=日本")}));
     // The decoded key names the real project.
     QCOMPARE(w.projectModel()->entryAt(0).icon, EntryIcon::NeedsCompile);
     QCOMPARE(w.projectModel()->entryAt(0).subItem(Folder), f.tree.path(QStringLiteral("日本")));
@@ -185,10 +185,9 @@ void TestListLoad::missingListIsReportedAndChangesNothing()
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].prompt,
-             reason.isEmpty() ? missingMessage(missing)
-                              : pinned::kCannotReadList + QDir::toNativeSeparators(missing)
-                                    + QStringLiteral(")\n")
-                                    + reason);
+             reason.isEmpty()
+                 ? missingMessage(missing)
+                 : pinned::kCannotReadList + QDir::toNativeSeparators(missing) + QStringLiteral(")\n") + reason);
     QCOMPARE(f.dialogs.messages[0].flags, mb::Exclamation);
     QCOMPARE(f.dialogs.messages[0].title, QStringLiteral("vbfleet"));
     QVERIFY(f.everythingOwnedByWindow());
@@ -215,7 +214,7 @@ void TestListLoad::listTheUserMayNotReadIsReportedAndChangesNothing()
     // effective user only, so the test can take root back).
     const bool root = ::geteuid() == 0;
     const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     QVERIFY(QFile::setPermissions(f.dir.path(), open));
     QVERIFY(QFile::setPermissions(f.path(QStringLiteral("lists")), open));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
@@ -227,15 +226,14 @@ void TestListLoad::listTheUserMayNotReadIsReportedAndChangesNothing()
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QVERIFY2(f.dialogs.messages[0].prompt.startsWith(pinned::kCannotReadList + locked
-                                                     + QStringLiteral(")\n")),
+    QVERIFY2(f.dialogs.messages[0].prompt.startsWith(pinned::kCannotReadList + locked + QStringLiteral(")\n")),
              qPrintable(f.dialogs.messages[0].prompt));
     // The reason is there, not only the file name.
-    QVERIFY(f.dialogs.messages[0].prompt.size() > QStringLiteral("コンパイルリストを読み込めません()\n").size()
-                                                      + locked.size());
+    QVERIFY(f.dialogs.messages[0].prompt.size()
+            > QStringLiteral("コンパイルリストを読み込めません()\n").size() + locked.size());
     QCOMPARE(f.dialogs.messages[0].flags, mb::Exclamation);
     QVERIFY(f.everythingOwnedByWindow());
-    QCOMPARE(entriesOf(w), QStringList{a + QStringLiteral("=A")});
+    QCOMPARE(entriesOf(w), QStringList {a + QStringLiteral("=A")});
     QCOMPARE(w.panel(QStringLiteral("FileName"))->text(), start);
     QCOMPARE(recentFiles(w), recent);
 
@@ -251,11 +249,12 @@ void TestListLoad::undecodableFilesAreReportedOnceAndNotSaved()
     ListFixture f;
     const QString a = f.tree.project(QStringLiteral("A"));
     // A project whose form name CP932 has no character for.
-    const QString b = f.tree.writeBytes(QStringLiteral("B/B.vbp"), "Type=Exe\r\nForm=\xEB\x40.frm\r\nExeName32=\"B.exe\"\r\n");
+    const QString b
+        = f.tree.writeBytes(QStringLiteral("B/B.vbp"), "Type=Exe\r\nForm=\xEB\x40.frm\r\nExeName32=\"B.exe\"\r\n");
     const QByteArray root = QFile::encodeName(f.path(QStringLiteral("src")));
     // The second key holds such bytes too.
-    const QByteArray content = QFile::encodeName(a) + "=A\r\n" + root + "/\xEC\x40/C.vbp=C\r\n"
-                               + QFile::encodeName(b) + "=B\r\n";
+    const QByteArray content
+        = QFile::encodeName(a) + "=A\r\n" + root + "/\xEC\x40/C.vbp=C\r\n" + QFile::encodeName(b) + "=B\r\n";
     const QString list = QDir::toNativeSeparators(f.lists.writeBytes(QStringLiteral("odd.bset"), content));
     frmComp &w = f.load();
     w.LoadCompileList(list);
@@ -263,8 +262,8 @@ void TestListLoad::undecodableFilesAreReportedOnceAndNotSaved()
     // One box for the whole load, naming the list, the code page and the setting.
     QCOMPARE(f.dialogs.messages.size(), 1);
     const QString said = f.dialogs.messages[0].prompt;
-    QVERIFY2(said.contains(list) && said.contains(QStringLiteral("CP932")) && said.contains(QStringLiteral("「CodePage」"))
-                 && said.contains(pinned::others(1)),
+    QVERIFY2(said.contains(list) && said.contains(QStringLiteral("CP932"))
+                 && said.contains(QStringLiteral("「CodePage」")) && said.contains(pinned::others(1)),
              qPrintable(said));
     QCOMPARE(f.dialogs.messages[0].flags, mb::Exclamation);
     QVERIFY(f.everythingOwnedByWindow());
@@ -322,7 +321,7 @@ void TestListLoad::relativeListPathIsMadeAbsolute()
         w.LoadCompileList(QStringLiteral("./start.bset"));
 
     QCOMPARE(w.fileName(), list);
-    QCOMPARE(recentFiles(w), QStringList{list});
+    QCOMPARE(recentFiles(w), QStringList {list});
     // Evaluating leaves the current directory alone; the remembered path
     // names the list wherever it is later.
     QCOMPARE(QDir::toNativeSeparators(QDir::currentPath()), f.path(QStringLiteral("lists")));
@@ -332,7 +331,7 @@ void TestListLoad::relativeListPathIsMadeAbsolute()
     w.menuItem_Click(MenuItem::FileRecent2);
     QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.prompts().join(u'\n')));
     QCOMPARE(w.fileName(), list);
-    QCOMPARE(entriesOf(w), QStringList{a + QStringLiteral("=A")});
+    QCOMPARE(entriesOf(w), QStringList {a + QStringLiteral("=A")});
 }
 
 void TestListLoad::relativeKeysResolveAgainstTheListsFolder()
@@ -360,7 +359,8 @@ void TestListLoad::relativeKeysResolveAgainstTheListsFolder()
             const ProjectEntry &entry = w.projectModel()->entryAt(row);
             QVERIFY2(entry.icon == EntryIcon::NeedsCompile, qPrintable(entry.key));
         }
-        QCOMPARE(w.projectModel()->entryAt(1).subItem(Folder), QDir::toNativeSeparators(f.tree.path(QStringLiteral("B"))));
+        QCOMPARE(w.projectModel()->entryAt(1).subItem(Folder),
+                 QDir::toNativeSeparators(f.tree.path(QStringLiteral("B"))));
     };
     checkFound();
     // Still from the list's folder once the current directory has moved on.
@@ -404,7 +404,7 @@ void TestListLoad::commandLineNamesOneList()
 
     if (loads) {
         QVERIFY(f.dialogs.messages.isEmpty());
-        QCOMPARE(entriesOf(w), QStringList{a + QStringLiteral("=A")});
+        QCOMPARE(entriesOf(w), QStringList {a + QStringLiteral("=A")});
         QCOMPARE(w.fileName(), list);
         QCOMPARE(w.listPath(), f.path(QStringLiteral("lists")));
     } else {
@@ -412,7 +412,7 @@ void TestListLoad::commandLineNamesOneList()
         QString path = f.context.commandLine;
         if (path.startsWith(u'"'))
             path.remove(0, 1);
-        QCOMPARE(f.dialogs.prompts(), QStringList{missingMessage(path)});
+        QCOMPARE(f.dialogs.prompts(), QStringList {missingMessage(path)});
         QCOMPARE(w.projectModel()->count(), 0);
         QVERIFY(w.fileName().isEmpty());
     }
@@ -442,10 +442,10 @@ void TestListLoad::openDialogLoadsTheChosenList()
     QCOMPARE(f.dialogs.fileDialogs[0].mode, FileDialogMode::Open);
     QVERIFY(f.everythingOwnedByWindow());
 
-    QCOMPARE(entriesOf(w), QStringList{b + QStringLiteral("=B")});
+    QCOMPARE(entriesOf(w), QStringList {b + QStringLiteral("=B")});
     QVERIFY(!w.panel(QStringLiteral("Save"))->isEnabled());
     QCOMPARE(w.panel(QStringLiteral("FileName"))->text(), other);
-    QCOMPARE(recentFiles(w), (QStringList{other, start}));
+    QCOMPARE(recentFiles(w), (QStringList {other, start}));
 
     // The next dialog starts in the loaded file's folder; cancelling it
     // changes nothing.
@@ -453,9 +453,9 @@ void TestListLoad::openDialogLoadsTheChosenList()
     QCOMPARE(f.dialogs.fileDialogs.size(), 2);
     QCOMPARE(f.dialogs.fileDialogs[1].state.initialDir, f.path(QStringLiteral("elsewhere")));
     QCOMPARE(f.dialogs.fileDialogs[1].state.fileName, other);
-    QCOMPARE(entriesOf(w), QStringList{b + QStringLiteral("=B")});
+    QCOMPARE(entriesOf(w), QStringList {b + QStringLiteral("=B")});
     QCOMPARE(w.fileName(), other);
-    QCOMPARE(recentFiles(w), (QStringList{other, start}));
+    QCOMPARE(recentFiles(w), (QStringList {other, start}));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 

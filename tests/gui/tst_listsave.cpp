@@ -2,8 +2,7 @@
 // modified list goes.
 #include "ListWindowFixture.h"
 
-class TestListSave : public QObject
-{
+class TestListSave : public QObject {
     Q_OBJECT
 
 private slots:
@@ -30,7 +29,7 @@ void TestListSave::listIsSavedInTheEncodingItWasRead_data()
 {
     QTest::addColumn<QString>("codePage"); // the "CodePage" setting
     QTest::addColumn<QByteArray>("prefix"); // what comes before the lines
-    QTest::addColumn<int>("written");       // the code page of the lines; 0: no list is loaded
+    QTest::addColumn<int>("written"); // the code page of the lines; 0: no list is loaded
 
     QTest::newRow("UTF-8 without mark") << QString() << QByteArray() << 65001;
     QTest::newRow("UTF-8 without mark, CP932 set") << QStringLiteral("CP932") << QByteArray() << 65001;
@@ -61,8 +60,8 @@ void TestListSave::listIsSavedInTheEncodingItWasRead()
         w.AddProjectsDialog();
         w.AddProjectsDialog();
         const int legacy = codePage.isEmpty() ? 932 : TextCodec::codePageFromName(codePage);
-        expected = codepage::encode(legacy, QString(juchu + QStringLiteral("=受注.vbp\r\n") + kyotsu
-                                                    + QStringLiteral("=共通.vbp\r\n")));
+        expected = codepage::encode(
+            legacy, QString(juchu + QStringLiteral("=受注.vbp\r\n") + kyotsu + QStringLiteral("=共通.vbp\r\n")));
     } else {
         expected = prefix + (written == 65001 ? text.toUtf8() : codepage::encode(written, text));
         w.LoadCompileList(f.lists.writeBytes(QStringLiteral("list.bset"), expected));
@@ -175,7 +174,8 @@ void TestListSave::failedSaveKeepsTheDocument()
     const QString start = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=A")});
     QString target = f.path(QStringLiteral("nowhere/x.bset"));
     if (readOnlyFile) {
-        target = ProjectTree(f.path(QStringLiteral("locked"))).write(QStringLiteral("ro.bset"), {QStringLiteral("old=content")});
+        target = ProjectTree(f.path(QStringLiteral("locked")))
+                     .write(QStringLiteral("ro.bset"), {QStringLiteral("old=content")});
         QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadUser));
     } else if (fullDisk) {
         target = disk->filePath(QStringLiteral("list.bset"));
@@ -219,7 +219,12 @@ void TestListSave::modifiedListAsksBeforeItGoes_data()
     QTest::addColumn<QString>("save");
     QTest::addColumn<bool>("goesOn");
 
-    struct Case { const char *name; int answer; const char *save; bool goesOn; };
+    struct Case {
+        const char *name;
+        int answer;
+        const char *save;
+        bool goesOn;
+    };
     const Case cases[] = {
         {"cancel", mb::Cancel, "", false},
         {"no", mb::No, "", true},
@@ -313,7 +318,7 @@ void TestListSave::modifiedListAsksBeforeItGoes()
         QCOMPARE(w.projectModel()->count(), 0);
         QVERIFY(w.fileName().isEmpty());
     } else if (command == u"open" || command == u"recent file") {
-        QCOMPARE(entriesOf(w), QStringList{d + QStringLiteral("=D")});
+        QCOMPARE(entriesOf(w), QStringList {d + QStringLiteral("=D")});
         QCOMPARE(w.fileName(), other);
     } else {
         QVERIFY(!w.isVisible());
@@ -335,12 +340,13 @@ void TestListSave::cleanListGoesWithoutAQuestion()
     const QString a = f.tree.project(QStringLiteral("A"));
     const QString d = f.tree.project(QStringLiteral("D"));
     const QString other = f.writeList(QStringLiteral("other.bset"), {d + QStringLiteral("=D")});
-    const QString start = QDir::toNativeSeparators(
-        ProjectTree(f.path(QStringLiteral("elsewhere"))).write(QStringLiteral("start.bset"), {a + QStringLiteral("=A")}));
+    const QString start
+        = QDir::toNativeSeparators(ProjectTree(f.path(QStringLiteral("elsewhere")))
+                                       .write(QStringLiteral("start.bset"), {a + QStringLiteral("=A")}));
     frmComp &w = f.load();
     w.LoadCompileList(other);
     w.LoadCompileList(start);
-    QCOMPARE(recentFiles(w), (QStringList{start, other}));
+    QCOMPARE(recentFiles(w), (QStringList {start, other}));
 
     if (command == u"new") {
         w.menuItem_Click(MenuItem::FileNew);
@@ -354,9 +360,9 @@ void TestListSave::cleanListGoesWithoutAQuestion()
         } else {
             w.menuItem_Click(MenuItem::FileRecent2);
         }
-        QCOMPARE(entriesOf(w), QStringList{d + QStringLiteral("=D")});
+        QCOMPARE(entriesOf(w), QStringList {d + QStringLiteral("=D")});
         QCOMPARE(w.fileName(), other);
-        QCOMPARE(recentFiles(w), (QStringList{other, start}));
+        QCOMPARE(recentFiles(w), (QStringList {other, start}));
     }
     QVERIFY(f.dialogs.messages.isEmpty());
     QVERIFY(!w.listModified());

@@ -2,8 +2,7 @@
 // mode, the stop question, exit during a run, commands held back meanwhile.
 #include "WindowLog.h"
 
-class TestRunControl : public QObject
-{
+class TestRunControl : public QObject {
     Q_OBJECT
 
 private slots:

@@ -2,8 +2,7 @@
 // exit and session end asking the save question.
 #include "WindowCommands.h"
 
-class TestSmallCommands : public QObject
-{
+class TestSmallCommands : public QObject {
     Q_OBJECT
 
 private slots:
@@ -161,8 +160,7 @@ void TestSmallCommands::exitAsksTheSaveQuestionFirst()
     } else {
         w.menuItem(MenuItem::FileExit)->trigger();
     }
-    QCOMPARE(f.dialogs.prompts(),
-             modified ? QStringList {pinned::kSaveQuestion} : QStringList {});
+    QCOMPARE(f.dialogs.prompts(), modified ? QStringList {pinned::kSaveQuestion} : QStringList {});
     QCOMPARE(w.isVisible(), !closes);
     if (!closes) {
         QVERIFY(w.listModified());
@@ -195,8 +193,7 @@ void TestSmallCommands::sessionEndAsksAndNeverDiscardsSilently()
     f.dialogs.answers = {answer};
 
     QCOMPARE(w.sessionMayEnd(mayAsk), mayEnd);
-    QCOMPARE(f.dialogs.prompts(),
-             modified && mayAsk ? QStringList {pinned::kSaveQuestion} : QStringList {});
+    QCOMPARE(f.dialogs.prompts(), modified && mayAsk ? QStringList {pinned::kSaveQuestion} : QStringList {});
     // The list is still there either way; only an answer clears the flag.
     QCOMPARE(w.projectModel()->count(), 2);
     QCOMPARE(w.listModified(), modified && !(mayAsk && answer == mb::No));

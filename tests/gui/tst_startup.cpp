@@ -2,8 +2,7 @@
 // across a restart, a second start, notices, the splitter, a long list.
 #include "WindowLog.h"
 
-class TestStartup : public QObject
-{
+class TestStartup : public QObject {
     Q_OBJECT
 
 private slots:

@@ -2,8 +2,7 @@
 // the minimised caption.
 #include "WindowCommands.h"
 
-class TestViewOptions : public QObject
-{
+class TestViewOptions : public QObject {
     Q_OBJECT
 
 private slots:
@@ -202,8 +201,7 @@ void TestViewOptions::minimisedCaptionShowsTheInfoText_data()
 {
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("after a run") << pinned::kRunComplete
-                                 << pinned::kRunComplete;
+    QTest::newRow("after a run") << pinned::kRunComplete << pinned::kRunComplete;
     QTest::newRow("no info text") << ""
                                   << "VB Fleet";
 }

@@ -1,8 +1,7 @@
 // Why a project is marked: the references item and the mark's tooltip.
 #include "WindowCommands.h"
 
-class TestWhyMarked : public QObject
-{
+class TestWhyMarked : public QObject {
     Q_OBJECT
 
 private slots:

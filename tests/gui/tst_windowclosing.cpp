@@ -107,10 +107,9 @@ void TestWindowClosing::requestsFollowTheRunAndWhatWasAsked_data()
         << Turns {E(Event::Exit, Run::Compiling, Step::StopAfterCurrent, State::AfterRun),
                   E(Event::Quit, Run::Stopping, Step::StopNow, State::QuitNow),
                   E(Event::RunEnded, Run::None, Step::Close, State::QuitNow)};
-    QTest::newRow("signal while the exit's save question is up: the quit has closed the window")
-        << Turns {E(Event::Exit, Run::None, Step::AskSave, State::Open),
-                  E(Event::Quit, Run::None, Step::Close, State::QuitNow),
-                  E(Event::SaveCancelled, Run::None, Step::Stay, State::QuitNow)};
+    QTest::newRow("signal while the exit's save question is up: the quit has closed the window") << Turns {
+        E(Event::Exit, Run::None, Step::AskSave, State::Open), E(Event::Quit, Run::None, Step::Close, State::QuitNow),
+        E(Event::SaveCancelled, Run::None, Step::Stay, State::QuitNow)};
     QTest::newRow("Exit after a signal does nothing more")
         << Turns {E(Event::Quit, Run::Compiling, Step::StopNow, State::QuitNow),
                   E(Event::Exit, Run::Stopping, Step::Stay, State::QuitNow)};
@@ -123,7 +122,7 @@ void TestWindowClosing::requestsFollowTheRunAndWhatWasAsked()
     QCOMPARE(closing.state(), State::Open);
     for (size_t i = 0; i < turns.size(); ++i) {
         const Turn &turn = turns[i];
-        const QByteArray where = "turn " + QByteArray::number(qulonglong(i + 1));
+        const QByteArray where = "turn " + QByteArray::number(qulonglong(i) + 1);
         QVERIFY2(apply(closing, turn.event, turn.run) == turn.step, where.constData());
         QVERIFY2(closing.state() == turn.after, where.constData());
         QCOMPARE(closing.quitting(), turn.after == State::QuitNow);

@@ -2,8 +2,7 @@
 // compilers that cannot start, parallel jobs.
 #include "WindowLog.h"
 
-class TestWindowRun : public QObject
-{
+class TestWindowRun : public QObject {
     Q_OBJECT
 
 private slots:
@@ -38,8 +37,7 @@ void TestWindowRun::twoRunsOfOneProjectGetTheirOwnKeys()
     QVERIFY(keys.contains(app + QStringLiteral(":1:1")));
     QVERIFY(keys.contains(app + QStringLiteral(":1:2")));
     QVERIFY(keys.contains(app + QStringLiteral(":2:1")));
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header),
-             (QStringList {pinned::kBuilt, pinned::kBuilt}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), (QStringList {pinned::kBuilt, pinned::kBuilt}));
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), pinned::kRunComplete);
     // The final message: an OK box over everything, with the information icon.
     QCOMPARE(f.dialogs.messages.last().flags, mb::SystemModal | mb::Information);
@@ -97,8 +95,7 @@ void TestWindowRun::compilerThatCannotStartIsReportedPerProject()
     QVERIFY(f.waitForRun());
 
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), (QStringList {a, b}));
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header),
-             (QStringList {pinned::kNotStarted, pinned::kNotStarted}));
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header), (QStringList {pinned::kNotStarted, pinned::kNotStarted}));
     QVERIFY(w.logModel()->rowAt(1).failed);
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Message).isEmpty());
     QVERIFY(f.logFileText().isEmpty());
@@ -167,12 +164,10 @@ void TestWindowRun::resultsShowInTheLog_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("lastMessage");
 
-    QTest::newRow("built") << QStringList {"'fakevb: lines 1"} << 0 << pinned::kBuilt
-                           << "succeeded.";
-    QTest::newRow("compile error") << QStringList {"'fakevb: fail"} << 0 << pinned::kFailed
-                                   << "failed.";
-    QTest::newRow("ran, exit code not 0") << QStringList {"'fakevb: exitcode 3"} << 0 << pinned::kFailed
-                                          << "succeeded.";
+    QTest::newRow("built") << QStringList {"'fakevb: lines 1"} << 0 << pinned::kBuilt << "succeeded.";
+    QTest::newRow("compile error") << QStringList {"'fakevb: fail"} << 0 << pinned::kFailed << "failed.";
+    QTest::newRow("ran, exit code not 0")
+        << QStringList {"'fakevb: exitcode 3"} << 0 << pinned::kFailed << "succeeded.";
     // The limit holds for the next project too, which must still finish in
     // time: a start of the stand-in under Wine can take seconds on a busy machine.
 #ifdef Q_OS_WIN
@@ -218,8 +213,7 @@ void TestWindowRun::resultsShowInTheLog()
     QVERIFY(row - header >= 2);
     QVERIFY(!log.rowAt(row).failed);
 
-    const QString info
-        = built ? pinned::kRunComplete : pinned::runCompleteWithFailures(1);
+    const QString info = built ? pinned::kRunComplete : pinned::runCompleteWithFailures(1);
     QCOMPARE(w.panel(QStringLiteral("Info"))->text(), info);
     QCOMPARE(f.dialogs.messages.last().prompt, info);
     QCOMPARE(f.dialogs.messages.last().flags, mb::SystemModal | (built ? mb::Information : mb::Exclamation));

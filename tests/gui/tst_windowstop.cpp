@@ -7,8 +7,8 @@
 #include "WindowFixture.h"
 #include "WindowLog.h"
 
-#include "app/StatusBar.h"
 #include "app/LogModel.h"
+#include "app/StatusBar.h"
 
 #include <QDir>
 #include <QProcess>
@@ -36,7 +36,7 @@ QString writeEndlessCompiler(ProjectTree &tree)
 }
 
 // Runs fn from the event loop once the first compiler has begun its output.
-void whenCompilerRuns(const QString &tmp, std::function<void()> fn)
+void whenCompilerRuns(const QString &tmp, const std::function<void()> &fn)
 {
     auto *poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, poll, [poll, tmp, fn] {
@@ -178,8 +178,7 @@ void TestWindowStop::logFailureIsToldOncePerRun()
     w.CompileProjects(CompileMode::All);
     QVERIFY(f.waitForRun());
 
-    const QStringList failures
-        = rowsOf(*w.logModel(), LogRow::Kind::Message).filter(pinned::kLogNotWritten);
+    const QStringList failures = rowsOf(*w.logModel(), LogRow::Kind::Message).filter(pinned::kLogNotWritten);
     QCOMPARE(failures.size(), 1);
     QVERIFY(failures[0].contains(disk.path()));
     const QString info = w.panel(QStringLiteral("Info"))->text();
@@ -193,8 +192,7 @@ void TestWindowStop::logFailureIsToldOncePerRun()
     f.dialogs.answers = {mb::Ok};
     w.CompileProjects(CompileMode::All);
     QVERIFY(f.waitForRun());
-    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Message).filter(pinned::kLogNotWritten).size(),
-             2);
+    QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Message).filter(pinned::kLogNotWritten).size(), 2);
 }
 
 void TestWindowStop::signalToTheWindowClosesItAsTheSystemWould()

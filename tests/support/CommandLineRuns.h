@@ -9,8 +9,8 @@
 #include "TinyDisk.h"
 
 #include "cli/CommandLineMode.h"
-#include "text/CodePage.h"
 #include "services/SettingsStore.h"
+#include "text/CodePage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,8 +30,8 @@
 #include <csignal>
 #endif
 #ifdef Q_OS_WIN
-#include <windows.h>
 #include <tlhelp32.h>
+#include <windows.h>
 #endif
 
 namespace {
@@ -250,7 +250,10 @@ public:
         return lines;
     }
 
-    QStringList leftoverTempFiles() const { return QDir(tmpDir()).entryList(QDir::Files); }
+    QStringList leftoverTempFiles() const
+    {
+        return QDir(tmpDir()).entryList(QDir::Files);
+    }
 
     QTemporaryDir dir;
     ProjectTree tree;

@@ -7,8 +7,8 @@
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 #include "project/ProjectFile.h"
-#include "text/CodePage.h"
 #include "services/FileSystemCache.h"
+#include "text/CodePage.h"
 #include "text/TextCodec.h"
 
 #include "ProjectTree.h"
@@ -25,8 +25,7 @@ using namespace vbfleet;
 
 // Another file of the tree: its path below the root and its time as seconds
 // after ProjectTree::base() (10:15:00).
-struct TreeFile
-{
+struct TreeFile {
     QString path;
     qint64 offset;
 };

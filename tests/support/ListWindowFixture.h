@@ -38,8 +38,7 @@ inline QString missingMessage(const QString &path)
 
 // Passes everything on to the scripted service and notes who owns each box,
 // so a test can tell that the window, not some other widget, asked.
-class OwnerSpy : public DialogService
-{
+class OwnerSpy : public DialogService {
 public:
     explicit OwnerSpy(DialogService &inner)
         : m_inner(inner)
@@ -70,8 +69,7 @@ private:
 
 // The fixture's files under the names the window shows for them: with native
 // separators, as Windows dialogs, drops and lists name them.
-class ShownTree : public ProjectTree
-{
+class ShownTree : public ProjectTree {
 public:
     using ProjectTree::ProjectTree;
 
@@ -93,8 +91,7 @@ public:
 
 // A window with the stand-in compiler (so the load asks nothing), projects
 // under "src" and compile lists under "lists".
-class ListFixture : public WindowFixture
-{
+class ListFixture : public WindowFixture {
 public:
     ListFixture()
         : tree(path(QStringLiteral("src")))

@@ -17,8 +17,7 @@ inline QByteArray contentOf(const QString &path)
 
 // Writes project trees with chosen file times. Times are seconds since the
 // epoch; a fixed base keeps minute boundaries where the test wants them.
-class ProjectTree
-{
+class ProjectTree {
 public:
     explicit ProjectTree(QString root)
         : m_root(std::move(root))
@@ -27,10 +26,7 @@ public:
     }
 
     // 2024-03-07 10:15:00 local time: a whole minute, far from any DST change.
-    static qint64 base()
-    {
-        return QDateTime(QDate(2024, 3, 7), QTime(10, 15, 0)).toSecsSinceEpoch();
-    }
+    static qint64 base() { return QDateTime(QDate(2024, 3, 7), QTime(10, 15, 0)).toSecsSinceEpoch(); }
 
     QString path(const QString &relative) const { return QDir(m_root).filePath(relative); }
 

@@ -11,17 +11,14 @@
 
 // Answers every question of the window from a script and records what was
 // asked, so a test can drive the real window without anybody at the screen.
-class ScriptedDialogService : public vbfleet::DialogService
-{
+class ScriptedDialogService : public vbfleet::DialogService {
 public:
-    struct Message
-    {
+    struct Message {
         QString prompt;
         int flags = 0;
         QString title;
     };
-    struct FileDialog
-    {
+    struct FileDialog {
         vbfleet::FileDialogState state; // as the window prepared it
         vbfleet::FileDialogMode mode = vbfleet::FileDialogMode::Open;
     };
@@ -43,7 +40,7 @@ public:
 
     int messageBox(QWidget *, const QString &prompt, int flags, const QString &title) override
     {
-        const Message m{prompt, flags, title};
+        const Message m {prompt, flags, title};
         messages.append(m);
         if (onMessage) {
             if (std::optional<int> answer = onMessage(m))
@@ -77,8 +74,7 @@ public:
             return false;
         dialog.fileName = *answer;
         const QString first = answer->section(QChar(0), 0, 0);
-        dialog.fileTitle = answer->contains(QChar(0)) ? answer->section(QChar(0), 1, 1)
-                                                       : QFileInfo(first).fileName();
+        dialog.fileTitle = answer->contains(QChar(0)) ? answer->section(QChar(0), 1, 1) : QFileInfo(first).fileName();
         return true;
     }
 

@@ -7,12 +7,12 @@
 #include "ProjectTree.h"
 #include "WindowFixture.h"
 
+#include "app/LogModel.h"
 #include "app/ProjectListView.h"
+#include "app/SplitterLayout.h"
 #include "app/StatusBar.h"
 #include "app/ViewToolButton.h"
-#include "app/LogModel.h"
 #include "list/ProjectListModel.h"
-#include "app/SplitterLayout.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -45,9 +45,9 @@ const QStringList kSevenButtons
        QStringLiteral("SelComp"), QStringLiteral("AutoComp"), QStringLiteral("AllComp")};
 const QStringList kNeverDisabled = {QStringLiteral("New"), QStringLiteral("Refresh"), QStringLiteral("View")};
 // The menu items whose enabled state is computed; every other item stays enabled.
-const QStringList kStateItems = {QStringLiteral("FileSave"), QStringLiteral("EditRemove"),
-                                 QStringLiteral("CompileSelected"), QStringLiteral("CompileNeeded"),
-                                 QStringLiteral("CompileAll")};
+const QStringList kStateItems
+    = {QStringLiteral("FileSave"), QStringLiteral("EditRemove"), QStringLiteral("CompileSelected"),
+       QStringLiteral("CompileNeeded"), QStringLiteral("CompileAll")};
 const QStringList kViewModeItems = {QStringLiteral("大きいアイコン(&G)"), QStringLiteral("小さいアイコン(&M)"),
                                     QStringLiteral("一覧(&L)"), QStringLiteral("詳細(&D)")};
 const QString kClearLogQuestion = QStringLiteral("ログをクリアします");

@@ -21,16 +21,14 @@
 
 // Menu items and toolbar buttons as test tables name them: "FileSave",
 // "EditRemove" … for the items, the keys "Save", "Delete" … for the buttons.
-template<typename Named>
-std::optional<Named> named(const QString &name)
+template<typename Named> std::optional<Named> named(const QString &name)
 {
     bool known = false;
     const int value = QMetaEnum::fromType<Named>().keyToValue(name.toLatin1().constData(), &known);
     return known ? std::optional<Named>(Named(value)) : std::nullopt;
 }
 
-template<typename Named>
-QString nameOf(Named value)
+template<typename Named> QString nameOf(Named value)
 {
     return QString::fromLatin1(QMetaEnum::fromType<Named>().valueToKey(int(value)));
 }
@@ -118,8 +116,7 @@ public:
 private:
     // The window makes project folders current. Windows cannot remove a
     // folder that is current, so the test's own comes back before dir goes.
-    struct CurrentFolder
-    {
+    struct CurrentFolder {
         QString saved = QDir::currentPath();
         ~CurrentFolder() { QDir::setCurrent(saved); }
     } m_currentFolder;

@@ -7,12 +7,12 @@
 #include "ProjectTree.h"
 #include "WindowFixture.h"
 
-#include "app/ProjectListView.h"
-#include "app/StatusBar.h"
 #include "app/LogModel.h"
+#include "app/ProjectListView.h"
+#include "app/SplitterLayout.h"
+#include "app/StatusBar.h"
 #include "list/ProjectListModel.h"
 #include "text/TextCodec.h"
-#include "app/SplitterLayout.h"
 
 #include <QApplication>
 #include <QLocalSocket>
@@ -51,7 +51,7 @@ inline QStringList rowsOf(const LogModel &log, LogRow::Kind kind, int column = 2
 }
 
 // Calls fn once, from the event loop, when the log gets a header for key.
-inline void whenHeaderAppears(LogModel *log, const QString &key, std::function<void()> fn)
+inline void whenHeaderAppears(LogModel *log, const QString &key, const std::function<void()> &fn)
 {
     auto *connection = new QMetaObject::Connection;
     *connection = QObject::connect(log, &QAbstractItemModel::rowsInserted, log,
