@@ -30,8 +30,10 @@
 #include <csignal>
 #endif
 #ifdef Q_OS_WIN
-#include <tlhelp32.h>
 #include <windows.h>
+
+// After windows.h, whose types it uses.
+#include <tlhelp32.h>
 #endif
 
 namespace {
