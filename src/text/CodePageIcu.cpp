@@ -114,10 +114,11 @@ QString icuControlsFromWindows(QStringView view)
 // names for them have always stood for here.
 struct Resolved
 {
-    QByteArray icuName;
+    // Opened once, with '?' as its substitute, and only ever cloned.
+    const UConverter *icu = nullptr;
     std::optional<QStringConverter::Encoding> own;
     bool latin10 = false;
-    bool ok() const { return !icuName.isEmpty() || own.has_value() || latin10; }
+    bool ok() const { return icu != nullptr || own.has_value() || latin10; }
 };
 
 // ISO 8859-16 from 0xA0 up, which ICU's data here lacks; below 0xA0 every
@@ -210,11 +211,11 @@ Resolved resolve(const char *name)
                        || qstrcmp(standard, "iso-ir-226") == 0;
     if (resolved.ok())
         return resolved;
-    UConverter *probe = ucnv_open(standard, &error);
-    if (probe == nullptr || U_FAILURE(error))
+    UConverter *icu = ucnv_open(standard, &error);
+    if (icu == nullptr || U_FAILURE(error))
         return {};
-    ucnv_close(probe);
-    resolved.icuName = standard;
+    ucnv_setSubstChars(icu, "?", 1, &error);
+    resolved.icu = icu;
     return resolved;
 }
 
@@ -253,15 +254,14 @@ void countingSubstitute(const void *context, UConverterFromUnicodeArgs *args, co
 class Converter
 {
 public:
-    explicit Converter(const QByteArray &name)
+    explicit Converter(const UConverter *prototype)
     {
         UErrorCode error = U_ZERO_ERROR;
-        m_converter = ucnv_open(name.constData(), &error);
-        if (m_converter == nullptr)
-            return;
-        ucnv_setSubstChars(m_converter, "?", 1, &error);
-        error = U_ZERO_ERROR;
-        ucnv_setFromUCallBack(m_converter, countingSubstitute, &m_invalid, nullptr, nullptr, &error);
+        m_converter = ucnv_clone(prototype, &error);
+        if (U_FAILURE(error) && m_converter != nullptr) {
+            ucnv_close(m_converter);
+            m_converter = nullptr;
+        }
     }
     ~Converter()
     {
@@ -302,6 +302,8 @@ public:
     {
         if (m_converter == nullptr)
             return QByteArray();
+        UErrorCode error = U_ZERO_ERROR;
+        ucnv_setFromUCallBack(m_converter, countingSubstitute, &m_invalid, nullptr, nullptr, &error);
         QByteArray bytes(UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(m_converter)),
                          Qt::Uninitialized);
         const auto *source = reinterpret_cast<const UChar *>(text.utf16());
@@ -310,7 +312,7 @@ public:
         for (;;) {
             char *const begin = bytes.data();
             char *target = begin + written;
-            UErrorCode error = U_ZERO_ERROR;
+            error = U_ZERO_ERROR;
             ucnv_fromUnicode(m_converter, &target, begin + bytes.size(), &source, sourceEnd, nullptr, false,
                              &error);
             written = target - begin;
@@ -372,7 +374,7 @@ QString decode(int codePage, QByteArrayView bytes, bool *lossless)
         text = latin10ToUnicode(terminated);
     } else {
         // ICU replaces undecodable bytes without counting them.
-        text = Converter(resolved.icuName).toUnicode(terminated);
+        text = Converter(resolved.icu).toUnicode(terminated);
     }
     const bool closed = text.endsWith(u'\n');
     if (closed)
@@ -405,7 +407,7 @@ QByteArray encode(int codePage, QStringView text, bool *lossless)
         bytes = latin10FromUnicode(input, &count);
         invalid = count != 0;
     } else {
-        Converter converter(resolved.icuName);
+        Converter converter(resolved.icu);
         bytes = converter.fromUnicode(input);
         invalid = converter.invalidChars() != 0;
     }
