@@ -109,9 +109,9 @@ QString icuControlsFromWindows(QStringView view)
     return text;
 }
 
-// What a code page resolved to: ICU's converter by its standard name, or,
-// for the Unicode forms and Latin-1, Qt's own converter, which ICU's standard
-// names for them have always stood for here.
+// What a code page resolved to: ICU's converter by its standard name; for
+// the Unicode forms and Latin-1, Qt Core's own converter; for ISO 8859-16,
+// the table below.
 struct Resolved
 {
     // Opened once, with '?' as its substitute, and only ever cloned.
@@ -189,7 +189,7 @@ std::optional<QStringConverter::Encoding> ownEncoding(const char *standardName)
 // twice, one a subset of the other, the larger one is used.
 Resolved resolve(const char *name)
 {
-    // ICU's data for 874 resolves only under this name.
+    // ICU gives "windows-874" no standard name; "TIS-620" is that table's.
     if (qstrcmp(name, "windows-874") == 0)
         name = "TIS-620";
     UErrorCode error = U_ZERO_ERROR;
