@@ -14,7 +14,7 @@ seconds=${1:-60}
 build=${BUILD_DIR:-build-fuzz}
 targets="fuzz_compilelist fuzz_projectfile fuzz_compileroutput"
 
-packages="clang libclang-rt-14-dev cmake ninja-build qt6-base-dev qt6-5compat-dev"
+packages="clang libclang-rt-14-dev cmake ninja-build qt6-base-dev libicu-dev"
 . scripts/packages.sh
 missing=$(missing_packages $packages)
 if [ -n "$missing" ]; then

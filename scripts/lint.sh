@@ -33,7 +33,7 @@ all | tidy | format | --fix) ;;
     ;;
 esac
 
-packages="clang clang-tidy clang-tools clang-format cmake ninja-build qt6-base-dev libqt6core5compat6-dev libgl-dev"
+packages="clang clang-tidy clang-tools clang-format cmake ninja-build qt6-base-dev libicu-dev libgl-dev"
 . scripts/packages.sh
 missing=$(missing_packages $packages)
 if [ -n "$missing" ]; then

@@ -22,6 +22,7 @@ private slots:
     void unrepresentableCharacterIsNotLossless();
     void undecodableBytesAreNotLossless_data();
     void undecodableBytesAreNotLossless();
+    void shiftStateDoesNotCarryOver();
 
     void namesUsersWrite_data();
     void namesUsersWrite();
@@ -61,6 +62,11 @@ void TestTextCodec::codePageRoundTrips_data()
     QTest::newRow("874 euro") << 874 << QStringLiteral("€ก") << QByteArray("\x80\xA1");
     QTest::newRow("1251") << 1251 << QStringLiteral("Ж") << QByteArray("\xC6");
     QTest::newRow("437") << 437 << QStringLiteral("é") << QByteArray("\x82");
+    QTest::newRow("28591") << 28591 << QStringLiteral("é\u00A0") << QByteArray("\xE9\xA0");
+#ifndef Q_OS_WIN
+    // A table of our own where ICU's data has none; Wine's system has none either.
+    QTest::newRow("28606 comma below, euro") << 28606 << QStringLiteral("ȘțĂ€") << QByteArray("\xAA\xFE\xC3\xA4");
+#endif
 }
 
 void TestTextCodec::codePageRoundTrips()
@@ -87,6 +93,9 @@ void TestTextCodec::unrepresentableCharacterIsNotLossless_data()
     // Written as "\" by a best-fit table: a different name when read back.
     QTest::newRow("932 yen sign") << 932 << QStringLiteral("¥");
     QTest::newRow("1252 kanji") << 1252 << QStringLiteral("中");
+#ifndef Q_OS_WIN
+    QTest::newRow("28606 Greek") << 28606 << QStringLiteral("Ω");
+#endif
     QTest::newRow("unknown code page") << 1 << QStringLiteral("a");
 }
 
@@ -117,6 +126,24 @@ void TestTextCodec::undecodableBytesAreNotLossless()
     const QString text = codepage::decode(codePage, bytes, &lossless);
     QVERIFY(!lossless);
     QVERIFY(text.contains(QChar::ReplacementCharacter));
+}
+
+// Every call converts with a converter of its own: a shift state left by
+// one file would change how the next one is written and read.
+void TestTextCodec::shiftStateDoesNotCarryOver()
+{
+#ifdef Q_OS_WIN
+    if (!codepage::isAvailable(50220))
+        QSKIP("no ISO-2022-JP converter on this system");
+#endif
+    const QString japanese = QStringLiteral("受注");
+    bool lossless = false;
+    const QByteArray shifted = codepage::encode(50220, japanese, &lossless);
+    QVERIFY(lossless);
+    QVERIFY(shifted.startsWith("\x1B$B"));
+    QCOMPARE(codepage::encode(50220, japanese), shifted);
+    QCOMPARE(codepage::decode(50220, QByteArray("\x1B$B\x3C\x75")), QStringLiteral("受"));
+    QCOMPARE(codepage::decode(50220, QByteArray("Form")), QStringLiteral("Form"));
 }
 
 void TestTextCodec::namesUsersWrite_data()
