@@ -112,8 +112,7 @@ QString icuControlsFromWindows(QStringView view)
 // What a code page resolved to: ICU's converter by its standard name; for
 // the Unicode forms and Latin-1, Qt Core's own converter; for ISO 8859-16,
 // the table below.
-struct Resolved
-{
+struct Resolved {
     // Opened once, with '?' as its substitute, and only ever cloned.
     const UConverter *icu = nullptr;
     std::optional<QStringConverter::Encoding> own;
@@ -124,13 +123,12 @@ struct Resolved
 // ISO 8859-16 from 0xA0 up, which ICU's data here lacks; below 0xA0 every
 // byte is its own character.
 constexpr char16_t kLatin10High[96] = {
-    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB,
-    0x0179, 0x00AD, 0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7,
-    0x017E, 0x010D, 0x0219, 0x00BB, 0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102,
-    0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF,
-    0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A, 0x0170, 0x00D9, 0x00DA, 0x00DB,
-    0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107, 0x00E6, 0x00E7,
-    0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
+    0x00A0, 0x0104, 0x0105, 0x0141, 0x20AC, 0x201E, 0x0160, 0x00A7, 0x0161, 0x00A9, 0x0218, 0x00AB, 0x0179, 0x00AD,
+    0x017A, 0x017B, 0x00B0, 0x00B1, 0x010C, 0x0142, 0x017D, 0x201D, 0x00B6, 0x00B7, 0x017E, 0x010D, 0x0219, 0x00BB,
+    0x0152, 0x0153, 0x0178, 0x017C, 0x00C0, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0106, 0x00C6, 0x00C7, 0x00C8, 0x00C9,
+    0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x0110, 0x0143, 0x00D2, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x015A,
+    0x0170, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x0118, 0x021A, 0x00DF, 0x00E0, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x0107,
+    0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED, 0x00EE, 0x00EF, 0x0111, 0x0144, 0x00F2, 0x00F3,
     0x00F4, 0x0151, 0x00F6, 0x015B, 0x0171, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x0119, 0x021B, 0x00FF,
 };
 
@@ -167,8 +165,7 @@ QByteArray latin10FromUnicode(QStringView text, qsizetype *invalid)
 
 std::optional<QStringConverter::Encoding> ownEncoding(const char *standardName)
 {
-    static const struct
-    {
+    static const struct {
         const char *name;
         QStringConverter::Encoding encoding;
     } own[] = {
@@ -202,13 +199,12 @@ Resolved resolve(const char *name)
         return {};
     if (qstrcmp(standard, "GB2312") == 0 || qstrcmp(standard, "GB_2312-80") == 0)
         standard = "GBK";
-    else if (qstrcmp(standard, "KSC_5601") == 0 || qstrcmp(standard, "EUC-KR") == 0
-             || qstrcmp(standard, "cp1363") == 0)
+    else if (qstrcmp(standard, "KSC_5601") == 0 || qstrcmp(standard, "EUC-KR") == 0 || qstrcmp(standard, "cp1363") == 0)
         standard = "windows-949";
     Resolved resolved;
     resolved.own = ownEncoding(standard);
     resolved.latin10 = qstrcmp(standard, "ISO-8859-16") == 0 || qstrcmp(standard, "latin10") == 0
-                       || qstrcmp(standard, "iso-ir-226") == 0;
+        || qstrcmp(standard, "iso-ir-226") == 0;
     if (resolved.ok())
         return resolved;
     UConverter *icu = ucnv_open(standard, &error);
@@ -240,9 +236,8 @@ Resolved converterFor(int codePage)
 }
 
 // Counts the characters the substitution stands in for, then substitutes.
-void countingSubstitute(const void *context, UConverterFromUnicodeArgs *args, const UChar *units,
-                        int32_t length, UChar32 codePoint, UConverterCallbackReason reason,
-                        UErrorCode *error)
+void countingSubstitute(const void *context, UConverterFromUnicodeArgs *args, const UChar *units, int32_t length,
+                        UChar32 codePoint, UConverterCallbackReason reason, UErrorCode *error)
 {
     if (reason <= UCNV_IRREGULAR)
         ++*static_cast<qsizetype *>(const_cast<void *>(context));
@@ -251,8 +246,7 @@ void countingSubstitute(const void *context, UConverterFromUnicodeArgs *args, co
 
 // A converter of its own per call: no shift state leaks between files, and
 // threads never share one.
-class Converter
-{
+class Converter {
 public:
     explicit Converter(const UConverter *prototype)
     {
@@ -285,8 +279,7 @@ public:
             auto *const begin = reinterpret_cast<UChar *>(text.data());
             UChar *target = begin + written;
             UErrorCode error = U_ZERO_ERROR;
-            ucnv_toUnicode(m_converter, &target, begin + text.size(), &source, sourceEnd, nullptr, false,
-                           &error);
+            ucnv_toUnicode(m_converter, &target, begin + text.size(), &source, sourceEnd, nullptr, false, &error);
             if (U_FAILURE(error) && error != U_BUFFER_OVERFLOW_ERROR)
                 break;
             written = target - begin;
@@ -313,8 +306,7 @@ public:
             char *const begin = bytes.data();
             char *target = begin + written;
             error = U_ZERO_ERROR;
-            ucnv_fromUnicode(m_converter, &target, begin + bytes.size(), &source, sourceEnd, nullptr, false,
-                             &error);
+            ucnv_fromUnicode(m_converter, &target, begin + bytes.size(), &source, sourceEnd, nullptr, false, &error);
             written = target - begin;
             if ((U_FAILURE(error) && error != U_BUFFER_OVERFLOW_ERROR) || source >= sourceEnd)
                 break;
