@@ -1,6 +1,6 @@
 #include "list/ListFileStamp.h"
 
-#include <QCryptographicHash>
+#include <QHashFunctions>
 #include <QFile>
 #include <QFileInfo>
 
@@ -11,7 +11,7 @@ ListFileStamp ListFileStamp::of(const QString &path, QByteArrayView bytes)
     ListFileStamp stamp;
     stamp.size = bytes.size();
     stamp.modified = QFileInfo(path).lastModified().toUTC();
-    stamp.hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    stamp.hash = qHashBits(bytes.constData(), size_t(bytes.size()), QHashSeed::globalSeed());
     return stamp;
 }
 

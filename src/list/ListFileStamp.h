@@ -14,7 +14,9 @@ namespace vbfleet {
 struct ListFileStamp {
     qint64 size = 0;
     QDateTime modified;
-    QByteArray hash;
+    // Only ever compared within one run, so Qt's fast seeded hash will do:
+    // this is a check against another writer, not against a forger.
+    size_t hash = 0;
 
     // The stamp of these bytes, which path holds now.
     static ListFileStamp of(const QString &path, QByteArrayView bytes);
