@@ -1,8 +1,8 @@
 #include "list/ListFileStamp.h"
 
-#include <QHashFunctions>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 
 namespace vbfleet {
 
