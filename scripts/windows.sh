@@ -154,7 +154,7 @@ copy_dependencies() {
 assemble_dist() {
     rm -rf "$build/dist"
     mkdir -p "$dist/platforms" "$dist/styles" "$dist/translations" "$dist/licenses"
-    cp "$build/src/vbfleet.exe" "$build/src/vbfleet-cli.exe" "$dist/"
+    cp "$build/src/vbfleet.exe" "$build/src/cli/vbfleet-cli.exe" "$dist/"
     cp "$qt_prefix/plugins/platforms/qwindows.dll" "$dist/platforms/"
     cp "$qt_prefix/plugins/styles/qwindowsvistastyle.dll" "$dist/styles/"
     copy_dependencies "$dist"/*.exe "$dist"/platforms/*.dll "$dist"/styles/*.dll
@@ -167,6 +167,15 @@ assemble_dist() {
     cp "$qt_prefix"/licenses/* "$dist/licenses/Qt/"
     for doc in gcc-mingw-w64-base mingw-w64-common; do
         [ -f "/usr/share/doc/$doc/copyright" ] && cp "/usr/share/doc/$doc/copyright" "$dist/licenses/mingw-w64/$doc.txt"
+    done
+    # A step that failed inside this function does not stop it: check what
+    # the zip must hold before making it.
+    for part in vbfleet.exe vbfleet-cli.exe platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+        translations/qtbase_ja.qm qt.conf README.md; do
+        [ -f "$dist/$part" ] || {
+            echo "windows.sh: $part is missing from $dist" >&2
+            return 1
+        }
     done
     zip_file=$build/vbfleet-$version-win64.zip
     rm -f "$zip_file"
