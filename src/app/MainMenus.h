@@ -92,7 +92,6 @@ public:
     // The File menu's "同時コンパイル数": 1, 2, 4, one per processor and the
     // current number, which is checked.
     void setJobs(int current);
-    QMenu *jobsMenu() const { return m_jobsMenu; }
 
     // Shows a menu at a screen position with only some of its items, and
     // returns once it has closed and the chosen item's command has run. A

@@ -29,14 +29,4 @@ QString fullTimeText(qint64 secsSinceEpoch)
     return localTime(secsSinceEpoch).text;
 }
 
-QString minuteText(qint64 secsSinceEpoch)
-{
-    return fullTimeText(secsSinceEpoch).left(16);
-}
-
-QString nowTimeText()
-{
-    return QDateTime::currentDateTime().toString(kFullFormat);
-}
-
 } // namespace vbfleet

@@ -18,10 +18,6 @@ LocalTime localTime(qint64 secsSinceEpoch);
 
 // "yyyy/mm/dd hh:nn:ss" in local time, from seconds since the epoch.
 QString fullTimeText(qint64 secsSinceEpoch);
-// "yyyy/mm/dd hh:nn", the full text without its seconds.
-QString minuteText(qint64 secsSinceEpoch);
-// The current local time as a full time text.
-QString nowTimeText();
 
 // The start of the local minute that holds secsSinceEpoch, for a local time
 // offsetSecs ahead of UTC. Floors before 1970 as after it, and an offset
