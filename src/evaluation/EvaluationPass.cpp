@@ -115,23 +115,23 @@ PassResult evaluateEntry(ProjectListModel &list, int row, const EvaluationPass &
     return result;
 }
 
-PassResult evaluateRows(ProjectListModel &list, int first, int last, const EvaluationPass &pass)
+void evaluateItems(const std::vector<PassItem> &items, const EvaluationOptions &options,
+                   const std::function<void(qsizetype, ProjectStatus &&)> &done, const std::atomic<bool> *stop)
 {
-    PassResult result;
-    const int count = last - first + 1;
-    if (count <= 0)
-        return result;
-    std::vector<ProjectStatus> statuses(static_cast<size_t>(count));
-    std::atomic<int> next {0};
-    const int threads = std::clamp(count / 64, 1, QThread::idealThreadCount());
+    const qsizetype count = qsizetype(items.size());
+    if (count == 0)
+        return;
+    std::atomic<qsizetype> next {0};
+    const int threads = int(std::clamp<qsizetype>(count / 64, 1, QThread::idealThreadCount()));
     // Shared modules and the common output folder are looked up once for all.
     FileSystemCache cache(threads > 1 ? FileSystemCache::Sharing::Threads : FileSystemCache::Sharing::OneThread);
     // Each evaluation waits on the file system far more than it computes.
     const auto work = [&] {
-        for (int i = next++; i < count; i = next++) {
-            const ProjectEntry &entry = list.entryAt(first + i);
-            statuses[size_t(i)] = evaluateProject(cache, fileToEvaluate(entry, pass.listFolder),
-                                                  entry.subItem(ExecutableTime), pass.options);
+        for (qsizetype i = next++; i < count; i = next++) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return;
+            const PassItem &item = items[size_t(i)];
+            done(i, evaluateProject(cache, item.file, item.previousExeTime, options));
         }
     };
     std::vector<std::thread> pool;
@@ -140,6 +140,28 @@ PassResult evaluateRows(ProjectListModel &list, int first, int last, const Evalu
     work();
     for (std::thread &thread : pool)
         thread.join();
+}
+
+std::vector<PassItem> passItems(const ProjectListModel &list, int first, int last, const QString &listFolder)
+{
+    std::vector<PassItem> items;
+    items.reserve(size_t(std::max(0, last - first + 1)));
+    for (int row = first; row <= last; ++row) {
+        const ProjectEntry &entry = list.entryAt(row);
+        items.push_back(PassItem {fileToEvaluate(entry, listFolder), entry.subItem(ExecutableTime)});
+    }
+    return items;
+}
+
+PassResult evaluateRows(ProjectListModel &list, int first, int last, const EvaluationPass &pass)
+{
+    PassResult result;
+    const int count = last - first + 1;
+    if (count <= 0)
+        return result;
+    std::vector<ProjectStatus> statuses(static_cast<size_t>(count));
+    evaluateItems(passItems(list, first, last, pass.listFolder), pass.options,
+                  [&](qsizetype i, ProjectStatus &&status) { statuses[size_t(i)] = std::move(status); });
 
     bool referenced = false;
     for (int i = 0; i < count; ++i) {
@@ -162,20 +184,10 @@ PassResult evaluateRows(ProjectListModel &list, int first, int last, const Evalu
 PassResult evaluateList(ProjectListModel &list, const EvaluationPass &pass,
                         const std::function<void(qsizetype, qsizetype)> &progress)
 {
-    PassResult result;
     const int total = list.count();
-    const int block = pass.options.checkReferences ? std::max(total, 1) : 2048;
-    for (int first = 0; first < total; first += block) {
-        const PassResult part = evaluateRows(list, first, std::min(first + block, total) - 1, pass);
-        for (const UndecodedFile &file : part.undecoded) {
-            if (result.undecoded.size() < PassResult::kUndecodedKept)
-                result.undecoded.append(file);
-        }
-        if (!part.lastFolder.isEmpty())
-            result.lastFolder = part.lastFolder;
-        if (progress)
-            progress(std::min(first + block, total), total);
-    }
+    PassResult result = evaluateRows(list, 0, total - 1, pass);
+    if (progress)
+        progress(total, total);
     return result;
 }
 

@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <vector>
 
 namespace vbfleet {
 
@@ -30,6 +32,25 @@ struct PassResult {
     static constexpr qsizetype kUndecodedKept = 100;
 };
 
+// What the evaluation of one entry needs, copied out of the list so that a
+// pass can run while the list goes on being used.
+struct PassItem {
+    QString file; // the project file to read (see fileToEvaluate)
+    QString previousExeTime; // the entry's column 6 before the pass
+};
+
+// Evaluates items on all cores and calls done(index, status) for each, on
+// the thread that evaluated it and in no set order, so that the caller can
+// use each result as soon as it is known. Once stop is set no further item
+// is begun; the function returns when the items begun are done. The items
+// share one folder cache.
+void evaluateItems(const std::vector<PassItem> &items, const EvaluationOptions &options,
+                   const std::function<void(qsizetype index, ProjectStatus &&status)> &done,
+                   const std::atomic<bool> *stop = nullptr);
+
+// The items of rows first..last of list.
+std::vector<PassItem> passItems(const ProjectListModel &list, int first, int last, const QString &listFolder);
+
 // Writes what an evaluation found into the entry at row.
 void applyStatus(ProjectListModel &list, int row, const ProjectStatus &status);
 
@@ -44,9 +65,9 @@ PassResult evaluateEntry(ProjectListModel &list, int row, const EvaluationPass &
 // Evaluates rows first..last on all cores and stores the results in order.
 PassResult evaluateRows(ProjectListModel &list, int first, int last, const EvaluationPass &pass = {});
 
-// Evaluates every entry, in blocks; progress(done, total) is called after
-// each block. References between the list's projects are compared once all
-// of them are known: then the list is one block.
+// Evaluates every entry; progress(done, total) is called once it is done.
+// References between the list's projects are compared once all of them are
+// known.
 PassResult evaluateList(ProjectListModel &list, const EvaluationPass &pass = {},
                         const std::function<void(qsizetype done, qsizetype total)> &progress = {});
 

@@ -1,5 +1,7 @@
 #include "services/FileSystem.h"
 
+#include "services/FileSystemCalls.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,6 +28,7 @@ std::optional<qint64> fileTime(const QString &path)
 {
     if (!usable(path))
         return std::nullopt;
+    noteFileSystemCall(FileSystemCall::Lookup);
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
@@ -44,6 +47,7 @@ std::optional<QByteArray> readSmallFile(const QString &path, qint64 maxBytes)
 {
     if (!usable(path))
         return std::nullopt;
+    noteFileSystemCall(FileSystemCall::Open);
     // O_NONBLOCK keeps a FIFO that was swapped in after the check from blocking the open.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
@@ -77,6 +81,7 @@ std::optional<qint64> fileTime(const QString &path)
 {
     if (!usable(path))
         return std::nullopt;
+    noteFileSystemCall(FileSystemCall::Lookup);
     const QFileInfo info(path);
     if (!info.isFile())
         return std::nullopt;
@@ -95,6 +100,7 @@ std::optional<QByteArray> readSmallFile(const QString &path, qint64 maxBytes)
 {
     if (!isFile(path))
         return std::nullopt;
+    noteFileSystemCall(FileSystemCall::Open);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes)
         return std::nullopt;

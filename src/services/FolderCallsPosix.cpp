@@ -1,5 +1,6 @@
 #include "services/FolderCallsPosix.h"
 
+#include "services/FileSystemCalls.h"
 #include "services/FolderListing.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@ namespace vbfleet::folder_calls {
 
 bool statPath(const QString &path, struct stat &st)
 {
+    noteFileSystemCall(FileSystemCall::Lookup);
     // Nearly every path is plain ASCII: encoded on the stack.
     char buffer[512];
     const qsizetype size = path.size();
@@ -33,6 +35,7 @@ bool statPath(const QString &path, struct stat &st)
 
 bool statIn(int handle, std::string_view folder, std::string_view name, const char *nameText, struct stat &st)
 {
+    noteFileSystemCall(FileSystemCall::Lookup);
     if (handle >= 0)
         return ::fstatat(handle, nameText, &st, 0) == 0;
     std::string path;
@@ -46,6 +49,7 @@ bool statIn(int handle, std::string_view folder, std::string_view name, const ch
 
 int openFolder(const char *path)
 {
+    noteFileSystemCall(FileSystemCall::Open);
     return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
@@ -76,6 +80,7 @@ std::optional<QByteArray> readOpen(int fd, qint64 size)
 OpenRead openAndRead(int folder, const char *name, qint64 maxBytes)
 {
     OpenRead result;
+    noteFileSystemCall(FileSystemCall::Open);
     // O_NONBLOCK keeps a FIFO that was swapped in from blocking the open.
     const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -87,8 +92,10 @@ OpenRead openAndRead(int folder, const char *name, qint64 maxBytes)
         result.opened = true;
         result.regular = S_ISREG(st.st_mode);
         result.time = qint64(st.st_mtime);
-        if (result.regular && st.st_size <= maxBytes)
+        if (result.regular && st.st_size <= maxBytes) {
+            noteFileSystemCall(FileSystemCall::Read);
             result.content = readOpen(fd, st.st_size);
+        }
     }
     ::close(fd);
     return result;
@@ -107,6 +114,7 @@ bool listDir(DIR *dir, FolderListing &entries)
 #if defined(__linux__) && defined(__GLIBC__)
 bool listOpenFolder(int handle, FolderListing &entries)
 {
+    noteFileSystemCall(FileSystemCall::Listing);
     alignas(8) char buffer[32768];
     for (;;) {
         const ssize_t n = ::getdents64(handle, buffer, sizeof buffer);
@@ -124,6 +132,7 @@ bool listOpenFolder(int handle, FolderListing &entries)
 #else
 bool listOpenFolder(int handle, FolderListing &entries)
 {
+    noteFileSystemCall(FileSystemCall::Listing);
     const int second = ::dup(handle);
     if (second < 0)
         return false;
@@ -138,6 +147,7 @@ bool listOpenFolder(int handle, FolderListing &entries)
 
 bool listFolder(const QString &path, FolderListing &entries)
 {
+    noteFileSystemCall(FileSystemCall::Listing);
     DIR *dir = ::opendir(QFile::encodeName(path).constData());
     return dir && listDir(dir, entries);
 }
