@@ -79,10 +79,24 @@ void markByListedReferences(ProjectListModel &list, int row, const QStringList &
 
 } // namespace
 
+void markListedReferences(ProjectListModel &list, const QList<std::pair<int, QStringList>> &referencing)
+{
+    if (referencing.isEmpty())
+        return;
+    const QHash<QString, int> byName = executablesByName(list);
+    for (const auto &[row, names] : referencing) {
+        if (row >= 0 && row < list.count())
+            markByListedReferences(list, row, names, byName);
+    }
+}
+
 namespace {
 
 void notePass(PassResult &result, const ProjectStatus &status)
 {
+    if (!status.unreadableFolder.isEmpty() && result.unreadableFolders.size() < PassResult::kUndecodedKept
+        && !result.unreadableFolders.contains(status.unreadableFolder))
+        result.unreadableFolders.append(status.unreadableFolder);
     if (status.undecoded && result.undecoded.size() < PassResult::kUndecodedKept)
         result.undecoded.append(*status.undecoded);
     if (status.outcome == ProjectStatus::Outcome::Evaluated)
@@ -172,11 +186,12 @@ PassResult evaluateRows(ProjectListModel &list, int first, int last, const Evalu
     // Once every executable time is known, the references between the list's
     // own projects can be compared.
     if (referenced) {
-        const QHash<QString, int> byName = executablesByName(list);
+        QList<std::pair<int, QStringList>> referencing;
         for (int i = 0; i < count; ++i) {
             if (!statuses[size_t(i)].referencedNames.isEmpty())
-                markByListedReferences(list, first + i, statuses[size_t(i)].referencedNames, byName);
+                referencing.append({first + i, statuses[size_t(i)].referencedNames});
         }
+        markListedReferences(list, referencing);
     }
     return result;
 }

@@ -5,9 +5,11 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace vbfleet {
@@ -28,6 +30,9 @@ struct PassResult {
     // order, each as often as it was read; at most kUndecodedKept of them.
     QList<UndecodedFile> undecoded;
     QString lastFolder; // of the last project that was evaluated, or empty
+    // Folders that were there but could not be read, each once, in the
+    // order met; at most kUndecodedKept of them.
+    QStringList unreadableFolders;
 
     static constexpr qsizetype kUndecodedKept = 100;
 };
@@ -50,6 +55,11 @@ void evaluateItems(const std::vector<PassItem> &items, const EvaluationOptions &
 
 // The items of rows first..last of list.
 std::vector<PassItem> passItems(const ProjectListModel &list, int first, int last, const QString &listFolder);
+
+// Once the executable times of all entries are known: marks each row of
+// referencing whose names (ProjectStatus::referencedNames) name the
+// executable of another project of the list that is newer than its own.
+void markListedReferences(ProjectListModel &list, const QList<std::pair<int, QStringList>> &referencing);
 
 // Writes what an evaluation found into the entry at row.
 void applyStatus(ProjectListModel &list, int row, const ProjectStatus &status);

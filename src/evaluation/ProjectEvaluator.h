@@ -43,6 +43,10 @@ struct ProjectStatus {
     QStringList referencedNames;
     // Set when the project file had bytes without a character in the code page.
     std::optional<UndecodedFile> undecoded;
+    // Set when the project's folder is there but could not be read (no
+    // permission, a share that went away): the folder. The outcome is then
+    // that of a missing file.
+    QString unreadableFolder;
 
     bool needsCompile() const { return !mark.isEmpty(); }
     // Writes the fields that this outcome sets into the entry.

@@ -49,6 +49,14 @@ inline QString noWindowsPath(const QString &path)
     return QStringLiteral("Windows のパスに直せません(") + path + u')';
 }
 
+// A project folder that is there but could not be read; more: how many
+// other folders could not be read in the same pass.
+inline QString folderUnreadable(const QString &folder, qsizetype more = 0)
+{
+    const QString line = QStringLiteral("フォルダを読めません: %1").arg(folder);
+    return more > 0 ? line + QStringLiteral("（ほか %1 件）").arg(more) : line;
+}
+
 inline QString noSuchFile(const QString &path)
 {
     return QStringLiteral("ファイルが有りません(") + path + u')';
