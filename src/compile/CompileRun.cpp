@@ -268,11 +268,11 @@ void CompileRun::startTurn(int index)
     } while (inUse.contains(turn.outputFile));
 
     const QString projectOnDisk = pathOnDisk(project);
-    turn.exe = ExecutableWatch::before(projectOnDisk);
+    turn.exe = ExecutableWatch::before(projectOnDisk, m_options.outDir);
     turn.startTime = fullTimeText(turn.exe.startMs() / 1000);
     emit projectStarted(index, project, turn.startTime);
 
-    CommandLine command = compilerCommand(m_compiler, projectOnDisk, turn.outputFile);
+    CommandLine command = compilerCommand(m_compiler, projectOnDisk, turn.outputFile, m_options);
     if (m_adapt) {
         if (const Result adapted = m_adapt(command); !adapted) {
             const QString &reason = adapted.message();

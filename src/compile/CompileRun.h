@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/BuildOptions.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -76,6 +78,8 @@ public:
 
     // How long a compiler that was asked to end gets before it is killed.
     void setGracePeriod(int milliseconds) { m_graceMs = milliseconds; }
+    // The IDE's options for every turn of the run; set before start().
+    void setBuildOptions(const BuildOptions &options) { m_options = options; }
 
     bool isRunning() const { return m_started && !m_done; }
     bool isStopping() const { return m_stopping; }
@@ -116,6 +120,7 @@ private:
 
     QStringList m_projects;
     QString m_compiler;
+    BuildOptions m_options;
     int m_jobs;
     int m_timeoutSeconds;
     TempFileService &m_tempFiles;

@@ -12,6 +12,7 @@ CompileSession::CompileSession(const CompileSettings &settings, QStringList proj
     , m_wine(settings.wineProgram)
 {
     m_log.setFile(settings.logFile);
+    m_run.setBuildOptions(settings.build);
     m_turns.resize(size_t(m_run.count()));
     for (int i = 0; i < m_run.count(); ++i)
         m_turns[size_t(i)].key = m_run.projects()[i];

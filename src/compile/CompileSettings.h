@@ -1,5 +1,7 @@
 #pragma once
 
+#include "project/BuildOptions.h"
+
 #include <QString>
 
 namespace vbfleet {
@@ -12,6 +14,7 @@ struct CompileSettings {
     int timeoutSeconds = 0; // 0: no limit
     QString wineProgram; // the setting "Wine"; empty means "wine"
     QString logFile; // compile.log, where compileLog() placed it
+    BuildOptions build; // checked with checkBuildOptions before the run
 };
 
 } // namespace vbfleet

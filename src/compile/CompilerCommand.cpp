@@ -2,7 +2,8 @@
 
 namespace vbfleet {
 
-CommandLine compilerCommand(const QString &compilerPath, const QString &projectPath, const QString &outputFile)
+CommandLine compilerCommand(const QString &compilerPath, const QString &projectPath, const QString &outputFile,
+                            const BuildOptions &options)
 {
     CommandLine command;
     command.program = compilerPath;
@@ -10,6 +11,18 @@ CommandLine compilerCommand(const QString &compilerPath, const QString &projectP
     command.pathArguments = {0, 3};
     command.windowsCommandLine
         = u'"' + compilerPath + QStringLiteral("\" \"") + projectPath + QStringLiteral("\" /make /out ") + outputFile;
+    if (!options.outDir.isEmpty()) {
+        command.arguments << QStringLiteral("/outdir") << options.outDir;
+        command.pathArguments.append(command.arguments.size() - 1);
+        // A final backslash would quote the closing quote ("C:\Out\"): doubled.
+        const QString quoted = options.outDir.endsWith(u'\\') ? options.outDir + u'\\' : options.outDir;
+        command.windowsCommandLine += QStringLiteral(" /outdir \"") + quoted + u'"';
+    }
+    if (!options.defines.isEmpty()) {
+        // Checked names and values hold no blank or quote: one word as they are.
+        command.arguments << QStringLiteral("/d") << options.definesArgument();
+        command.windowsCommandLine += QStringLiteral(" /d ") + options.definesArgument();
+    }
     return command;
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "project/BuildOptions.h"
 #include "services/ProcessService.h"
 
 namespace vbfleet {
 
 // The compiler's command line for one project: the project path, "/make",
-// "/out" and the output file. On Windows the single line the compiler sees
-// is "compiler" "project" /make /out output.
-CommandLine compilerCommand(const QString &compilerPath, const QString &projectPath, const QString &outputFile);
+// "/out" and the output file, then the options' "/outdir" folder and "/d"
+// constants where given, in the order the IDE documents. On Windows the
+// single line the compiler sees is "compiler" "project" /make /out output
+// [/outdir "folder"] [/d constants].
+CommandLine compilerCommand(const QString &compilerPath, const QString &projectPath, const QString &outputFile,
+                            const BuildOptions &options = {});
 
 // The run key of a project's turn: project path ":" run number.
 QString runKey(const QString &projectPath, int runNumber);

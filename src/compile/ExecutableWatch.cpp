@@ -19,12 +19,12 @@ namespace {
 constexpr qint64 kTimeSlackMs = 2000;
 
 // The executable a project file names, resolved against its folder.
-std::optional<QString> executableOf(const QString &projectPath)
+std::optional<QString> executableOf(const QString &projectPath, const QString &outDir)
 {
     const std::optional<QString> content = readProjectFile(projectPath);
     if (!content)
         return std::nullopt;
-    const ProjectOutput output = readProjectOutput(*content);
+    const ProjectOutput output = readProjectOutput(*content).inOutDir(outDir);
     if (output.exeName.isEmpty())
         return std::nullopt;
     return output.resolvedPath(PathService::folderOf(projectPath));
@@ -47,10 +47,10 @@ QString pathOnDisk(const QString &path)
     return file.found ? file.path : path;
 }
 
-ExecutableWatch ExecutableWatch::before(const QString &projectOnDisk)
+ExecutableWatch ExecutableWatch::before(const QString &projectOnDisk, const QString &outDir)
 {
     ExecutableWatch watch;
-    watch.m_exe = executableOf(projectOnDisk);
+    watch.m_exe = executableOf(projectOnDisk, outDir);
     if (watch.m_exe)
         watch.m_msBefore = modifiedMs(*watch.m_exe);
     watch.m_startMs = QDateTime::currentMSecsSinceEpoch();

@@ -15,8 +15,9 @@ QString pathOnDisk(const QString &path);
 class ExecutableWatch {
 public:
     // Notes the executable's time, and the turn's start, just before the
-    // compiler starts. projectOnDisk: the project file as pathOnDisk gives it.
-    static ExecutableWatch before(const QString &projectOnDisk);
+    // compiler starts. projectOnDisk: the project file as pathOnDisk gives it;
+    // outDir: the folder the run sends executables to, or empty.
+    static ExecutableWatch before(const QString &projectOnDisk, const QString &outDir = QString());
 
     // Milliseconds since the epoch at which the turn began.
     qint64 startMs() const { return m_startMs; }

@@ -29,6 +29,12 @@ struct ProjectOutput {
     QString displayPath() const;
     // The executable's path, resolved against the project's folder.
     QString resolvedPath(const QString &projectFolder) const;
+    // The output when a run sends every executable to outDir (the IDE's
+    // /outdir); unchanged when outDir is empty.
+    ProjectOutput inOutDir(const QString &outDir) const
+    {
+        return outDir.isEmpty() ? *this : ProjectOutput {outDir, exeName};
+    }
 };
 
 ProjectOutput readProjectOutput(QStringView content);

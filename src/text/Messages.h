@@ -178,4 +178,18 @@ inline QString instanceCheckDoubted(const QString &why)
 inline const QString kEarlierInstanceUnanswered
     = QStringLiteral("先に起動したウィンドウが応答しないため、ウィンドウを開きました");
 
+// Options of a run that the compiler cannot take.
+inline QString badDefine(const QString &define)
+{
+    return QStringLiteral("条件付きコンパイル定数が正しくありません: %1（名前=整数、True または False）").arg(define);
+}
+inline QString noOutDir(const QString &folder)
+{
+    return QStringLiteral("出力フォルダがありません: %1").arg(folder);
+}
+inline QString outDirNotWritable(const QString &folder)
+{
+    return QStringLiteral("出力フォルダに書き込めません: %1").arg(folder);
+}
+
 } // namespace vbfleet::msg
