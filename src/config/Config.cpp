@@ -30,6 +30,8 @@ Config readConfig(const SettingsStore &store, const QString &startFolder)
     config.compileTimeout = readSetting(store, Setting::CompileTimeout).toInt();
     config.wine = readSetting(store, Setting::Wine).toString();
     config.checkReferences = readSetting(store, Setting::CheckReferences).toBool();
+    config.defines = readSetting(store, Setting::Defines).toString();
+    config.outDir = readSetting(store, Setting::OutDir).toString();
     return config;
 }
 
@@ -46,6 +48,8 @@ void writeConfig(SettingsStore &store, const Config &config)
     writeSetting(store, Setting::Geometry, config.geometry);
     writeSetting(store, Setting::Jobs, config.jobs);
     writeSetting(store, Setting::CheckReferences, config.checkReferences);
+    writeSetting(store, Setting::Defines, config.defines);
+    writeSetting(store, Setting::OutDir, config.outDir);
 }
 
 Result configureCodePage(const Config &config)

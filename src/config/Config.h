@@ -29,6 +29,8 @@ struct Config {
     int compileTimeout = 1800; // seconds; 0 = no limit
     QString wine = QStringLiteral("wine");
     bool checkReferences = false;
+    QString defines; // "Defines", as the IDE's /d takes them
+    QString outDir; // "OutDir"
 };
 
 // Opens the section both front ends keep their settings in.
@@ -39,7 +41,8 @@ void openSettingsSection(SettingsStore &store);
 Config readConfig(const SettingsStore &store, const QString &startFolder = QString());
 
 // Writes what the window lets the user change: the view options, the
-// compiler, the dialog folders, the geometry, the jobs and CheckReferences.
+// compiler, the dialog folders, the geometry, the jobs, CheckReferences and
+// the build options.
 // The recent files have their own writer; the rest is edited by hand only.
 void writeConfig(SettingsStore &store, const Config &config);
 

@@ -27,6 +27,8 @@ const QList<SettingDef> &settingDefs()
         {Setting::CompileTimeout, QStringLiteral("CompileTimeout"), T::Int, 1800, 0, 7 * 24 * 3600},
         {Setting::Wine, QStringLiteral("Wine"), T::QString, QStringLiteral("wine")},
         {Setting::CheckReferences, QStringLiteral("CheckReferences"), T::Bool, false},
+        {Setting::Defines, QStringLiteral("Defines"), T::QString, QString()},
+        {Setting::OutDir, QStringLiteral("OutDir"), T::QString, QString()},
     };
     return defs;
 }

@@ -26,6 +26,8 @@ enum class Setting {
     CompileTimeout, // seconds one compiler may run; 0 = no limit
     Wine, // the program that runs a Windows compiler elsewhere: a name on PATH or a path
     CheckReferences, // files named by Reference= and Object= lines count as the project's files
+    Defines, // conditional compilation constants of a run, as the IDE takes them: "A=1:B=True"
+    OutDir, // the folder a run sends every executable to; empty = each project's own
 };
 
 struct SettingDef {
