@@ -5,6 +5,7 @@
 #include "compile/ExecutableWatch.h"
 #include "evaluation/TimeText.h"
 #include "list/ProjectListModel.h"
+#include "project/BuildOrder.h"
 #include "project/ProjectReferences.h"
 #include "services/FileIdentity.h"
 #include "services/ProcessService.h"
@@ -59,9 +60,74 @@ QStringList projectsToCompile(const ProjectListModel &list, CompileMode mode, co
     return keys;
 }
 
+QStringList projectsToCompileWithDependents(const ProjectListModel &list, CompileMode mode, const QList<int> &selected)
+{
+    QStringList all;
+    all.reserve(list.count());
+    for (int row = 0; row < list.count(); ++row)
+        all.append(list.entryAt(row).projectFile());
+    const QList<QList<int>> dependencies = projectDependencies(all);
+    QList<QList<int>> dependents(all.size());
+    for (int row = 0; row < all.size(); ++row) {
+        for (int used : dependencies[row])
+            dependents[used].append(row);
+    }
+
+    const QSet<int> chosen(selected.cbegin(), selected.cend());
+    QList<bool> taken(all.size(), false);
+    QList<int> pending;
+    for (int row = 0; row < list.count(); ++row) {
+        const bool qualifies = mode == CompileMode::All || (mode == CompileMode::Selected && chosen.contains(row))
+            || (mode == CompileMode::Needed && !list.entryAt(row).subItem(StatusMark).isEmpty());
+        if (qualifies) {
+            taken[row] = true;
+            pending.append(row);
+        }
+    }
+    while (!pending.isEmpty()) {
+        const int row = pending.takeLast();
+        for (int user : dependents[row]) {
+            if (!taken[user]) {
+                taken[user] = true;
+                pending.append(user);
+            }
+        }
+    }
+
+    // The rows taken, with their references among themselves, in build order;
+    // in a reference cycle the list order stands and the run breaks it.
+    QList<int> rows;
+    QHash<int, int> indexOf;
+    for (int row = 0; row < all.size(); ++row) {
+        if (taken[row]) {
+            indexOf.insert(row, int(rows.size()));
+            rows.append(row);
+        }
+    }
+    QList<QList<int>> among(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        for (int used : dependencies[rows[i]]) {
+            if (const auto it = indexOf.constFind(used); it != indexOf.cend())
+                among[i].append(*it);
+        }
+    }
+    const BuildOrder order = buildOrder(among);
+    QStringList keys;
+    keys.reserve(rows.size());
+    if (order.hasCycle()) {
+        for (int row : std::as_const(rows))
+            keys.append(all[row]);
+    } else {
+        for (int i : order.order)
+            keys.append(all[rows[i]]);
+    }
+    return keys;
+}
+
 struct CompileRun::Turn {
     // Following: the same file as an earlier entry, whose turn it shares.
-    enum class State { Waiting, Following, Running, Reading, Done };
+    // Skipped: a project it references did not build.
+    enum class State { Waiting, Following, Running, Reading, Done, Skipped };
     State state = State::Waiting;
     QString outputFile;
     ExecutableWatch exe;
@@ -127,8 +193,8 @@ void CompileRun::start()
         return;
     m_started = true;
     findSameFiles();
-    // Only an order between jobs needs the references.
-    if (m_jobs > 1 && m_projects.size() > 1)
+    // Only an order between jobs, or dependents that must wait, need the references.
+    if ((m_jobs > 1 || m_dependentsAfter) && m_projects.size() > 1)
         m_dependencies = projectDependencies(m_projects);
     // From the event loop, so that the caller has connected and returned.
     QTimer::singleShot(0, this, [this] {
@@ -428,6 +494,33 @@ void CompileRun::finishTurn(int index, CompileResult result)
     for (int follower : std::as_const(turn.followers))
         shareTurn(follower, index);
     turn.shared = QStringList();
+    if (m_dependentsAfter && result != CompileResult::Built)
+        skipDependentsOf(index, index);
+}
+
+void CompileRun::skipDependentsOf(int index, int because)
+{
+    if (m_dependencies.isEmpty())
+        return;
+    for (int i = 0; i < count(); ++i) {
+        Turn &turn = *m_turns[size_t(i)];
+        if ((turn.state != Turn::State::Waiting && turn.state != Turn::State::Following)
+            || !m_dependencies[i].contains(index))
+            continue;
+        turn.state = Turn::State::Skipped;
+        ++m_skipped;
+        emit projectSkipped(i, because);
+        // Other names of the same file share its turn, so they go with it.
+        for (int follower : std::as_const(turn.followers)) {
+            Turn &other = *m_turns[size_t(follower)];
+            if (other.state == Turn::State::Following) {
+                other.state = Turn::State::Skipped;
+                ++m_skipped;
+                emit projectSkipped(follower, because);
+            }
+        }
+        skipDependentsOf(i, because);
+    }
 }
 
 void CompileRun::shareTurn(int index, int primary)
@@ -446,13 +539,15 @@ void CompileRun::shareTurn(int index, int primary)
     if (turn.result != CompileResult::Built)
         ++m_failed;
     emit projectFinished(index, turn.result);
+    if (m_dependentsAfter && turn.result != CompileResult::Built)
+        skipDependentsOf(index, primary);
 }
 
 void CompileRun::finishRunIfDone()
 {
     if (m_done || !m_started || m_running > 0)
         return;
-    const bool allDone = m_finished == count();
+    const bool allDone = m_finished + m_skipped == count();
     if (!allDone && !m_stopping)
         return;
     m_done = true;

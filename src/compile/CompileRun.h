@@ -38,6 +38,10 @@ QString resultText(CompileResult result);
 // rows, the rows that carry the status mark, or all rows. selected holds row
 // numbers.
 QStringList projectsToCompile(const ProjectListModel &list, CompileMode mode, const QList<int> &selected);
+// The same when the files that references name are inputs: those rows and
+// every row of the list that references one of them, directly or through
+// others, in build order (each after the rows it references).
+QStringList projectsToCompileWithDependents(const ProjectListModel &list, CompileMode mode, const QList<int> &selected);
 
 // Runs the compiler over a set of projects without blocking: up to `jobs`
 // compilers at once, each with its own output file, each under the time
@@ -80,12 +84,19 @@ public:
     void setGracePeriod(int milliseconds) { m_graceMs = milliseconds; }
     // The IDE's options for every turn of the run; set before start().
     void setBuildOptions(const BuildOptions &options) { m_options = options; }
+    // When the files that references name are inputs: a project waits for
+    // the projects of the run that it references whatever the jobs, and one
+    // whose reference did not build is skipped (projectSkipped). Set before
+    // start().
+    void setBuildDependentsAfter(bool on) { m_dependentsAfter = on; }
 
     bool isRunning() const { return m_started && !m_done; }
     bool isStopping() const { return m_stopping; }
     int count() const { return int(m_projects.size()); }
     const QStringList &projects() const { return m_projects; }
     int finishedCount() const { return m_finished; }
+    // Projects skipped because a project they reference did not build.
+    int skippedCount() const { return m_skipped; }
     // Projects that finished other than Built.
     int failedCount() const { return m_failed; }
     int resultCount(CompileResult result) const;
@@ -98,6 +109,9 @@ signals:
     // Before projectFinished(index, NotStarted), when the command adapter refused.
     void cannotStart(int index, const QString &reason);
     void projectFinished(int index, CompileResult result);
+    // The project at index will not be compiled: the one at because, which it
+    // references directly or through others, did not build.
+    void projectSkipped(int index, int because);
     void finished(bool stopped);
 
 private:
@@ -117,6 +131,7 @@ private:
     void sayPartial(int index);
     void finishRunIfDone();
     bool ready(int index) const;
+    void skipDependentsOf(int index, int because);
 
     QStringList m_projects;
     QString m_compiler;
@@ -136,6 +151,8 @@ private:
     int m_firstWaiting = 0;
     int m_running = 0; // compilers started and not yet through with
     int m_finished = 0;
+    int m_skipped = 0;
+    bool m_dependentsAfter = false;
     int m_failed = 0;
     std::array<int, 4> m_resultCounts {};
     bool m_started = false;

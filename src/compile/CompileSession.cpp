@@ -13,6 +13,7 @@ CompileSession::CompileSession(const CompileSettings &settings, QStringList proj
 {
     m_log.setFile(settings.logFile);
     m_run.setBuildOptions(settings.build);
+    m_run.setBuildDependentsAfter(settings.dependentsAfter);
     m_turns.resize(size_t(m_run.count()));
     for (int i = 0; i < m_run.count(); ++i)
         m_turns[size_t(i)].key = m_run.projects()[i];
@@ -28,6 +29,10 @@ CompileSession::CompileSession(const CompileSettings &settings, QStringList proj
     });
     connect(&m_run, &CompileRun::cannotStart, this, [this](int, const QString &reason) { onCannotStart(reason); });
     connect(&m_run, &CompileRun::projectFinished, this, &CompileSession::onFinished);
+    connect(&m_run, &CompileRun::projectSkipped, this, [this](int index, int because) {
+        m_turns[size_t(index)].skippedFor = because;
+        emit turnSkipped(index, because);
+    });
     connect(&m_run, &CompileRun::finished, this, [this](bool stopped) {
         m_finished = true;
         setState(State::Idle);

@@ -24,6 +24,9 @@ struct CompileTurn {
     QStringList messages;
     int messageCount = 0;
     std::optional<CompileResult> result; // set once the turn has finished
+    // Set when the turn was skipped: the index of the referenced project
+    // that did not build.
+    std::optional<int> skippedFor;
 };
 
 // One compile run as both front ends drive it: the run over the projects,
@@ -77,6 +80,9 @@ signals:
     void turnStarted(int index);
     void messageAdded(int index, const QString &line);
     void turnFinished(int index);
+    // The project at index is not compiled: the one at because, which it
+    // references, did not build.
+    void turnSkipped(int index, int because);
     // Once per distinct reason in a run.
     void cannotStart(const QString &reason);
     // Once per run, at the first lines that did not get into compile.log.

@@ -15,6 +15,9 @@ struct CompileSettings {
     QString wineProgram; // the setting "Wine"; empty means "wine"
     QString logFile; // compile.log, where compileLog() placed it
     BuildOptions build; // checked with checkBuildOptions before the run
+    // The files that references name are inputs: dependents wait for what
+    // they reference and are skipped when it did not build.
+    bool dependentsAfter = false;
 };
 
 } // namespace vbfleet

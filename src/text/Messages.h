@@ -192,4 +192,11 @@ inline QString outDirNotWritable(const QString &folder)
     return QStringLiteral("出力フォルダに書き込めません: %1").arg(folder);
 }
 
+// A project left out of a run because a project it references did not build.
+inline QString skippedForReference(const QString &project, const QString &referenced)
+{
+    return QStringLiteral("%1: 参照する %2 がコンパイルされなかったため、コンパイルしませんでした")
+        .arg(project, referenced);
+}
+
 } // namespace vbfleet::msg

@@ -120,6 +120,11 @@ private slots:
     void oneJobKeepsTheListOrder();
     void projectsInACircleStillRun();
     void emptyRunEndsAtOnce();
+
+    void dependentsOfTheChosenAreAddedInBuildOrder_data();
+    void dependentsOfTheChosenAreAddedInBuildOrder();
+    void dependentsWaitAndAreSkippedWhenAReferenceFails_data();
+    void dependentsWaitAndAreSkippedWhenAReferenceFails();
 };
 
 void TestCompileRun::projectsToCompileFollowsTheMode_data()
@@ -471,6 +476,116 @@ void TestCompileRun::emptyRunEndsAtOnce()
     QTRY_VERIFY_WITH_TIMEOUT(r.ended, kGuardMs);
     QVERIFY(!r.stopped);
     QVERIFY(r.events.isEmpty());
+}
+
+namespace {
+QString referenceTo(const QString &target)
+{
+    return QStringLiteral("Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#..\\%1\\bin\\%1.exe#%1")
+        .arg(target);
+}
+
+// Lib <- Mid <- App, and Other alone, listed with App first.
+struct Chain {
+    explicit Chain(ProjectTree &tree, const QStringList &libLines = {})
+    {
+        app = tree.project(QStringLiteral("App"), ProjectTree::base(), {referenceTo(QStringLiteral("Mid"))});
+        other = tree.project(QStringLiteral("Other"));
+        mid = tree.project(QStringLiteral("Mid"), ProjectTree::base(), {referenceTo(QStringLiteral("Lib"))});
+        lib = tree.project(QStringLiteral("Lib"), ProjectTree::base(), libLines);
+    }
+    QStringList keys() const { return {app, other, mid, lib}; }
+    QString app, other, mid, lib;
+};
+} // namespace
+
+void TestCompileRun::dependentsOfTheChosenAreAddedInBuildOrder_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<int>>("chosen"); // selected rows, or marked ones for Needed
+    QTest::addColumn<QStringList>("expected");
+
+    // Rows: App, Other, Mid, Lib.
+    QTest::newRow("library marked") << int(CompileMode::Needed) << QList<int> {3} << QStringList {"Lib", "Mid", "App"};
+    QTest::newRow("middle selected") << int(CompileMode::Selected) << QList<int> {2} << QStringList {"Mid", "App"};
+    QTest::newRow("top marked") << int(CompileMode::Needed) << QList<int> {0} << QStringList {"App"};
+    QTest::newRow("all, references first")
+        << int(CompileMode::All) << QList<int> {} << QStringList {"Lib", "Mid", "App", "Other"};
+    QTest::newRow("nothing marked") << int(CompileMode::Needed) << QList<int> {} << QStringList {};
+}
+
+void TestCompileRun::dependentsOfTheChosenAreAddedInBuildOrder()
+{
+    QFETCH(int, mode);
+    QFETCH(QList<int>, chosen);
+    QFETCH(QStringList, expected);
+
+    Fixture f;
+    const Chain chain(f.tree);
+    ProjectListModel list;
+    for (const QString &key : chain.keys())
+        list.append(key, nameOf(key));
+    if (CompileMode(mode) == CompileMode::Needed) {
+        for (int row : std::as_const(chosen)) {
+            ProjectEntry entry = list.entryAt(row);
+            entry.subItem(StatusMark) = kNeedsCompileMark;
+            list.setEvaluated(row, EntryIcon::NeedsCompile, entry.subItems, StatusReason());
+        }
+    }
+    QStringList names;
+    for (const QString &key : projectsToCompileWithDependents(list, CompileMode(mode), chosen))
+        names << nameOf(key);
+    QCOMPARE(names, expected);
+}
+
+void TestCompileRun::dependentsWaitAndAreSkippedWhenAReferenceFails_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<bool>("libFails");
+
+    QTest::newRow("one job") << 1 << false;
+    QTest::newRow("three jobs") << 3 << false;
+    QTest::newRow("one job, library fails") << 1 << true;
+    QTest::newRow("three jobs, library fails") << 3 << true;
+}
+
+void TestCompileRun::dependentsWaitAndAreSkippedWhenAReferenceFails()
+{
+    QFETCH(int, jobs);
+    QFETCH(bool, libFails);
+
+    Fixture f;
+    const Chain chain(f.tree, {libFails ? QStringLiteral("'fakevb: fail") : QStringLiteral("'fakevb: sleep 200")});
+    // As the list gives them, App first: the run must still build Lib first.
+    CompileRun run(chain.keys(), QStringLiteral(FAKEVB_PATH), jobs, 0, f.tempFiles);
+    run.setBuildDependentsAfter(true);
+    Record r;
+    watch(run, r);
+    QList<std::pair<QString, QString>> skipped;
+    connect(&run, &CompileRun::projectSkipped, &run, [&](int index, int because) {
+        skipped.append({nameOf(run.projects()[index]), nameOf(run.projects()[because])});
+    });
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(r.ended, kGuardMs);
+
+    const auto at = [&](const char *event) { return r.events.indexOf(QString::fromLatin1(event)); };
+    QVERIFY(!r.stopped);
+    QVERIFY(at("end Lib") >= 0);
+    QVERIFY(at("start Other") >= 0);
+    if (libFails) {
+        QCOMPARE(at("start Mid"), -1);
+        QCOMPARE(at("start App"), -1);
+        QCOMPARE(skipped, (QList<std::pair<QString, QString>> {{"Mid", "Lib"}, {"App", "Lib"}}));
+        QCOMPARE(run.skippedCount(), 2);
+        QCOMPARE(run.finishedCount(), 2);
+    } else {
+        QVERIFY(at("end Lib") < at("start Mid"));
+        QVERIFY(at("end Mid") < at("start App"));
+        QVERIFY(skipped.isEmpty());
+        QCOMPARE(run.finishedCount(), 4);
+        QCOMPARE(run.failedCount(), 0);
+    }
+    QCOMPARE(f.leftovers(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestCompileRun)
