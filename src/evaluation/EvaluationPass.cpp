@@ -51,7 +51,7 @@ QHash<QString, int> executablesByName(const ProjectListModel &list)
 // Marks the entry at row when one of names is the executable of another
 // project of the list and that executable is newer than the entry's.
 void markByListedReferences(ProjectListModel &list, int row, const QStringList &names,
-                            const QHash<QString, int> &byName)
+                            const QHash<QString, int> &byName, FileSystemCache &cache)
 {
     const ProjectEntry &entry = list.entryAt(row);
     const QString exeTime = entry.subItem(ExecutableTime);
@@ -67,8 +67,13 @@ void markByListedReferences(ProjectListModel &list, int row, const QStringList &
         const QDateTime time
             = QDateTime::fromString(used.subItem(ExecutableTime), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
         const QDateTime since = QDateTime::fromString(exeTime, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-        const StatusReason reason {StatusReason::Kind::SourceNewer, hostPath(name),
-                                   QDir::cleanPath(resolveAgainst(used.subItem(Folder), used.subItem(Executable))),
+        // Named as found on disk, as a newer source is: the project may
+        // write its output folder in another letter case, and the
+        // reference's own path may name a file that is not there.
+        const QString written = QDir::cleanPath(resolveAgainst(used.subItem(Folder), used.subItem(Executable)));
+        const FileSystemCache::File found = cache.file(written);
+        const QString path = found.found ? QDir::cleanPath(found.path) : written;
+        const StatusReason reason {StatusReason::Kind::SourceNewer, QDir::toNativeSeparators(path), path,
                                    time.toSecsSinceEpoch(), since.toSecsSinceEpoch()};
         std::array<QString, 5> subItems = entry.subItems;
         subItems[size_t(StatusMark - 1)] = kNeedsCompileMark;
@@ -84,9 +89,10 @@ void markListedReferences(ProjectListModel &list, const QList<std::pair<int, QSt
     if (referencing.isEmpty())
         return;
     const QHash<QString, int> byName = executablesByName(list);
+    FileSystemCache cache;
     for (const auto &[row, names] : referencing) {
         if (row >= 0 && row < list.count())
-            markByListedReferences(list, row, names, byName);
+            markByListedReferences(list, row, names, byName, cache);
     }
 }
 
@@ -124,7 +130,7 @@ PassResult evaluateEntry(ProjectListModel &list, int row, const EvaluationPass &
                                                  entry.subItem(ExecutableTime), pass.options);
     applyStatus(list, row, status);
     if (!status.referencedNames.isEmpty())
-        markByListedReferences(list, row, status.referencedNames, executablesByName(list));
+        markListedReferences(list, {{row, status.referencedNames}});
     notePass(result, status);
     return result;
 }

@@ -255,23 +255,22 @@ ProjectStatus evaluateProject(const QString &projectPath, const QString &previou
 }
 
 namespace {
-// The files that Reference= lines name, newer than the executable; the
-// others, and the files of Object= lines, are left for the list to match.
+// The files that Reference= and Object= lines name, newer than the
+// executable. Every name is also left for the list to match against what its
+// projects build: a copy found at the reference's path may be a stale one
+// committed beside the project, while the list builds the real file.
 std::optional<StatusReason> newerReference(FileSystemCache &cache, QStringView content, const QString &folder,
-                                           qint64 time, QStringList &unresolved)
+                                           qint64 time, QStringList &names)
 {
     std::optional<StatusReason> newer;
     forEachLine(content, [&](QStringView line) {
         const ReferencedFile ref = referencedFile(line);
         if (ref.kind != ReferencedFile::Kind::Output)
             return true;
+        names << ref.path;
         const QString named = hostPath(ref.path);
         const FileSystemCache::File file = cache.file(resolveAgainst(folder, named));
-        if (!file.found) {
-            unresolved << ref.path;
-            return true;
-        }
-        if (file.time > time) {
+        if (file.found && file.time > time) {
             newer = sourceReason(named, file, time);
             return false;
         }

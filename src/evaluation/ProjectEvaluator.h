@@ -38,8 +38,8 @@ struct ProjectStatus {
     QString exeTime; // column 6: the executable's time, or the earlier text when it was not found
     StatusReason reason; // why it is marked; for a newer file, the first one the scan met
     // With checkReferences, on an entry the rule left unmarked: the files its
-    // Object= lines and its unresolved Reference= lines name, for the list
-    // to match against its projects' executables.
+    // Object= and Reference= lines name, for the list to match against its
+    // projects' executables.
     QStringList referencedNames;
     // Set when the project file had bytes without a character in the code page.
     std::optional<UndecodedFile> undecoded;
