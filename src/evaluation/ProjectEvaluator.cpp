@@ -323,7 +323,7 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
         here.emplace(cache, diskFolder);
     }
     status.outcome = ProjectStatus::Outcome::Evaluated;
-    const ProjectOutput output = readProjectOutput(content);
+    const ProjectOutput output = readProjectOutput(content).inOutDir(options.outDir);
     status.folder = PathService::folderOf(projectPath);
     LocalTime projectTime = localTime(project.time);
     status.projectTime = std::move(projectTime.text);

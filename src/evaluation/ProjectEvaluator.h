@@ -18,6 +18,9 @@ struct EvaluationOptions {
     // The files that Reference= lines name are inputs too, and so are the
     // executables of list projects that Reference= and Object= lines name.
     bool checkReferences = false;
+    // The folder a run sends every executable to (the IDE's /outdir): the
+    // executables are looked for there. Empty: where each project puts it.
+    QString outDir;
 };
 
 // What one evaluation found out about a project; the window applies it to

@@ -1,6 +1,10 @@
+#include "ProjectTree.h"
+
 #include "compile/CompilerCommand.h"
+#include "evaluation/ProjectEvaluator.h"
 #include "project/BuildOptions.h"
 #include "project/ProjectFile.h"
+#include "services/FileSystemCache.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -22,6 +26,7 @@ private slots:
     void optionsFollowTheOutputInTheIdesOrder_data();
     void optionsFollowTheOutputInTheIdesOrder();
     void outDirReplacesTheProjectsFolder();
+    void evaluationLooksInTheOutDir();
 };
 
 void TestBuildOptions::definesAreChecked_data()
@@ -157,6 +162,27 @@ void TestBuildOptions::outDirReplacesTheProjectsFolder()
     const QString out = QStringLiteral("/srv/release");
     QCOMPARE(output.inOutDir(out).resolvedPath(QStringLiteral("/p/app")), QStringLiteral("/srv/release/App.exe"));
 #endif
+}
+
+void TestBuildOptions::evaluationLooksInTheOutDir()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const qint64 t = ProjectTree::base();
+    const QString project = tree.project(QStringLiteral("App"), t - 60);
+    // Built into the run's folder only; the project's own bin is empty.
+    tree.write(QStringLiteral("Release/App.exe"), {QStringLiteral("x")}, t);
+
+    EvaluationOptions options;
+    FileSystemCache cache;
+    QCOMPARE(evaluateProject(cache, project, QString(), options).reason.kind, StatusReason::Kind::MissingExe);
+
+    options.outDir = tree.path(QStringLiteral("Release"));
+    FileSystemCache again;
+    const ProjectStatus status = evaluateProject(again, project, QString(), options);
+    QVERIFY2(!status.needsCompile(), qPrintable(reasonText(status.reason)));
+    QCOMPARE(QDir::cleanPath(QDir::fromNativeSeparators(status.exePath)), tree.path(QStringLiteral("Release/App.exe")));
 }
 
 QTEST_GUILESS_MAIN(TestBuildOptions)
