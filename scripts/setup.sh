@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing (Debian 12, as root), builds, then runs the
-# program ("run") or the tests ("test").
+# program ("run"), the tests ("test"), or makes the Debian package
+# ("package": build/vbfleet_<version>_amd64.deb).
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -11,7 +12,11 @@ packages="build-essential cmake ninja-build pkg-config qt6-base-dev libicu-dev l
 # The tests also run the Windows stand-in compiler through Wine (about 1 GB
 # installed), so only they bring the cross compiler and Wine.
 if [ "$mode" = test ]; then
-    packages="$packages g++-mingw-w64-x86-64-posix wine"
+    packages="$packages g++-mingw-w64-x86-64-posix wine desktop-file-utils appstream shared-mime-info"
+fi
+# The package's dependencies are read off the programs' links.
+if [ "$mode" = package ]; then
+    packages="$packages dpkg-dev file"
 fi
 
 . scripts/packages.sh
@@ -33,8 +38,12 @@ test)
     cd "$build"
     exec ctest --output-on-failure --parallel "$(nproc)" "$@"
     ;;
+package)
+    cd "$build"
+    cpack -G DEB
+    ;;
 *)
-    echo "usage: $0 [run|test]" >&2
+    echo "usage: $0 [run|test|package]" >&2
     exit 2
     ;;
 esac

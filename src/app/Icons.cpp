@@ -309,4 +309,16 @@ QIcon window()
     return icon;
 }
 
+QImage windowImage(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 16.0, size / 16.0);
+    drawWindow(painter);
+    painter.end();
+    return image;
+}
+
 } // namespace vbfleet::icons

@@ -3,6 +3,7 @@
 #include "list/ProjectEntry.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 // Our own pictures, drawn at run time in 16 x 16 and 32 x 32 so that no image
@@ -20,5 +21,8 @@ QIcon entry(EntryIcon icon);
 
 // The program's window icon.
 QIcon window();
+// The same picture drawn at any size, for the desktop's icon theme and the
+// Windows program's icon.
+QImage windowImage(int size);
 
 } // namespace vbfleet::icons
