@@ -11,7 +11,11 @@
 #include <thread>
 #include <vector>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "services/FolderCallsWin.h"
+
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #endif
@@ -130,7 +134,8 @@ private slots:
     void threadsOfAPassShareOneListing();
     void folderThatIsNotThere_data();
     void folderThatIsNotThere();
-    void shareThatIsNotThereIsUnreadable();
+    void listingErrorsTellMissingFromUnreadable_data();
+    void listingErrorsTellMissingFromUnreadable();
 };
 
 void TestFolderCalls::projectFolderCostsOneListing_data()
@@ -139,9 +144,11 @@ void TestFolderCalls::projectFolderCostsOneListing_data()
     QTest::addColumn<bool>("exeBeside");
     QTest::addColumn<int>("lookups"); // on Windows
 
-    QTest::newRow("20 sources, the executable in bin") << false << false << 1;
-    QTest::newRow("20 sources in another letter case") << true << false << 1;
-    QTest::newRow("20 sources and the executable beside them") << false << true << 0;
+    // Type=Exe names no file, but the listing cannot tell it from a name that
+    // listings leave out (a short name, a device): it is looked up.
+    QTest::newRow("20 sources, the executable in bin") << false << false << 2;
+    QTest::newRow("20 sources in another letter case") << true << false << 2;
+    QTest::newRow("20 sources and the executable beside them") << false << true << 1;
 }
 
 void TestFolderCalls::projectFolderCostsOneListing()
@@ -185,18 +192,18 @@ void TestFolderCalls::namesTheListingLacksAreLookedUp_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("folders"); // made below App/
-    QTest::addColumn<int>("lookups"); // on Windows
+    QTest::addColumn<int>("lookups"); // on Windows, with the one of Type=Exe
     QTest::addColumn<bool>("marked");
 
     QTest::newRow("a name not in the folder") << QStringList {QStringLiteral("Module=Nada; Nada.bas")} << QStringList()
-                                              << 1 << false;
+                                              << 2 << false;
     QTest::newRow("the same missing name twice")
         << QStringList {QStringLiteral("Module=Nada; Nada.bas"), QStringLiteral("Module=Nada; NADA.BAS")}
-        << QStringList() << 1 << false;
+        << QStringList() << 2 << false;
     QTest::newRow("a folder in a source's place, answered by the listing")
-        << QStringList {QStringLiteral("Module=Sub; Sub")} << QStringList {QStringLiteral("Sub")} << 0 << false;
+        << QStringList {QStringLiteral("Module=Sub; Sub")} << QStringList {QStringLiteral("Sub")} << 1 << false;
     QTest::newRow("a name in another folder") << QStringList {QStringLiteral("Module=Shared; ..\\Shared\\m.bas")}
-                                              << QStringList() << 1 << false;
+                                              << QStringList() << 2 << false;
 }
 
 void TestFolderCalls::namesTheListingLacksAreLookedUp()
@@ -267,7 +274,7 @@ void TestFolderCalls::otherCaseIsFoundAsTheListingSpellsIt()
     QCOMPARE(fileNameOf(status.reason.path), onDisk); // as the folder holds it
     QCOMPARE(status.reason.time, ProjectTree::base() + 20);
 #ifdef Q_OS_WIN
-    QVERIFY2(counts.lookups == 0 && counts.listings == 1, counts.text());
+    QVERIFY2(counts.lookups == 1 && counts.listings == 1, counts.text());
 #else
     QVERIFY2(counts.total() <= 12, counts.text());
 #endif
@@ -364,7 +371,7 @@ void TestFolderCalls::newerSourceIsFoundWithItsSecond()
         QCOMPARE(fileNameOf(status.reason.path), QStringLiteral("Mod19.bas"));
     }
 #ifdef Q_OS_WIN
-    QVERIFY2(CountedCalls::counts().lookups == 0, CountedCalls::counts().text());
+    QVERIFY2(CountedCalls::counts().lookups == 1, CountedCalls::counts().text());
 #endif
 }
 
@@ -413,7 +420,7 @@ void TestFolderCalls::threadsOfAPassShareOneListing()
         QCOMPARE(statuses[size_t(i)].needsCompile(), i % 3 == 0);
     }
 #ifdef Q_OS_WIN
-    QVERIFY2(counts.listings == 1 && counts.lookups == 0, counts.text());
+    QVERIFY2(counts.listings == 1 && counts.lookups == 1, counts.text());
     QVERIFY2(counts.opens == projects && counts.reads == projects, counts.text());
 #else
     QVERIFY2(counts.total() <= 8 * projects, counts.text());
@@ -458,29 +465,37 @@ void TestFolderCalls::folderThatIsNotThere()
     QVERIFY2(counts.total() <= 3, counts.text());
 }
 
-// A share that does not answer is there for all the program can tell: it
-// could not be read, and its names are looked up by path as before.
-void TestFolderCalls::shareThatIsNotThereIsUnreadable()
+// Which failures of a listing say that nothing is there (the rule's marks
+// for missing files) and which that a folder could not be read (a line of
+// its own). A folder that cannot be read is not to be made under Wine,
+// whose tests run as root: the system's errors are told apart here.
+void TestFolderCalls::listingErrorsTellMissingFromUnreadable_data()
+{
+    QTest::addColumn<quint32>("error");
+    QTest::addColumn<bool>("missing");
+
+#ifdef Q_OS_WIN
+    QTest::newRow("no such file") << quint32(ERROR_FILE_NOT_FOUND) << true;
+    QTest::newRow("no such folder") << quint32(ERROR_PATH_NOT_FOUND) << true;
+    QTest::newRow("a file in the folder's place") << quint32(ERROR_INVALID_NAME) << true;
+    QTest::newRow("no such drive") << quint32(ERROR_INVALID_DRIVE) << true;
+    QTest::newRow("access denied") << quint32(ERROR_ACCESS_DENIED) << false;
+    QTest::newRow("no such server") << quint32(ERROR_BAD_NETPATH) << false;
+    QTest::newRow("the share went away") << quint32(ERROR_NETNAME_DELETED) << false;
+    QTest::newRow("the network is down") << quint32(ERROR_UNEXP_NET_ERR) << false;
+    QTest::newRow("no such share") << quint32(ERROR_BAD_NET_NAME) << false;
+    QTest::newRow("a broken disk") << quint32(ERROR_CRC) << false;
+#endif
+}
+
+void TestFolderCalls::listingErrorsTellMissingFromUnreadable()
 {
 #ifndef Q_OS_WIN
-    QSKIP("shares are Windows paths");
+    QSKIP("the errors are those of Windows");
 #else
-    const QString folder = QStringLiteral("\\\\vbfleet-no-such-server.invalid\\share\\App");
-    FileSystemCache cache;
-    FileSystemCache::InFolder here(cache, folder);
-    QVERIFY(here.takesPlainNames());
-    CountedCalls counted;
-    FileSystemCache::File file;
-    const std::optional<QByteArray> bytes = here.read(u"App.vbp", 1024, file);
-    QVERIFY(!bytes);
-    QVERIFY(!file.found);
-    QVERIFY(here.unreadable());
-    const CallCounts counts = CountedCalls::counts();
-    QVERIFY2(counts.listings == 1 && counts.lookups == 1, counts.text());
-    // A second project of the same folder learns it without a listing.
-    FileSystemCache::InFolder again(cache, folder);
-    QVERIFY(again.unreadable());
-    QCOMPARE(CountedCalls::counts().listings, 1);
+    QFETCH(quint32, error);
+    QFETCH(bool, missing);
+    QCOMPARE(folder_calls::isMissingError(error), missing);
 #endif
 }
 
