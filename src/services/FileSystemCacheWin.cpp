@@ -366,8 +366,8 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
             // The folder as given, in its own separators: the project's key.
             const bool slashes = m_folder.contains(u'/') && !m_folder.contains(u'\\');
             const QChar separator = slashes ? u'/' : u'\\';
-            const QString path = isSeparator(m_folder.back()) ? m_folder + entry->spelling
-                                                               : m_folder + separator + entry->spelling;
+            const QString path
+                = isSeparator(m_folder.back()) ? m_folder + entry->spelling : m_folder + separator + entry->spelling;
             m_cache.m_stats.fetch_add(1, std::memory_order_relaxed);
             calls::OpenRead opened = calls::openAndRead(path, entry->size, maxBytes);
             // Gone since it was listed: as a lookup would have found it.

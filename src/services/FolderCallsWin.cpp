@@ -84,8 +84,9 @@ OpenRead openAndRead(const QString &path, qint64 expected, qint64 maxBytes)
     const std::wstring native = nativePath(path);
     noteFileSystemCall(FileSystemCall::Open);
     // Others may write the file meanwhile (the IDE has it open).
-    const HANDLE file = CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE file
+        = CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         result.error = GetLastError();
         return result;

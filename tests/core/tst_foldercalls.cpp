@@ -62,7 +62,8 @@ public:
 
     static CallCounts counts()
     {
-        return CallCounts {g_calls[size_t(FileSystemCall::Lookup)].load(), g_calls[size_t(FileSystemCall::Listing)].load(),
+        return CallCounts {g_calls[size_t(FileSystemCall::Lookup)].load(),
+                           g_calls[size_t(FileSystemCall::Listing)].load(),
                            g_calls[size_t(FileSystemCall::Open)].load(), g_calls[size_t(FileSystemCall::Read)].load()};
     }
 };
@@ -195,15 +196,15 @@ void TestFolderCalls::namesTheListingLacksAreLookedUp_data()
     QTest::addColumn<int>("lookups"); // on Windows, with the one of Type=Exe
     QTest::addColumn<bool>("marked");
 
-    QTest::newRow("a name not in the folder") << QStringList {QStringLiteral("Module=Nada; Nada.bas")} << QStringList()
-                                              << 2 << false;
+    QTest::newRow("a name not in the folder")
+        << QStringList {QStringLiteral("Module=Nada; Nada.bas")} << QStringList() << 2 << false;
     QTest::newRow("the same missing name twice")
         << QStringList {QStringLiteral("Module=Nada; Nada.bas"), QStringLiteral("Module=Nada; NADA.BAS")}
         << QStringList() << 2 << false;
     QTest::newRow("a folder in a source's place, answered by the listing")
         << QStringList {QStringLiteral("Module=Sub; Sub")} << QStringList {QStringLiteral("Sub")} << 1 << false;
-    QTest::newRow("a name in another folder") << QStringList {QStringLiteral("Module=Shared; ..\\Shared\\m.bas")}
-                                              << QStringList() << 2 << false;
+    QTest::newRow("a name in another folder")
+        << QStringList {QStringLiteral("Module=Shared; ..\\Shared\\m.bas")} << QStringList() << 2 << false;
 }
 
 void TestFolderCalls::namesTheListingLacksAreLookedUp()
@@ -261,8 +262,7 @@ void TestFolderCalls::otherCaseIsFoundAsTheListingSpellsIt()
     QVERIFY(dir.isValid());
     ProjectTree tree(dir.path());
     const QString source = tree.write(QStringLiteral("App/") + onDisk, {QStringLiteral("x")}, ProjectTree::base() + 20);
-    const QString key
-        = keyOf(writeProject(tree, 2, false, true, {QStringLiteral("Module=m; %1").arg(asked)}));
+    const QString key = keyOf(writeProject(tree, 2, false, true, {QStringLiteral("Module=m; %1").arg(asked)}));
 
     FileSystemCache cache;
     CountedCalls counted;
@@ -391,11 +391,11 @@ void TestFolderCalls::threadsOfAPassShareOneListing()
         tree.write(QStringLiteral("Many/%1.bas").arg(name), {QStringLiteral("x")},
                    ProjectTree::base() + (i % 3 == 0 ? 20 : 0));
         tree.write(QStringLiteral("Many/%1.exe").arg(name), {QStringLiteral("exe")}, ProjectTree::base() + 10);
-        keys << keyOf(tree.write(QStringLiteral("Many/%1.vbp").arg(name),
-                                 {QStringLiteral("Type=Exe"), QStringLiteral("Module=S; SHARED.BAS"),
-                                  QStringLiteral("Module=M; %1.BAS").arg(name),
-                                  QStringLiteral("ExeName32=\"%1.exe\"").arg(name)},
-                                 ProjectTree::base() - 60));
+        keys << keyOf(
+            tree.write(QStringLiteral("Many/%1.vbp").arg(name),
+                       {QStringLiteral("Type=Exe"), QStringLiteral("Module=S; SHARED.BAS"),
+                        QStringLiteral("Module=M; %1.BAS").arg(name), QStringLiteral("ExeName32=\"%1.exe\"").arg(name)},
+                       ProjectTree::base() - 60));
     }
 
     FileSystemCache cache(FileSystemCache::Sharing::Threads);
