@@ -76,9 +76,13 @@ bool isDriveLetter(QChar c)
 }
 
 // An absolute folder whose text is its path: a drive's root or folder, or
-// a share's, without "." or "..", doubled separators or wildcards.
+// a share's, without "." or "..", doubled separators or wildcards, whose
+// listing's pattern fits in MAX_PATH (longer ones are looked up as before:
+// the IDE cannot build there anyway).
 bool isListableFolder(QStringView folder)
 {
+    if (folder.size() + 2 >= MAX_PATH)
+        return false;
     qsizetype start = 0;
     if (folder.size() >= 3 && isDriveLetter(folder[0]) && folder[1] == u':' && isSeparator(folder[2])) {
         start = 3;
@@ -277,7 +281,8 @@ bool FileSystemCache::InFolder::takesPath(const QString &path)
     return isListableFolder(QStringView(path).left(sep == 2 ? 3 : sep));
 }
 
-// Lists the folder once for the whole pass; false when it could not be.
+// On Windows a folder's handle is its listing, made once for the whole
+// pass: 1 when it is there to answer, 0 when the folder could not be listed.
 int FileSystemCache::InFolder::handle()
 {
     Node &node = *m_node;
@@ -321,7 +326,7 @@ int FileSystemCache::InFolder::handle()
                         // apart): the system chooses.
                         it->kind = Node::Name::Kind::ByPath;
                     } else {
-                        node.names.insert(key, std::move(name));
+                        node.names.emplace(key, std::move(name));
                     }
                 }
             }
@@ -368,6 +373,11 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
             const QChar separator = slashes ? u'/' : u'\\';
             const QString path
                 = isSeparator(m_folder.back()) ? m_folder + entry->spelling : m_folder + separator + entry->spelling;
+            // Longer paths are opened the way Qt opens them.
+            if (path.size() >= MAX_PATH) {
+                file = File {true, entry->time, path};
+                return fs::readSmallFile(path, maxBytes);
+            }
             m_cache.m_stats.fetch_add(1, std::memory_order_relaxed);
             calls::OpenRead opened = calls::openAndRead(path, entry->size, maxBytes);
             // Gone since it was listed: as a lookup would have found it.

@@ -10,18 +10,9 @@ namespace vbfleet::folder_calls {
 
 namespace {
 
-// Paths past the old limit go to the system in their long form, as Qt
-// hands them on; the folders taken here hold no "." or "..".
 std::wstring nativePath(const QString &path)
 {
-    QString native = QDir::toNativeSeparators(path);
-    if (native.size() >= MAX_PATH - 12 && !native.startsWith(QLatin1String("\\\\?\\"))) {
-        if (native.startsWith(QLatin1String("\\\\")))
-            native = QStringLiteral("\\\\?\\UNC\\") + native.mid(2);
-        else
-            native = QStringLiteral("\\\\?\\") + native;
-    }
-    return native.toStdWString();
+    return QDir::toNativeSeparators(path).toStdWString();
 }
 
 quint64 joined(DWORD high, DWORD low)

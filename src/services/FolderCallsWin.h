@@ -6,12 +6,10 @@
 
 #include <optional>
 
-namespace vbfleet {
-
 // The calls the folder cache makes of Windows: a folder's entries listed
 // with their times, and a file opened and read in one piece. Each notes
 // its calls through noteFileSystemCall; errors are the system's codes.
-namespace folder_calls {
+namespace vbfleet::folder_calls {
 
 // One entry of a folder as the listing gives it.
 struct ListedName {
@@ -29,7 +27,8 @@ enum class ListingResult {
 };
 
 // The entries of the folder at path (an absolute path), "." and ".." left
-// out, added to names.
+// out, added to names. The pattern (path, a separator and "*") is shorter
+// than MAX_PATH.
 ListingResult listFolder(const QString &path, QList<ListedName> &names);
 
 // Whether a listing that failed with error failed because nothing is there.
@@ -40,7 +39,7 @@ bool isMissingError(unsigned long error);
 // times it holds no valid date for.
 std::optional<qint64> secondsOf(quint64 lastWrite);
 
-// The file at path opened and read when it has at most maxBytes; expected
+// The file at path (shorter than MAX_PATH) opened and read when it has at most maxBytes; expected
 // is the size the listing gave, for a read in one call.
 struct OpenRead {
     bool opened = false;
@@ -49,6 +48,4 @@ struct OpenRead {
 };
 OpenRead openAndRead(const QString &path, qint64 expected, qint64 maxBytes);
 
-} // namespace folder_calls
-
-} // namespace vbfleet
+} // namespace vbfleet::folder_calls

@@ -133,6 +133,8 @@ private slots:
     void newerSourceIsFoundWithItsSecond_data();
     void newerSourceIsFoundWithItsSecond();
     void threadsOfAPassShareOneListing();
+    void longPathsAreEvaluatedAsBefore_data();
+    void longPathsAreEvaluatedAsBefore();
     void folderThatIsNotThere_data();
     void folderThatIsNotThere();
     void listingErrorsTellMissingFromUnreadable_data();
@@ -405,6 +407,7 @@ void TestFolderCalls::threadsOfAPassShareOneListing()
         CountedCalls counted;
         const int threads = 6;
         std::vector<std::thread> workers;
+        workers.reserve(threads);
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
                 for (int i = t; i < projects; i += threads)
@@ -424,6 +427,67 @@ void TestFolderCalls::threadsOfAPassShareOneListing()
     QVERIFY2(counts.opens == projects && counts.reads == projects, counts.text());
 #else
     QVERIFY2(counts.total() <= 8 * projects, counts.text());
+#endif
+}
+
+void TestFolderCalls::longPathsAreEvaluatedAsBefore_data()
+{
+    QTest::addColumn<int>("folderLength"); // of the whole folder path
+    QTest::addColumn<int>("listings"); // on Windows
+
+    // The project file's path is 41 characters longer than its folder's.
+    QTest::newRow("a listed folder, the project file past MAX_PATH") << 240 << 1;
+    QTest::newRow("a folder past MAX_PATH, looked up as before") << 300 << 0;
+}
+
+// Folders and files past the old path limit give the answers they gave.
+void TestFolderCalls::longPathsAreEvaluatedAsBefore()
+{
+    QFETCH(int, folderLength);
+    QFETCH(int, listings);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    QString relative;
+    qsizetype left = folderLength - dir.path().size() - 1;
+    QVERIFY(left > 0);
+    while (left > 0) {
+        const qsizetype part = left > 51 ? 50 : left;
+        relative += QString(part, u'd');
+        left -= part;
+        if (left > 0) {
+            relative += u'/';
+            --left;
+        }
+    }
+    QCOMPARE(tree.path(relative).size(), folderLength);
+    const QString name = QStringLiteral("P") + QString(35, u'x');
+    for (const char *source : {"modA.bas", "modB.bas"})
+        tree.write(relative + u'/' + QLatin1String(source), {QStringLiteral("x")}, ProjectTree::base());
+    tree.write(relative + QStringLiteral("/ModC.bas"), {QStringLiteral("x")}, ProjectTree::base() + 20);
+    tree.write(relative + u'/' + name + QStringLiteral(".exe"), {QStringLiteral("exe")}, ProjectTree::base() + 10);
+    const QString key = keyOf(tree.write(relative + u'/' + name + QStringLiteral(".vbp"),
+                                         {QStringLiteral("Type=Exe"), QStringLiteral("Module=A; modA.bas"),
+                                          QStringLiteral("Module=B; MODB.BAS"), QStringLiteral("Module=C; modc.bas"),
+                                          QStringLiteral("ExeName32=\"%1.exe\"").arg(name)},
+                                         ProjectTree::base() - 60));
+    QVERIFY(key.size() > 260);
+
+    FileSystemCache cache;
+    CountedCalls counted;
+    const ProjectStatus status = evaluateProject(cache, key);
+    const CallCounts counts = CountedCalls::counts();
+    QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
+    QCOMPARE(status.exeTime, at(15, 10));
+    QVERIFY(status.needsCompile());
+    QCOMPARE(status.reason.time, ProjectTree::base() + 20);
+    QCOMPARE(status.reason.name, QStringLiteral("modc.bas"));
+#ifdef Q_OS_WIN
+    QVERIFY2(counts.listings == listings, counts.text());
+#else
+    Q_UNUSED(listings);
+    QVERIFY2(counts.total() <= 12, counts.text());
 #endif
 }
 
