@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <vector>
@@ -36,8 +37,11 @@ QString upperName(QStringView name)
             const int size = int(name.size());
             if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, reinterpret_cast<LPCWSTR>(name.utf16()), size,
                               reinterpret_cast<LPWSTR>(out), size, nullptr, nullptr, 0)
-                != size)
-                return name.toString().toUpper();
+                != size) {
+                // One code unit for one, as the keys need.
+                for (qsizetype j = 0; j < name.size(); ++j)
+                    out[j] = name[j].toUpper();
+            }
             return upper;
         }
         out[i] = QChar(u >= u'a' && u <= u'z' ? char16_t(u - (u'a' - u'A')) : u);
@@ -125,22 +129,32 @@ enum ListingState : int { NotListed, Listed, Missing, Unreadable };
 } // namespace
 
 struct FileSystemCache::Node {
+    enum class Kind : quint8 {
+        File, // a regular file, with its time
+        NotFile, // a folder
+        ByPath, // to be looked up by its path: links, devices, odd times, spellings side by side
+    };
+    // One entry of the listing. A pass keeps tens of thousands of folders:
+    // their names live in two strings per folder, not one string each.
     struct Name {
-        QString spelling; // as the listing spells it
         qint64 time = 0;
         qint64 size = 0;
-        enum class Kind : quint8 {
-            File, // a regular file, with its time
-            NotFile, // a folder
-            ByPath, // to be looked up by its path: links, devices, odd times, spellings side by side
-        } kind = Kind::ByPath;
+        qint32 at = 0; // where its key and its spelling start in keys and spellings
+        quint16 length = 0;
+        Kind kind = Kind::ByPath;
     };
 
     // Held while the folder is listed: the other threads that want it wait
     // for its one listing.
     std::mutex mutex;
     std::atomic<int> state {NotListed};
-    QHash<QString, Name> names; // by upperName; written once, before state
+    // Written once, before state.
+    QString keys; // the names by upperName, one after another
+    QString spellings; // the same names as the listing spells them
+    std::vector<Name> names; // in the order of their keys
+
+    QStringView keyOf(const Name &name) const { return QStringView(keys).mid(name.at, name.length); }
+    QStringView spellingOf(const Name &name) const { return QStringView(spellings).mid(name.at, name.length); }
 };
 
 struct FileSystemCache::State {
@@ -187,19 +201,78 @@ namespace {
 // listing cannot answer for it.
 const FileSystemCache::Node::Name *listedName(const FileSystemCache::Node &node, QStringView name)
 {
-    const auto it = node.names.constFind(upperName(name));
-    if (it == node.names.cend() || it->kind == FileSystemCache::Node::Name::Kind::ByPath)
+    const QString key = upperName(name);
+    const auto it = std::lower_bound(
+        node.names.begin(), node.names.end(), key,
+        [&](const FileSystemCache::Node::Name &entry, const QString &k) { return node.keyOf(entry) < QStringView(k); });
+    if (it == node.names.end() || node.keyOf(*it) != QStringView(key)
+        || it->kind == FileSystemCache::Node::Kind::ByPath)
         return nullptr;
     return &*it;
 }
 
 // path with its last name as the listing spells it.
-QString respelled(const QString &path, const QString &spelling)
+QString respelled(const QString &path, QStringView spelling)
 {
     qsizetype sep = path.size() - 1;
     while (sep >= 0 && !isSeparator(path[sep]))
         --sep;
-    return path.left(sep + 1) + spelling;
+    QString respelled = path.left(sep + 1);
+    respelled += spelling;
+    return respelled;
+}
+
+} // namespace
+
+namespace {
+
+// A folder's listing, kept in the order of its keys.
+void keep(FileSystemCache::Node &node, QList<folder_calls::ListedName> &listed)
+{
+    using Node = FileSystemCache::Node;
+    struct Keyed {
+        QString key;
+        folder_calls::ListedName *entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(listed.size()));
+    qsizetype total = 0;
+    for (folder_calls::ListedName &entry : listed) {
+        // Longer names than a listing gives are none of ours.
+        if (entry.name.size() > 0xFFFF)
+            continue;
+        keyed.push_back(Keyed {upperName(entry.name), &entry});
+        total += entry.name.size();
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) { return a.key < b.key; });
+    node.keys.reserve(total);
+    node.spellings.reserve(total);
+    node.names.reserve(keyed.size());
+    for (const Keyed &k : keyed) {
+        const folder_calls::ListedName &entry = *k.entry;
+        if (!node.names.empty() && node.keyOf(node.names.back()) == QStringView(k.key)) {
+            // Spellings side by side (a folder that tells case apart): the
+            // system chooses.
+            node.names.back().kind = Node::Kind::ByPath;
+            continue;
+        }
+        Node::Name name;
+        name.at = qint32(node.keys.size());
+        name.length = quint16(k.key.size());
+        name.size = qint64(entry.size);
+        const std::optional<qint64> time = folder_calls::secondsOf(entry.lastWrite);
+        name.time = time.value_or(0);
+        // A link's entry tells of the link, and a file lookup follows it.
+        if (entry.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+            name.kind = Node::Kind::ByPath;
+        else if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY)
+            name.kind = Node::Kind::NotFile;
+        else if (time)
+            name.kind = Node::Kind::File;
+        node.keys += k.key;
+        node.spellings += entry.name;
+        node.names.push_back(name);
+    }
 }
 
 } // namespace
@@ -231,8 +304,8 @@ FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype)
         if (node && node->state.load(std::memory_order_acquire) == Listed) {
             if (const Node::Name *entry = listedName(*node, QStringView(clean).mid(sep + 1))) {
                 known = true;
-                if (entry->kind == Node::Name::Kind::File)
-                    found = File {true, entry->time, respelled(path, entry->spelling)};
+                if (entry->kind == Node::Kind::File)
+                    found = File {true, entry->time, respelled(path, node->spellingOf(*entry))};
             }
         }
     }
@@ -304,32 +377,8 @@ int FileSystemCache::InFolder::handle()
                 state = Unreadable;
                 break;
             }
-            if (state == Listed) {
-                node.names.reserve(names.size());
-                for (calls::ListedName &listed : names) {
-                    Node::Name name;
-                    name.size = qint64(listed.size);
-                    const std::optional<qint64> time = calls::secondsOf(listed.lastWrite);
-                    // A link's entry tells of the link, and a file lookup
-                    // follows it.
-                    if (listed.attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
-                        name.kind = Node::Name::Kind::ByPath;
-                    else if (listed.attributes & FILE_ATTRIBUTE_DIRECTORY)
-                        name.kind = Node::Name::Kind::NotFile;
-                    else if (time)
-                        name.kind = Node::Name::Kind::File;
-                    name.time = time.value_or(0);
-                    name.spelling = std::move(listed.name);
-                    const QString key = upperName(name.spelling);
-                    if (const auto it = node.names.find(key); it != node.names.end()) {
-                        // Spellings side by side (a folder that tells case
-                        // apart): the system chooses.
-                        it->kind = Node::Name::Kind::ByPath;
-                    } else {
-                        node.names.emplace(key, std::move(name));
-                    }
-                }
-            }
+            if (state == Listed)
+                keep(node, names);
             node.state.store(state, std::memory_order_release);
         }
     }
@@ -342,10 +391,10 @@ FileSystemCache::File FileSystemCache::InFolder::file(QStringView name)
 {
     if (takes(name) && handle()) {
         if (const Node::Name *entry = listedName(*m_node, name)) {
-            if (entry->kind != Node::Name::Kind::File)
+            if (entry->kind != Node::Kind::File)
                 return File();
             // As a path lookup of it gives it, in the listing's spelling.
-            return m_cache.file(QDir(m_folder).filePath(entry->spelling));
+            return m_cache.file(QDir(m_folder).filePath(m_node->spellingOf(*entry).toString()));
         }
     }
     return m_cache.file(QDir(m_folder).filePath(name.toString()));
@@ -355,7 +404,7 @@ FileSystemCache::Stamp FileSystemCache::InFolder::stamp(QStringView name)
 {
     if (takes(name) && handle()) {
         if (const Node::Name *entry = listedName(*m_node, name))
-            return entry->kind == Node::Name::Kind::File ? Stamp {true, entry->time} : Stamp();
+            return entry->kind == Node::Kind::File ? Stamp {true, entry->time} : Stamp();
     }
     const File f = m_cache.file(QDir(m_folder).filePath(name.toString()));
     return Stamp {f.found, f.time};
@@ -366,13 +415,15 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
     if (takes(name) && handle()) {
         if (const Node::Name *entry = listedName(*m_node, name)) {
             file = File();
-            if (entry->kind != Node::Name::Kind::File)
+            if (entry->kind != Node::Kind::File)
                 return std::nullopt;
             // The folder as given, in its own separators: the project's key.
             const bool slashes = m_folder.contains(u'/') && !m_folder.contains(u'\\');
             const QChar separator = slashes ? u'/' : u'\\';
-            const QString path
-                = isSeparator(m_folder.back()) ? m_folder + entry->spelling : m_folder + separator + entry->spelling;
+            QString path = m_folder;
+            if (!isSeparator(m_folder.back()))
+                path += separator;
+            path += m_node->spellingOf(*entry);
             // Longer paths are opened the way Qt opens them.
             if (path.size() >= MAX_PATH) {
                 file = File {true, entry->time, path};
