@@ -135,6 +135,7 @@ private slots:
     void threadsOfAPassShareOneListing();
     void longPathsAreEvaluatedAsBefore_data();
     void longPathsAreEvaluatedAsBefore();
+    void linkedSourceGivesItsTargetsTime();
     void folderThatIsNotThere_data();
     void folderThatIsNotThere();
     void listingErrorsTellMissingFromUnreadable_data();
@@ -489,6 +490,50 @@ void TestFolderCalls::longPathsAreEvaluatedAsBefore()
     Q_UNUSED(listings);
     QVERIFY2(counts.total() <= 12, counts.text());
 #endif
+}
+
+namespace {
+bool makeLink(const QString &target, const QString &link)
+{
+#ifdef Q_OS_WIN
+    // Without the developer mode Windows refuses links to those who are
+    // not administrators; the test is then skipped.
+    const std::wstring from = QDir::toNativeSeparators(link).toStdWString();
+    const std::wstring to = QDir::toNativeSeparators(target).toStdWString();
+    return CreateSymbolicLinkW(from.c_str(), to.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+#else
+    return QFile::link(target, link);
+#endif
+}
+} // namespace
+
+// A source that is a link: its entry in the listing tells of the link, made
+// now; the lookup, as before, follows it to its older target.
+void TestFolderCalls::linkedSourceGivesItsTargetsTime()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    const QString target = tree.write(QStringLiteral("Other/target.bas"), {QStringLiteral("x")}, ProjectTree::base());
+    const QString key = keyOf(writeProject(tree, 2, false, true, {QStringLiteral("Module=L; modLink.bas")}));
+    if (!makeLink(target, tree.path(QStringLiteral("App/modLink.bas"))))
+        QSKIP("no links can be made here");
+    // Wine's links are not followed by a lookup: whatever the lookup
+    // answers, the pass answers.
+    const std::optional<qint64> byPath = fs::fileTime(tree.path(QStringLiteral("App/modLink.bas")));
+#ifndef Q_OS_WIN
+    QVERIFY(byPath);
+    QCOMPARE(*byPath, ProjectTree::base());
+#endif
+
+    FileSystemCache cache;
+    const ProjectStatus status = evaluateProject(cache, key);
+    QCOMPARE(status.outcome, ProjectStatus::Outcome::Evaluated);
+    QCOMPARE(status.needsCompile(), byPath && *byPath > ProjectTree::base() + 10);
+    FileSystemCache::InFolder here(cache, QFileInfo(key).path());
+    const FileSystemCache::Stamp stamp = here.stamp(u"modLink.bas");
+    QCOMPARE(stamp.found, byPath.has_value());
+    QCOMPARE(stamp.time, byPath.value_or(0));
 }
 
 void TestFolderCalls::folderThatIsNotThere_data()
