@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -160,7 +161,13 @@ struct FileSystemCache::Node {
 struct FileSystemCache::State {
     struct Shard {
         std::mutex mutex;
-        QHash<QString, File> files; // by the clean path, upper-cased
+        // Told when a lookup that others wait for has its answer.
+        std::condition_variable answered;
+        struct Entry {
+            File file;
+            bool pending = false; // being looked up by another thread
+        };
+        QHash<QString, Entry> files; // by the clean path, upper-cased
     };
     std::array<Shard, 32> shards;
     struct Folders {
@@ -285,9 +292,18 @@ FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype)
     const QString key = upperName(clean);
     auto &shard = m_state->shards[qHash(key) % m_state->shards.size()];
     {
-        std::lock_guard lock(shard.mutex);
-        if (const auto it = shard.files.constFind(key); it != shard.files.cend())
-            return *it;
+        // The threads of a pass meet on the same paths: one looks a path up,
+        // the others wait for its answer.
+        std::unique_lock lock(shard.mutex);
+        for (;;) {
+            const auto it = shard.files.constFind(key);
+            if (it == shard.files.cend())
+                break;
+            if (!it->pending)
+                return it->file;
+            shard.answered.wait(lock);
+        }
+        shard.files.insert(key, State::Shard::Entry {File(), true});
     }
     File found;
     bool known = false;
@@ -317,8 +333,11 @@ FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype)
             found.path = path;
         }
     }
-    std::lock_guard lock(shard.mutex);
-    shard.files.insert(key, found);
+    {
+        std::lock_guard lock(shard.mutex);
+        shard.files.insert(key, State::Shard::Entry {found, false});
+    }
+    shard.answered.notify_all();
     return found;
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,15 @@ std::array<std::atomic<int>, 4> g_calls;
 void countCall(FileSystemCall call)
 {
     g_calls[size_t(call)].fetch_add(1, std::memory_order_relaxed);
+}
+
+// As on a file server: each lookup takes a while, and the threads of a
+// pass meet on the same names.
+void countSlowly(FileSystemCall call)
+{
+    countCall(call);
+    if (call == FileSystemCall::Lookup)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 struct CallCounts {
@@ -50,11 +60,11 @@ struct CallCounts {
 // Counts the calls made while it lives.
 class CountedCalls {
 public:
-    CountedCalls()
+    explicit CountedCalls(FileSystemCallObserver observer = countCall)
     {
         for (std::atomic<int> &n : g_calls)
             n.store(0);
-        setFileSystemCallObserver(countCall);
+        setFileSystemCallObserver(observer);
     }
     ~CountedCalls() { setFileSystemCallObserver(nullptr); }
     CountedCalls(const CountedCalls &) = delete;
@@ -379,7 +389,8 @@ void TestFolderCalls::newerSourceIsFoundWithItsSecond()
 }
 
 // The projects of one folder, evaluated on several threads at once through
-// one cache: the folder is listed once for all of them.
+// one cache: the folder is listed once for all of them, and a name they all
+// look up at the same time is looked up once.
 void TestFolderCalls::threadsOfAPassShareOneListing()
 {
     QTemporaryDir dir;
@@ -405,7 +416,7 @@ void TestFolderCalls::threadsOfAPassShareOneListing()
     std::vector<ProjectStatus> statuses(static_cast<size_t>(projects));
     CallCounts counts;
     {
-        CountedCalls counted;
+        CountedCalls counted(countSlowly);
         const int threads = 6;
         std::vector<std::thread> workers;
         workers.reserve(threads);
