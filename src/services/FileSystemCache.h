@@ -108,6 +108,10 @@ public:
         // maxBytes or cannot be read; file tells which. Opening the file
         // stands in for looking it up.
         std::optional<QByteArray> read(QStringView name, qint64 maxBytes, File &file);
+        // Whether the folder is there but could not be listed (no permission,
+        // a share that went away), as far as this pass has tried: its names
+        // were then looked up by their paths.
+        bool unreadable() const { return m_unreadable; }
 
     private:
         friend class FileSystemCache;
@@ -119,6 +123,7 @@ public:
         int m_handle = -1;
         bool m_opened = false;
         bool m_listed = false;
+        bool m_unreadable = false;
     };
 
 private:

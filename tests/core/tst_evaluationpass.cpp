@@ -161,8 +161,9 @@ void TestEvaluationPass::folderLookupsAgreeWithPathLookups()
     FileSystemCache byPath;
     const FileSystemCache::File alone = byPath.file(path);
     QCOMPARE(alone.found, !expected.isEmpty());
-    // Windows finds names without regard to case and gives them back as
-    // asked for; elsewhere the file system's spelling is found.
+    // Windows finds a path without regard to case and gives it back as
+    // asked for; elsewhere the file system's spelling is found. A folder's
+    // listing spells its names as the disk does on both.
 #ifdef Q_OS_WIN
     const Qt::CaseSensitivity spelling = Qt::CaseInsensitive;
 #else
@@ -189,7 +190,9 @@ void TestEvaluationPass::folderLookupsAgreeWithPathLookups()
     for (const FileSystemCache::File &f : {viaFolder, viaPath}) {
         QCOMPARE(f.found, alone.found);
         QCOMPARE(f.time, alone.time);
-        QCOMPARE(f.path, alone.path);
+        QCOMPARE(f.path.compare(alone.path, spelling), 0);
+        if (f.found)
+            QCOMPARE(QFileInfo(f.path).fileName(), QFileInfo(expected).fileName());
     }
 
     // Reading it, as a project file is read, finds the same file.
@@ -198,7 +201,7 @@ void TestEvaluationPass::folderLookupsAgreeWithPathLookups()
     FileSystemCache::File read;
     const std::optional<QByteArray> bytes = there.read(name, 1024, read);
     QCOMPARE(read.found, alone.found);
-    QCOMPARE(read.path, alone.path);
+    QCOMPARE(read.path.compare(alone.path, spelling), 0);
     QCOMPARE(bytes.has_value(), alone.found);
     if (bytes)
         QCOMPARE(QString::fromUtf8(*bytes).trimmed(), files[files.indexOf(expected)]);
