@@ -14,6 +14,9 @@ struct CommandInputs {
     // A run walks the list: commands that would change it or start another
     // run wait until it has ended.
     bool runInProgress = false;
+    // The entries are being evaluated: no run may start on marks that are
+    // not known yet.
+    bool passInProgress = false;
 };
 
 // The enabled state of the seven toolbar buttons that can be disabled, and
@@ -39,7 +42,7 @@ inline CommandState computeCommandState(const CommandInputs &in)
     s.remove = in.anySelected;
     s.selComp = in.anySelected;
     s.autoComp = in.anyNeedsCompile;
-    if (!in.compilerUsable)
+    if (!in.compilerUsable || in.passInProgress)
         s.selComp = s.autoComp = s.allComp = false;
     if (in.runInProgress)
         s.open = s.save = s.add = s.remove = s.selComp = s.autoComp = s.allComp = false;
@@ -62,7 +65,7 @@ inline CompileMenuState computeCompileMenuState(const CommandInputs &in, bool au
     s.selected = in.anySelected;
     s.needed = autoCompButtonEnabled;
     s.all = in.count > 0;
-    if (!in.compilerUsable)
+    if (!in.compilerUsable || in.passInProgress)
         s.selected = s.needed = s.all = false;
     return s;
 }

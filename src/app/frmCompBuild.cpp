@@ -2,6 +2,7 @@
 #include "app/frmComp.h"
 
 #include "app/ClientLayout.h"
+#include "app/ListPass.h"
 #include "app/LogModel.h"
 #include "app/LogView.h"
 #include "app/ProjectListView.h"
@@ -14,9 +15,12 @@
 #include "list/ProjectListModel.h"
 #include "text/Messages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <numeric>
 
 namespace vbfleet {
 
@@ -26,15 +30,76 @@ const EvaluationOptions &frmComp::evaluationOptions()
     return m_evaluationOptions;
 }
 
+void frmComp::createPass()
+{
+    m_pass = new ListPass(*m_document, this);
+    connect(m_pass, &ListPass::progressed, this, &frmComp::onPassProgress);
+    connect(m_pass, &ListPass::ended, this, &frmComp::onPassEnded);
+    m_stopPass = new QAction(this);
+    m_stopPass->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_stopPass->setShortcutContext(Qt::WindowShortcut);
+    // Only while a pass runs, so that Esc keeps its meaning elsewhere.
+    m_stopPass->setEnabled(false);
+    connect(m_stopPass, &QAction::triggered, this, &frmComp::StopEvaluation);
+    addAction(m_stopPass);
+}
+
+void frmComp::evaluateRows(const QList<int> &rows)
+{
+    if (!m_pass->isRunning())
+        m_infoBeforePass = m_pnlInfo ? m_pnlInfo->text() : QString();
+    m_pass->evaluate(rows, evaluationOptions());
+    m_stopPass->setEnabled(true);
+    UpdateCommandState();
+}
+
 void frmComp::EvaluateProject(int row)
 {
-    evaluateEntry(*m_projects, row, EvaluationPass {m_document->folder(), evaluationOptions()});
+    evaluateRows({row});
 }
 
 void frmComp::RefreshAllProjects()
 {
-    evaluateList(*m_projects, EvaluationPass {m_document->folder(), evaluationOptions()});
+    QList<int> rows(m_projects->count());
+    std::iota(rows.begin(), rows.end(), 0);
+    evaluateRows(rows);
     m_splitter->setBarTop(m_layout->middleBarTop(m_lsvProject));
+}
+
+void frmComp::StopEvaluation()
+{
+    m_pass->stop();
+}
+
+bool frmComp::evaluating() const
+{
+    return m_pass->isRunning();
+}
+
+void frmComp::onPassProgress(qsizetype done, qsizetype total)
+{
+    if (m_pnlInfo)
+        m_pnlInfo->setText(m_loadToReport ? msg::loadProgress(done, total) : msg::passProgress(done, total));
+}
+
+void frmComp::onPassEnded(const ListPassEnd &end)
+{
+    m_stopPass->setEnabled(false);
+    if (m_pnlInfo) {
+        if (end.stopped)
+            m_pnlInfo->setText(msg::passStopped(end.notReached));
+        else if (!end.unreadableFolders.isEmpty())
+            m_pnlInfo->setText(msg::folderUnreadable(end.unreadableFolders.first(), end.unreadableFolders.size() - 1));
+        else
+            m_pnlInfo->setText(m_infoBeforePass);
+    }
+    UpdateCommandState();
+    emit evaluationEnded();
+    // Said once the projects the load brought in are known.
+    if (const std::optional<ListDocument::LoadResult> loaded = std::exchange(m_loadToReport, std::nullopt)) {
+        if (const QString report = ListDocument::undecodedReport(*loaded, end.undecoded); !report.isEmpty())
+            message(report, mb::Exclamation);
+    }
 }
 
 bool frmComp::compiling() const
@@ -53,6 +118,11 @@ void frmComp::CompileProjects(CompileMode mode)
 {
     if (heldBackByRun())
         return;
+    if (evaluating()) {
+        // Which projects need compiling is not known yet.
+        showHint(QStringLiteral("評価中はコンパイルできません"));
+        return;
+    }
     m_clbComp->holdBackRunButtons();
 
     if (message(runConfirmation(mode), mb::OkCancel | mb::Information) == mb::Cancel)
