@@ -15,7 +15,8 @@ struct CommandInputs {
     // run wait until it has ended.
     bool runInProgress = false;
     // The entries are being evaluated: no run may start on marks that are
-    // not known yet.
+    // not known yet. The toolbar holds its compile buttons off meanwhile
+    // (MainToolbar::holdCompileButtons); the menu's items follow this.
     bool passInProgress = false;
 };
 
@@ -42,7 +43,7 @@ inline CommandState computeCommandState(const CommandInputs &in)
     s.remove = in.anySelected;
     s.selComp = in.anySelected;
     s.autoComp = in.anyNeedsCompile;
-    if (!in.compilerUsable || in.passInProgress)
+    if (!in.compilerUsable)
         s.selComp = s.autoComp = s.allComp = false;
     if (in.runInProgress)
         s.open = s.save = s.add = s.remove = s.selComp = s.autoComp = s.allComp = false;

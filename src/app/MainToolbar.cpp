@@ -114,6 +114,31 @@ void MainToolbar::applyState(const CommandState &state)
     };
     for (const auto &[b, on] : enabled)
         button(b)->setEnabled(on);
+    if (m_heldCompile) {
+        *m_heldCompile = {state.selComp, state.autoComp, state.allComp};
+        for (const Button b : kCompileButtons)
+            button(b)->setEnabled(false);
+    }
+}
+
+void MainToolbar::holdCompileButtons(bool held)
+{
+    if (held) {
+        if (!m_heldCompile) {
+            std::array<bool, 3> was {};
+            for (size_t i = 0; i < was.size(); ++i)
+                was[i] = button(kCompileButtons[i])->isEnabled();
+            m_heldCompile = was;
+        }
+        for (const Button b : kCompileButtons)
+            button(b)->setEnabled(false);
+        return;
+    }
+    if (!m_heldCompile)
+        return;
+    for (size_t i = 0; i < kCompileButtons.size(); ++i)
+        button(kCompileButtons[i])->setEnabled((*m_heldCompile)[i]);
+    m_heldCompile.reset();
 }
 
 void MainToolbar::holdBackRunButtons()

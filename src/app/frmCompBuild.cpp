@@ -50,7 +50,7 @@ void frmComp::evaluateRows(const QList<int> &rows)
         m_infoBeforePass = m_pnlInfo ? m_pnlInfo->text() : QString();
     m_pass->evaluate(rows, evaluationOptions());
     m_stopPass->setEnabled(true);
-    UpdateCommandState();
+    m_clbComp->holdCompileButtons(true);
 }
 
 void frmComp::EvaluateProject(int row)
@@ -93,7 +93,7 @@ void frmComp::onPassEnded(const ListPassEnd &end)
         else
             m_pnlInfo->setText(m_infoBeforePass);
     }
-    UpdateCommandState();
+    m_clbComp->holdCompileButtons(false);
     emit evaluationEnded();
     // Said once the projects the load brought in are known.
     if (const std::optional<ListDocument::LoadResult> loaded = std::exchange(m_loadToReport, std::nullopt)) {

@@ -118,6 +118,7 @@ void frmComp::NewCompileList()
         m_loadToReport.reset();
         m_pnlInfo->setText(m_infoBeforePass);
         m_stopPass->setEnabled(false);
+        m_clbComp->holdCompileButtons(false);
     }
     m_document->clear();
 }
