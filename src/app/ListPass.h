@@ -47,6 +47,7 @@ public:
     bool isRunning() const { return m_pass.isRunning(); }
     qsizetype doneCount() const { return m_pass.doneCount(); }
     qsizetype total() const { return m_pass.total(); }
+    BackgroundPass &background() { return m_pass; }
 
 signals:
     void progressed(qsizetype done, qsizetype total);

@@ -141,6 +141,7 @@ public:
 
     ProjectListModel *projectModel() const { return m_projects; }
     ListDocument *document() const { return m_document; }
+    ListPass *evaluationPass() const { return m_pass; }
     LogModel *logModel() const { return m_log; }
     ProjectListView *projectList() const { return m_lsvProject; }
     QTreeView *logList() const;

@@ -62,8 +62,8 @@ void BackgroundPass::start(std::vector<PassItem> items, const EvaluationOptions 
     m_state = state;
     m_timer.start();
     // Detached: the owner never joins a thread that may hang in a call.
-    std::thread([state] {
-        evaluateItems(
+    std::thread([state, evaluate = m_evaluator ? m_evaluator : Evaluator(&evaluateItems)] {
+        evaluate(
             state->items, state->options,
             [&state](qsizetype index, ProjectStatus &&status) {
                 if (state->stop.load(std::memory_order_relaxed))

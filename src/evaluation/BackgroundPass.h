@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,12 @@ class BackgroundPass : public QObject {
     Q_OBJECT
 
 public:
+    // What evaluates the items on the workers: evaluateItems, unless a test
+    // stands in for it to bring faults that a disk cannot be made to show.
+    using Evaluator = std::function<void(const std::vector<PassItem> &items, const EvaluationOptions &options,
+                                         const std::function<void(qsizetype, ProjectStatus &&)> &done,
+                                         const std::atomic<bool> *stop)>;
+
     explicit BackgroundPass(QObject *parent = nullptr, int batchIntervalMs = 30);
     // Stops the pass without waiting for its workers.
     ~BackgroundPass() override;
@@ -47,6 +55,8 @@ public:
     qsizetype total() const { return m_total; }
     // Of the pass in progress, or of the last one.
     const PassResult &result() const { return m_result; }
+    // For the passes started from now on.
+    void setEvaluator(Evaluator evaluator) { m_evaluator = std::move(evaluator); }
 
 signals:
     void statusesKnown(const std::vector<vbfleet::KnownStatus> &statuses);
@@ -63,6 +73,7 @@ private:
     qsizetype m_done = 0;
     qsizetype m_total = 0;
     PassResult m_result;
+    Evaluator m_evaluator;
 };
 
 } // namespace vbfleet
