@@ -266,6 +266,7 @@ private:
     ListPass *m_pass = nullptr;
     QAction *m_stopPass = nullptr; // Esc while a pass runs
     QString m_infoBeforePass; // the "Info" text that the pass's progress covers
+    QString m_passEndText; // what the last pass said when it ended, if anything
     // A load whose report of undecodable files waits for its pass.
     std::optional<ListDocument::LoadResult> m_loadToReport;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;

@@ -46,8 +46,10 @@ void frmComp::createPass()
 
 void frmComp::evaluateRows(const QList<int> &rows)
 {
-    if (!m_pass->isRunning())
-        m_infoBeforePass = m_pnlInfo ? m_pnlInfo->text() : QString();
+    // A stopped pass's text is no longer true once the next pass ends: what
+    // was there before it comes back then.
+    if (!m_pass->isRunning() && m_pnlInfo && m_pnlInfo->text() != m_passEndText)
+        m_infoBeforePass = m_pnlInfo->text();
     m_pass->evaluate(rows, evaluationOptions());
     m_stopPass->setEnabled(true);
     m_clbComp->holdCompileButtons(true);
@@ -87,11 +89,12 @@ void frmComp::onPassEnded(const ListPassEnd &end)
     m_stopPass->setEnabled(false);
     if (m_pnlInfo) {
         if (end.stopped)
-            m_pnlInfo->setText(msg::passStopped(end.notReached));
+            m_passEndText = msg::passStopped(end.notReached);
         else if (!end.unreadableFolders.isEmpty())
-            m_pnlInfo->setText(msg::folderUnreadable(end.unreadableFolders.first(), end.unreadableFolders.size() - 1));
+            m_passEndText = msg::folderUnreadable(end.unreadableFolders.first(), end.unreadableFolders.size() - 1);
         else
-            m_pnlInfo->setText(m_infoBeforePass);
+            m_passEndText.clear();
+        m_pnlInfo->setText(m_passEndText.isEmpty() ? m_infoBeforePass : m_passEndText);
     }
     m_clbComp->holdCompileButtons(false);
     emit evaluationEnded();
