@@ -32,8 +32,9 @@ struct Tree {
         tree.write(QStringLiteral("Shared/modCommon.bas"), {QStringLiteral("x")});
         for (int i = 0; i < count; ++i) {
             const QString name = prefix + QString::number(i);
-            const QStringList extra = i % 3 == 0 ? QStringList {QStringLiteral("Module=Common; ..\\SHARED\\MODCOMMON.BAS")}
-                                                 : QStringList {};
+            const QStringList extra = i % 3 == 0
+                ? QStringList {QStringLiteral("Module=Common; ..\\SHARED\\MODCOMMON.BAS")}
+                : QStringList {};
             const QString file = tree.project(name, ProjectTree::base(), extra);
             if (i % 2 == 0)
                 tree.executable(name, ProjectTree::base() + 3600);
@@ -211,9 +212,9 @@ void TestBackgroundPass::passTellsUndecodedFilesAndUnreadableFolders()
 {
     Tree t(3);
     // A form name that CP932 has no character for.
-    t.items.push_back(PassItem {t.tree.writeBytes(QStringLiteral("Bad/Bad.vbp"),
-                                                  "Type=Exe\r\nForm=\xEB\x40.frm\r\nExeName32=\"Bad.exe\"\r\n"),
-                                QString()});
+    t.items.push_back(PassItem {
+        t.tree.writeBytes(QStringLiteral("Bad/Bad.vbp"), "Type=Exe\r\nForm=\xEB\x40.frm\r\nExeName32=\"Bad.exe\"\r\n"),
+        QString()});
     BackgroundPass pass;
     // A share that went away under two of the projects, as the engine tells it.
     const QString gone = t.tree.path(QStringLiteral("P1"));

@@ -245,9 +245,8 @@ void TestBackgroundPass::unreadableFoldersAreOneLineInInfo()
     const QString before = info(w);
     // A share that went away under some projects, as the engine tells it;
     // projects 4 and 5 share a folder.
-    const auto folderOf = [](qsizetype index) {
-        return QStringLiteral("\\\\server\\share\\Proj%1").arg(index == 5 ? 4 : index);
-    };
+    const auto folderOf
+        = [](qsizetype index) { return QStringLiteral("\\\\server\\share\\Proj%1").arg(index == 5 ? 4 : index); };
     w.evaluationPass()->background().setEvaluator(
         [unreadable, folderOf](const std::vector<PassItem> &items, const EvaluationOptions &options,
                                const std::function<void(qsizetype, ProjectStatus &&)> &done,
@@ -282,15 +281,16 @@ void TestBackgroundPass::undecodedFilesAreToldWhenTheLoadsPassEnds()
     WindowFixture f;
     ProjectTree tree(f.path(QStringLiteral("src")));
     // A form name that CP932 has no character for.
-    const QString bad = tree.writeBytes(QStringLiteral("Bad/Bad.vbp"),
-                                        "Type=Exe\r\nForm=\xEB\x40.frm\r\nExeName32=\"Bad.exe\"\r\n");
+    const QString bad
+        = tree.writeBytes(QStringLiteral("Bad/Bad.vbp"), "Type=Exe\r\nForm=\xEB\x40.frm\r\nExeName32=\"Bad.exe\"\r\n");
     const QString good = tree.project(QStringLiteral("Good"));
     frmComp &w = f.load();
     PassGate gate;
     gate.close();
     f.dialogs.messages.clear();
-    w.LoadCompileList(ProjectTree(f.path(QStringLiteral("lists")))
-                          .write(QStringLiteral("list.bset"), {good + QStringLiteral("=Good"), bad + QStringLiteral("=Bad")}));
+    w.LoadCompileList(
+        ProjectTree(f.path(QStringLiteral("lists")))
+            .write(QStringLiteral("list.bset"), {good + QStringLiteral("=Good"), bad + QStringLiteral("=Bad")}));
     QTRY_VERIFY(gate.held() > 0);
     QVERIFY(f.dialogs.messages.isEmpty());
     gate.open();
