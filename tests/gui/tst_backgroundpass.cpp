@@ -19,8 +19,9 @@ using namespace vbfleet;
 
 namespace {
 
-// A tree from a Windows machine: projects named in capitals in the list
-// while the disk has them in their own case, every other one never built.
+// A tree as it comes from a Windows machine: native keys, a shared module
+// named through "..\" in another letter case than the disk has it, and
+// every other project never built.
 struct ListTree {
     QStringList keys;
     QSet<QString> stale; // keys that need compiling
@@ -29,10 +30,12 @@ struct ListTree {
     ListTree(WindowFixture &f, int count)
     {
         ProjectTree tree(f.path(QStringLiteral("src")));
+        tree.write(QStringLiteral("Shared/modCommon.bas"), {QStringLiteral("x")});
         QStringList lines;
         for (int i = 0; i < count; ++i) {
             const QString name = QStringLiteral("Proj%1").arg(i, 3, 10, QLatin1Char('0'));
-            const QString key = tree.project(name);
+            const QString key = QDir::toNativeSeparators(tree.project(
+                name, ProjectTree::base(), {QStringLiteral("Module=Common; ..\\SHARED\\MODCOMMON.BAS")}));
             if (i % 2 == 0)
                 tree.executable(name, ProjectTree::base() + 3600);
             else
@@ -174,7 +177,7 @@ void TestBackgroundPass::resultsLandOnTheirEntriesWhileRowsChange()
     ListTree tree(f, 20);
     // One more, added while the pass is held.
     ProjectTree src(f.path(QStringLiteral("src")));
-    const QString added = src.project(QStringLiteral("Added"));
+    const QString added = QDir::toNativeSeparators(src.project(QStringLiteral("Added")));
     tree.stale.insert(added);
     frmComp &w = f.load();
     PassGate gate;
