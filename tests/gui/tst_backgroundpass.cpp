@@ -34,8 +34,8 @@ struct ListTree {
         QStringList lines;
         for (int i = 0; i < count; ++i) {
             const QString name = QStringLiteral("Proj%1").arg(i, 3, 10, QLatin1Char('0'));
-            const QString key = QDir::toNativeSeparators(tree.project(
-                name, ProjectTree::base(), {QStringLiteral("Module=Common; ..\\SHARED\\MODCOMMON.BAS")}));
+            const QString key = QDir::toNativeSeparators(
+                tree.project(name, ProjectTree::base(), {QStringLiteral("Module=Common; ..\\SHARED\\MODCOMMON.BAS")}));
             if (i % 2 == 0)
                 tree.executable(name, ProjectTree::base() + 3600);
             else
@@ -284,9 +284,9 @@ void TestBackgroundPass::undecodedFilesAreToldWhenTheLoadsPassEnds()
     WindowFixture f;
     ProjectTree tree(f.path(QStringLiteral("src")));
     // A form name that CP932 has no character for.
-    const QString bad
-        = tree.writeBytes(QStringLiteral("Bad/Bad.vbp"), "Type=Exe\r\nForm=\xEB\x40.frm\r\nExeName32=\"Bad.exe\"\r\n");
-    const QString good = tree.project(QStringLiteral("Good"));
+    const QString bad = QDir::toNativeSeparators(
+        tree.writeBytes(QStringLiteral("Bad/Bad.vbp"), "Type=Exe\r\nForm=\xEB\x40.frm\r\nExeName32=\"Bad.exe\"\r\n"));
+    const QString good = QDir::toNativeSeparators(tree.project(QStringLiteral("Good")));
     frmComp &w = f.load();
     PassGate gate;
     gate.close();
@@ -299,8 +299,7 @@ void TestBackgroundPass::undecodedFilesAreToldWhenTheLoadsPassEnds()
     gate.open();
     QVERIFY(f.waitForPass());
     QCOMPARE(f.dialogs.messages.size(), 1);
-    QVERIFY2(f.dialogs.messages.first().prompt.startsWith(QDir::toNativeSeparators(bad)),
-             qPrintable(f.dialogs.messages.first().prompt));
+    QVERIFY2(f.dialogs.messages.first().prompt.startsWith(bad), qPrintable(f.dialogs.messages.first().prompt));
 }
 
 QTEST_MAIN(TestBackgroundPass)
