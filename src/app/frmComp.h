@@ -202,7 +202,9 @@ private:
 
     // The window's side of an evaluation pass.
     void createPass();
-    void evaluateRows(const QList<int> &rows);
+    void evaluateInBackground(const QList<int> &rows);
+    // Gives up the pass for a list that goes away, without a word.
+    void dropPass();
     void onPassProgress(qsizetype done, qsizetype total);
     void onPassEnded(const ListPassEnd &end);
 

@@ -44,7 +44,7 @@ void frmComp::createPass()
     addAction(m_stopPass);
 }
 
-void frmComp::evaluateRows(const QList<int> &rows)
+void frmComp::evaluateInBackground(const QList<int> &rows)
 {
     // A stopped pass's text is no longer true once the next pass ends: what
     // was there before it comes back then.
@@ -55,16 +55,27 @@ void frmComp::evaluateRows(const QList<int> &rows)
     m_clbComp->holdCompileButtons(true);
 }
 
+void frmComp::dropPass()
+{
+    if (!m_pass->isRunning())
+        return;
+    m_pass->drop();
+    m_loadToReport.reset();
+    m_pnlInfo->setText(m_infoBeforePass);
+    m_stopPass->setEnabled(false);
+    m_clbComp->holdCompileButtons(false);
+}
+
 void frmComp::EvaluateProject(int row)
 {
-    evaluateRows({row});
+    evaluateInBackground({row});
 }
 
 void frmComp::RefreshAllProjects()
 {
     QList<int> rows(m_projects->count());
     std::iota(rows.begin(), rows.end(), 0);
-    evaluateRows(rows);
+    evaluateInBackground(rows);
     m_splitter->setBarTop(m_layout->middleBarTop(m_lsvProject));
 }
 

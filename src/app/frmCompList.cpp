@@ -41,10 +41,7 @@ void frmComp::LoadCompileList(const QString &path)
         return;
     }
     // What a pass over the earlier entries would still find has no rows to go to.
-    const bool wasRunning = m_pass->isRunning();
-    m_pass->drop();
-    if (wasRunning && m_pnlInfo)
-        m_pnlInfo->setText(m_infoBeforePass);
+    dropPass();
     m_loadToReport = loaded;
     RefreshAllProjects();
     if (loaded.full)
@@ -113,13 +110,7 @@ void frmComp::NewCompileList()
         return;
     if (!QuerySaveCompileList())
         return;
-    if (m_pass->isRunning()) {
-        m_pass->drop();
-        m_loadToReport.reset();
-        m_pnlInfo->setText(m_infoBeforePass);
-        m_stopPass->setEnabled(false);
-        m_clbComp->holdCompileButtons(false);
-    }
+    dropPass();
     m_document->clear();
 }
 
@@ -135,7 +126,7 @@ void frmComp::AddProjectsDialog()
     for (const CompileListLine &file : chosen.files)
         addProjectOrGroup(file.key, file.text, full, rows);
     if (!rows.isEmpty())
-        evaluateRows(rows);
+        evaluateInBackground(rows);
     setListModified(true);
     if (full)
         warnListFull();
@@ -164,7 +155,7 @@ void frmComp::AddDroppedProjects(const QMimeData *data)
             setListModified(true);
     }
     if (!rows.isEmpty())
-        evaluateRows(rows);
+        evaluateInBackground(rows);
     if (full)
         warnListFull();
     UpdateCommandState();

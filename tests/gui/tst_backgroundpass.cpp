@@ -70,6 +70,7 @@ private slots:
     void compileCommandsWaitForThePass();
     void resultsLandOnTheirEntriesWhileRowsChange();
     void closeBoxAnswersWhileTheShareHangs();
+    void anotherListGivesUpThePass();
     void unreadableFoldersAreOneLineInInfo_data();
     void unreadableFoldersAreOneLineInInfo();
     void undecodedFilesAreToldWhenTheLoadsPassEnds();
@@ -228,6 +229,44 @@ void TestBackgroundPass::closeBoxAnswersWhileTheShareHangs()
     f.window.reset();
     gate.open();
     QTRY_COMPARE(gate.held(), 0);
+}
+
+void TestBackgroundPass::anotherListGivesUpThePass()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    const ListTree first(f, 8);
+    frmComp &w = f.load();
+    PassGate gate;
+    gate.close();
+    w.LoadCompileList(first.list);
+    QTRY_VERIFY(gate.held() > 0);
+
+    // Another list: its own entries are evaluated, none of the first's
+    // late results land on them.
+    ProjectTree other(f.path(QStringLiteral("other")));
+    const QString fresh = QDir::toNativeSeparators(other.project(QStringLiteral("Fresh")));
+    other.executable(QStringLiteral("Fresh"), ProjectTree::base() + 3600);
+    w.LoadCompileList(other.write(QStringLiteral("other.bset"), {fresh + QStringLiteral("=Fresh")}));
+    QVERIFY(w.evaluating());
+    gate.open();
+    QVERIFY(f.waitForPass());
+    QCOMPARE(w.projectModel()->count(), 1);
+    QCOMPARE(w.projectModel()->entryAt(0).icon, EntryIcon::Present);
+    QCOMPARE(info(w), QString());
+
+    // A new list while a pass runs: nothing left to evaluate, nothing held.
+    gate.close();
+    w.RefreshAllProjects();
+    QTRY_VERIFY(gate.held() > 0);
+    w.NewCompileList();
+    QVERIFY(!w.evaluating());
+    QCOMPARE(w.projectModel()->count(), 0);
+    QCOMPARE(info(w), QString());
+    gate.open();
+    QTest::qWait(100);
+    QCOMPARE(w.projectModel()->count(), 0);
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void TestBackgroundPass::unreadableFoldersAreOneLineInInfo_data()
