@@ -10,6 +10,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 namespace vbfleet {
 
 namespace {
@@ -116,29 +118,33 @@ void MainToolbar::applyState(const CommandState &state)
         button(b)->setEnabled(on);
     if (m_heldCompile) {
         *m_heldCompile = {state.selComp, state.autoComp, state.allComp};
+        m_appliedWhileHeld = true;
         for (const Button b : kCompileButtons)
             button(b)->setEnabled(false);
     }
 }
 
-void MainToolbar::holdCompileButtons(bool held)
+void MainToolbar::holdCompileButtons()
 {
-    if (held) {
-        if (!m_heldCompile) {
-            std::array<bool, 3> was {};
-            for (size_t i = 0; i < was.size(); ++i)
-                was[i] = button(kCompileButtons[i])->isEnabled();
-            m_heldCompile = was;
-        }
-        for (const Button b : kCompileButtons)
-            button(b)->setEnabled(false);
-        return;
+    if (!m_heldCompile) {
+        std::array<bool, 3> was {};
+        for (size_t i = 0; i < was.size(); ++i)
+            was[i] = button(kCompileButtons[i])->isEnabled();
+        m_heldCompile = was;
+        m_appliedWhileHeld = false;
     }
+    for (const Button b : kCompileButtons)
+        button(b)->setEnabled(false);
+}
+
+bool MainToolbar::releaseCompileButtons()
+{
     if (!m_heldCompile)
-        return;
+        return false;
     for (size_t i = 0; i < kCompileButtons.size(); ++i)
         button(kCompileButtons[i])->setEnabled((*m_heldCompile)[i]);
     m_heldCompile.reset();
+    return std::exchange(m_appliedWhileHeld, false);
 }
 
 void MainToolbar::holdBackRunButtons()

@@ -52,7 +52,7 @@ void frmComp::evaluateInBackground(const QList<int> &rows)
         m_infoBeforePass = m_pnlInfo->text();
     m_pass->evaluate(rows, evaluationOptions());
     m_stopPass->setEnabled(true);
-    m_clbComp->holdCompileButtons(true);
+    m_clbComp->holdCompileButtons();
 }
 
 void frmComp::dropPass()
@@ -63,7 +63,8 @@ void frmComp::dropPass()
     m_loadToReport.reset();
     m_pnlInfo->setText(m_infoBeforePass);
     m_stopPass->setEnabled(false);
-    m_clbComp->holdCompileButtons(false);
+    if (m_clbComp->releaseCompileButtons())
+        UpdateCommandState();
 }
 
 void frmComp::EvaluateProject(int row)
@@ -107,7 +108,10 @@ void frmComp::onPassEnded(const ListPassEnd &end)
             m_passEndText.clear();
         m_pnlInfo->setText(m_passEndText.isEmpty() ? m_infoBeforePass : m_passEndText);
     }
-    m_clbComp->holdCompileButtons(false);
+    // A recomputation during the pass (the one after a load or a run, a
+    // click) went by marks that were not known yet; it is made again.
+    if (m_clbComp->releaseCompileButtons())
+        UpdateCommandState();
     emit evaluationEnded();
     // Said once the projects the load brought in are known.
     if (const std::optional<ListDocument::LoadResult> loaded = std::exchange(m_loadToReport, std::nullopt)) {

@@ -68,6 +68,7 @@ class TestBackgroundPass : public QObject {
 private slots:
     void windowAnswersDuringASlowPassAndEscStopsIt();
     void compileCommandsWaitForThePass();
+    void commandStateComputedDuringThePassIsComputedAgain();
     void resultsLandOnTheirEntriesWhileRowsChange();
     void closeBoxAnswersWhileTheShareHangs();
     void anotherListGivesUpThePass();
@@ -168,6 +169,35 @@ void TestBackgroundPass::compileCommandsWaitForThePass()
     QVERIFY(f.waitForPass());
     // The buttons are back as the command state left them.
     QVERIFY(w.toolButton(QStringLiteral("AutoComp"))->isEnabled());
+    QVERIFY(w.toolButton(QStringLiteral("AllComp"))->isEnabled());
+}
+
+void TestBackgroundPass::commandStateComputedDuringThePassIsComputedAgain()
+{
+    // The list named on the command line: the start computes the command
+    // state while its pass still runs.
+    WindowFixture f;
+    f.useStandInCompiler();
+    const ListTree tree(f, 4);
+    f.context.commandLine = tree.list;
+    PassGate gate;
+    gate.setDelay(2);
+    frmComp &w = f.load();
+    QVERIFY(w.evaluating());
+    QVERIFY(!w.toolButton(QStringLiteral("AutoComp"))->isEnabled());
+    QVERIFY(f.waitForPass());
+    QVERIFY(w.toolButton(QStringLiteral("AutoComp"))->isEnabled());
+    QVERIFY(w.toolButton(QStringLiteral("AllComp"))->isEnabled());
+
+    // A run builds the stale ones; the marks after it are those of the
+    // pass that follows it, and so is the button.
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    w.CompileProjects(CompileMode::Needed);
+    QVERIFY(f.waitForRun());
+    for (int row = 0; row < w.projectModel()->count(); ++row)
+        QVERIFY2(w.projectModel()->entryAt(row).subItem(StatusMark).isEmpty(),
+                 qPrintable(w.projectModel()->entryAt(row).key));
+    QVERIFY(!w.toolButton(QStringLiteral("AutoComp"))->isEnabled());
     QVERIFY(w.toolButton(QStringLiteral("AllComp"))->isEnabled());
 }
 
