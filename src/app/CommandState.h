@@ -14,6 +14,10 @@ struct CommandInputs {
     // A run walks the list: commands that would change it or start another
     // run wait until it has ended.
     bool runInProgress = false;
+    // The entries are being evaluated: no run may start on marks that are
+    // not known yet. The toolbar holds its compile buttons off meanwhile
+    // (MainToolbar::holdCompileButtons); the menu's items follow this.
+    bool passInProgress = false;
 };
 
 // The enabled state of the seven toolbar buttons that can be disabled, and
@@ -62,7 +66,7 @@ inline CompileMenuState computeCompileMenuState(const CommandInputs &in, bool au
     s.selected = in.anySelected;
     s.needed = autoCompButtonEnabled;
     s.all = in.count > 0;
-    if (!in.compilerUsable)
+    if (!in.compilerUsable || in.passInProgress)
         s.selected = s.needed = s.all = false;
     return s;
 }

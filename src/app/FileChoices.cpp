@@ -105,4 +105,14 @@ std::optional<ListDocument::SaveAnswer> saveAnswerOf(int answer)
     }
 }
 
+QString unquotedListPath(const QString &path)
+{
+    QString file = path;
+    if (file.startsWith(u'"'))
+        file.remove(0, 1);
+    if (file.endsWith(u'"'))
+        file.chop(1);
+    return file;
+}
+
 } // namespace vbfleet

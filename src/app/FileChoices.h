@@ -43,4 +43,7 @@ QStringList filesThatAdd(const QList<QUrl> &urls);
 // its three buttons, which lets the command go on.
 std::optional<ListDocument::SaveAnswer> saveAnswerOf(int answer);
 
+// A list named on the command line may come in double quotes.
+QString unquotedListPath(const QString &path);
+
 } // namespace vbfleet

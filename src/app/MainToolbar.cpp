@@ -10,6 +10,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <utility>
+
 namespace vbfleet {
 
 namespace {
@@ -114,6 +116,35 @@ void MainToolbar::applyState(const CommandState &state)
     };
     for (const auto &[b, on] : enabled)
         button(b)->setEnabled(on);
+    if (m_heldCompile) {
+        *m_heldCompile = {state.selComp, state.autoComp, state.allComp};
+        m_appliedWhileHeld = true;
+        for (const Button b : kCompileButtons)
+            button(b)->setEnabled(false);
+    }
+}
+
+void MainToolbar::holdCompileButtons()
+{
+    if (!m_heldCompile) {
+        std::array<bool, 3> was {};
+        for (size_t i = 0; i < was.size(); ++i)
+            was[i] = button(kCompileButtons[i])->isEnabled();
+        m_heldCompile = was;
+        m_appliedWhileHeld = false;
+    }
+    for (const Button b : kCompileButtons)
+        button(b)->setEnabled(false);
+}
+
+bool MainToolbar::releaseCompileButtons()
+{
+    if (!m_heldCompile)
+        return false;
+    for (size_t i = 0; i < kCompileButtons.size(); ++i)
+        button(kCompileButtons[i])->setEnabled((*m_heldCompile)[i]);
+    m_heldCompile.reset();
+    return std::exchange(m_appliedWhileHeld, false);
 }
 
 void MainToolbar::holdBackRunButtons()

@@ -40,6 +40,11 @@ public:
     void applyState(const CommandState &state);
     // Those seven are off from the moment a run is asked for.
     void holdBackRunButtons();
+    // The three compile buttons are off while the marks are being found;
+    // released, they show what the command state last gave them. True when
+    // it was applied while they were held: it went by marks not known yet.
+    void holdCompileButtons();
+    bool releaseCompileButtons();
     // The menu item whose command a button runs; "View" has none.
     static std::optional<MenuItem> commandOf(Button button);
 
@@ -51,6 +56,9 @@ private:
     QToolBar *m_tlbComp;
     std::array<QToolButton *, kButtonCount> m_buttons {};
     ViewToolButton *m_viewButton = nullptr;
+    static constexpr std::array<Button, 3> kCompileButtons = {Button::SelComp, Button::AutoComp, Button::AllComp};
+    std::optional<std::array<bool, 3>> m_heldCompile; // their state while held
+    bool m_appliedWhileHeld = false;
 };
 
 using ToolbarButton = MainToolbar::Button;

@@ -4,6 +4,7 @@
 #include "app/ClientLayout.h"
 #include "app/FileChoices.h"
 #include "app/Icons.h"
+#include "app/ListPass.h"
 #include "app/LogModel.h"
 #include "app/LogView.h"
 #include "app/MainMenus.h"
@@ -73,6 +74,7 @@ void frmComp::createControls()
     m_layout = std::make_unique<ClientLayout>(m_client, m_clbComp, m_stbVB, m_stbComp);
     createLists();
     createMenus();
+    createPass();
 }
 
 void frmComp::createLists()
@@ -188,13 +190,14 @@ void frmComp::Form_Load()
         setCompilerPath(candidate);
     }
 
-    if (!m_ctx.commandLine.isEmpty())
-        LoadCompileList(m_ctx.commandLine);
-
     const CompileLogWriter log = compileLog(m_ctx.programFolder, m_ctx.logFallbackFolder);
     m_compileSettings.logFile = log.path();
+    // Before the load: its pass gives the panel back once it ends.
     if (const QString notices = startupInfoText(m_ctx.startupNotice, log); !notices.isEmpty())
         m_pnlInfo->setText(notices);
+
+    if (!m_ctx.commandLine.isEmpty())
+        LoadCompileList(m_ctx.commandLine);
 
     UpdateCommandState();
     m_lsvlog->append(LogRow {});
@@ -317,6 +320,8 @@ void frmComp::closeEvent(QCloseEvent *event)
         step = QuerySaveCompileList() ? WindowClosing::Step::Close : WindowClosing::Step::Stay;
     switch (step) {
     case WindowClosing::Step::Close:
+        // A pass is given up without a question; its workers are not waited for.
+        m_pass->drop();
         Form_Unload();
         event->accept();
         return;

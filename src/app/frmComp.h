@@ -21,6 +21,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -33,6 +34,7 @@ namespace vbfleet {
 
 class ClientLayout;
 class LogModel;
+class ListPass;
 class LogView;
 class ProjectListModel;
 class ProjectListView;
@@ -40,6 +42,7 @@ class SplitterLayout;
 class StatusBar;
 class StatusPanel;
 class WindowSettings;
+struct ListPassEnd;
 struct LogRow;
 
 // The main window: glue between its controls, the list document and the
@@ -105,8 +108,13 @@ public:
     void SortProjectsByColumn(int column);
 
     // --- the build
+    // Evaluation goes on in the background: each row shows its result as
+    // soon as it is known, and compile commands wait until the pass ends.
     void EvaluateProject(int row);
     void RefreshAllProjects();
+    // Esc: the rows not reached are left without a mark; F5 evaluates them.
+    void StopEvaluation();
+    bool evaluating() const;
     // Starts a run after the confirmation and returns at once; the run goes
     // on from the event loop and compileRunFinished() tells its end.
     void CompileProjects(CompileMode mode);
@@ -133,6 +141,7 @@ public:
 
     ProjectListModel *projectModel() const { return m_projects; }
     ListDocument *document() const { return m_document; }
+    ListPass *evaluationPass() const { return m_pass; }
     LogModel *logModel() const { return m_log; }
     ProjectListView *projectList() const { return m_lsvProject; }
     QTreeView *logList() const;
@@ -154,6 +163,8 @@ public:
 
 signals:
     void compileRunFinished();
+    // A pass over the entries has ended, done or stopped.
+    void evaluationEnded();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -189,13 +200,21 @@ private:
     void onRunFinished(bool stopped);
     void showRunProgress();
 
+    // The window's side of an evaluation pass.
+    void createPass();
+    void evaluateInBackground(const QList<int> &rows);
+    // Gives up the pass for a list that goes away, without a word.
+    void dropPass();
+    void onPassProgress(qsizetype done, qsizetype total);
+    void onPassEnded(const ListPassEnd &end);
+
     // Changing the list while a run walks it would make the run compile
     // other projects than it shows; such commands wait, with a hint.
     bool heldBackByRun();
     void showHint(const QString &text);
-    // Adds and evaluates a project, or the projects of a group file; true
-    // when an entry was added or found.
-    bool addProjectOrGroup(const QString &path, const QString &text, bool &full);
+    // Adds a project, or the projects of a group file, and appends the rows
+    // to evaluate to rows; true when an entry was added or found.
+    bool addProjectOrGroup(const QString &path, const QString &text, bool &full, QList<int> &rows);
     using SaveOutcome = ListDocument::SaveOutcome;
     SaveOutcome saveCompileListAs();
     void warnListFull();
@@ -246,6 +265,12 @@ private:
     bool m_checkReferences = false;
     EvaluationOptions m_evaluationOptions;
     const EvaluationOptions &evaluationOptions();
+    ListPass *m_pass = nullptr;
+    QAction *m_stopPass = nullptr; // Esc while a pass runs
+    QString m_infoBeforePass; // the "Info" text that the pass's progress covers
+    QString m_passEndText; // what the last pass said when it ended, if anything
+    // A load whose report of undecodable files waits for its pass.
+    std::optional<ListDocument::LoadResult> m_loadToReport;
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     QString m_lastHint;
     bool m_offeringReadAgain = false;

@@ -2,6 +2,7 @@
 #include "app/frmComp.h"
 
 #include "app/ClientLayout.h"
+#include "app/ListPass.h"
 #include "app/LogModel.h"
 #include "app/LogView.h"
 #include "app/ProjectListView.h"
@@ -14,9 +15,12 @@
 #include "list/ProjectListModel.h"
 #include "text/Messages.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QToolButton>
 #include <QTreeView>
+
+#include <numeric>
 
 namespace vbfleet {
 
@@ -26,15 +30,94 @@ const EvaluationOptions &frmComp::evaluationOptions()
     return m_evaluationOptions;
 }
 
+void frmComp::createPass()
+{
+    m_pass = new ListPass(*m_document, this);
+    connect(m_pass, &ListPass::progressed, this, &frmComp::onPassProgress);
+    connect(m_pass, &ListPass::ended, this, &frmComp::onPassEnded);
+    m_stopPass = new QAction(this);
+    m_stopPass->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_stopPass->setShortcutContext(Qt::WindowShortcut);
+    // Only while a pass runs, so that Esc keeps its meaning elsewhere.
+    m_stopPass->setEnabled(false);
+    connect(m_stopPass, &QAction::triggered, this, &frmComp::StopEvaluation);
+    addAction(m_stopPass);
+}
+
+void frmComp::evaluateInBackground(const QList<int> &rows)
+{
+    // A stopped pass's text is no longer true once the next pass ends: what
+    // was there before it comes back then.
+    if (!m_pass->isRunning() && m_pnlInfo && m_pnlInfo->text() != m_passEndText)
+        m_infoBeforePass = m_pnlInfo->text();
+    m_pass->evaluate(rows, evaluationOptions());
+    m_stopPass->setEnabled(true);
+    m_clbComp->holdCompileButtons();
+}
+
+void frmComp::dropPass()
+{
+    if (!m_pass->isRunning())
+        return;
+    m_pass->drop();
+    m_loadToReport.reset();
+    m_pnlInfo->setText(m_infoBeforePass);
+    m_stopPass->setEnabled(false);
+    if (m_clbComp->releaseCompileButtons())
+        UpdateCommandState();
+}
+
 void frmComp::EvaluateProject(int row)
 {
-    evaluateEntry(*m_projects, row, EvaluationPass {m_document->folder(), evaluationOptions()});
+    evaluateInBackground({row});
 }
 
 void frmComp::RefreshAllProjects()
 {
-    evaluateList(*m_projects, EvaluationPass {m_document->folder(), evaluationOptions()});
+    QList<int> rows(m_projects->count());
+    std::iota(rows.begin(), rows.end(), 0);
+    evaluateInBackground(rows);
     m_splitter->setBarTop(m_layout->middleBarTop(m_lsvProject));
+}
+
+void frmComp::StopEvaluation()
+{
+    m_pass->stop();
+}
+
+bool frmComp::evaluating() const
+{
+    return m_pass->isRunning();
+}
+
+void frmComp::onPassProgress(qsizetype done, qsizetype total)
+{
+    if (m_pnlInfo)
+        m_pnlInfo->setText(m_loadToReport ? msg::loadProgress(done, total) : msg::passProgress(done, total));
+}
+
+void frmComp::onPassEnded(const ListPassEnd &end)
+{
+    m_stopPass->setEnabled(false);
+    if (m_pnlInfo) {
+        if (end.stopped)
+            m_passEndText = msg::passStopped(end.notReached);
+        else if (!end.unreadableFolders.isEmpty())
+            m_passEndText = msg::folderUnreadable(end.unreadableFolders.first(), end.unreadableFolders.size() - 1);
+        else
+            m_passEndText.clear();
+        m_pnlInfo->setText(m_passEndText.isEmpty() ? m_infoBeforePass : m_passEndText);
+    }
+    // A recomputation during the pass (the one after a load or a run, a
+    // click) went by marks that were not known yet; it is made again.
+    if (m_clbComp->releaseCompileButtons())
+        UpdateCommandState();
+    emit evaluationEnded();
+    // Said once the projects the load brought in are known.
+    if (const std::optional<ListDocument::LoadResult> loaded = std::exchange(m_loadToReport, std::nullopt)) {
+        if (const QString report = ListDocument::undecodedReport(*loaded, end.undecoded); !report.isEmpty())
+            message(report, mb::Exclamation);
+    }
 }
 
 bool frmComp::compiling() const
@@ -53,6 +136,11 @@ void frmComp::CompileProjects(CompileMode mode)
 {
     if (heldBackByRun())
         return;
+    if (evaluating()) {
+        // Which projects need compiling is not known yet.
+        showHint(QStringLiteral("評価中はコンパイルできません"));
+        return;
+    }
     m_clbComp->holdBackRunButtons();
 
     if (message(runConfirmation(mode), mb::OkCancel | mb::Information) == mb::Cancel)

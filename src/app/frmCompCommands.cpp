@@ -1,6 +1,7 @@
 // Command dispatch, the enabled state of the commands, and context menus.
 #include "app/frmComp.h"
 
+#include "app/ListPass.h"
 #include "app/LogModel.h"
 #include "app/LogView.h"
 #include "app/MainMenus.h"
@@ -25,6 +26,7 @@ CommandInputs frmComp::commandInputs() const
     in.anyNeedsCompile = m_projects->anyNeedsCompile();
     in.compilerUsable = compilerUsable();
     in.runInProgress = m_session != nullptr;
+    in.passInProgress = evaluating();
     return in;
 }
 

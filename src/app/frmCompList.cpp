@@ -4,7 +4,7 @@
 
 #include "app/FileChoices.h"
 #include "app/ListFileDialogs.h"
-#include "app/LoadProgress.h"
+#include "app/ListPass.h"
 #include "app/ProjectAdding.h"
 #include "app/ProjectListView.h"
 #include "app/StatusBar.h"
@@ -34,15 +34,16 @@ void frmComp::LoadCompileList(const QString &path)
     if (heldBackByRun())
         return;
     const QString file = unquotedListPath(path);
-    LoadProgress progress(m_pnlInfo);
-    const ListDocument::LoadResult loaded = m_document->load(file, [&](ProjectListModel &list, const QString &folder) {
-        return evaluateList(list, EvaluationPass {folder, evaluationOptions()}, std::ref(progress)).undecoded;
-    });
-    progress.finish();
+    // The entries are evaluated in the background once they are in.
+    const ListDocument::LoadResult loaded = m_document->load(file, {});
     if (!loaded.result) {
         message(loaded.result.message(), mb::Exclamation);
         return;
     }
+    // What a pass over the earlier entries would still find has no rows to go to.
+    dropPass();
+    m_loadToReport = loaded;
+    RefreshAllProjects();
     if (loaded.full)
         warnListFull();
     if (!loaded.group)
@@ -50,8 +51,6 @@ void frmComp::LoadCompileList(const QString &path)
     m_listPath = PathService::folderOf(loaded.file);
     if (!loaded.leftOut.isEmpty())
         message(msg::keysHoldEquals(loaded.leftOut), mb::Exclamation);
-    if (!loaded.undecodedReport.isEmpty())
-        message(loaded.undecodedReport, mb::Exclamation);
 }
 
 void frmComp::offerToReadListAgain()
@@ -111,6 +110,7 @@ void frmComp::NewCompileList()
         return;
     if (!QuerySaveCompileList())
         return;
+    dropPass();
     m_document->clear();
 }
 
@@ -122,16 +122,19 @@ void frmComp::AddProjectsDialog()
     if (!chosen.folder.isEmpty())
         m_prjPath = chosen.folder;
     bool full = false;
+    QList<int> rows;
     for (const CompileListLine &file : chosen.files)
-        addProjectOrGroup(file.key, file.text, full);
+        addProjectOrGroup(file.key, file.text, full, rows);
+    if (!rows.isEmpty())
+        evaluateInBackground(rows);
     setListModified(true);
     if (full)
         warnListFull();
 }
 
-bool frmComp::addProjectOrGroup(const QString &path, const QString &text, bool &full)
+bool frmComp::addProjectOrGroup(const QString &path, const QString &text, bool &full, QList<int> &rows)
 {
-    const AddedProjects result = addProjects(*m_document, path, text, [this](int row) { EvaluateProject(row); });
+    const AddedProjects result = addProjects(*m_document, path, text, [&rows](int row) { rows.append(row); });
     if (result.full)
         full = true;
     if (!result.leftOut.isEmpty())
@@ -146,10 +149,13 @@ void frmComp::AddDroppedProjects(const QMimeData *data)
     if (heldBackByRun())
         return;
     bool full = false;
+    QList<int> rows;
     for (const QString &path : filesThatAdd(data->urls())) {
-        if (addProjectOrGroup(path, QFileInfo(path).fileName(), full))
+        if (addProjectOrGroup(path, QFileInfo(path).fileName(), full, rows))
             setListModified(true);
     }
+    if (!rows.isEmpty())
+        evaluateInBackground(rows);
     if (full)
         warnListFull();
     UpdateCommandState();

@@ -111,19 +111,25 @@ ListDocument::LoadResult ListDocument::load(const QString &path, const Evaluate 
     m_stamp = source->stamp;
     m_passedOver.reset();
     m_partial = loaded.full && !source->group;
-    QList<UndecodedFile> undecoded = evaluate ? evaluate(*m_model, m_folder) : QList<UndecodedFile>();
+    loaded.undecodedList = source->undecoded;
+    const QList<UndecodedFile> undecoded = evaluate ? evaluate(*m_model, m_folder) : QList<UndecodedFile>();
     // A group's projects are a new list: a Save asks for a compile list's
     // name and never writes over the group.
     setFileName(source->group ? QString() : source->file);
     setModified(source->group);
+    loaded.undecodedReport = undecodedReport(loaded, undecoded);
+    return loaded;
+}
 
+QString ListDocument::undecodedReport(const LoadResult &loaded, QList<UndecodedFile> projects)
+{
     // Once per load: the file first, then the projects that it named. Only
     // a list can be saved back, and not as it is.
-    if (source->undecoded)
-        undecoded.prepend(*source->undecoded);
-    if (!undecoded.isEmpty())
-        loaded.undecodedReport = undecodedFilesMessage(undecoded, source->undecoded && !source->group);
-    return loaded;
+    if (loaded.undecodedList)
+        projects.prepend(*loaded.undecodedList);
+    if (projects.isEmpty())
+        return QString();
+    return undecodedFilesMessage(projects, loaded.undecodedList && !loaded.group);
 }
 
 Result ListDocument::save(const QString &path)

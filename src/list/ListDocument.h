@@ -35,7 +35,13 @@ public:
         bool group = false; // a group file: its projects make a new list without a file
         QString file; // the file that was read, absolute and native
         QStringList leftOut; // a group's projects that a compile list cannot hold
+        std::optional<UndecodedFile> undecodedList; // the file itself had bytes without a character
     };
+
+    // What the user is told about undecodable files once the entries that
+    // loaded were evaluated: the list file first, then projects, in list
+    // order. Empty when none.
+    static QString undecodedReport(const LoadResult &loaded, QList<UndecodedFile> projects);
 
     // What a list file, or a group file standing for its projects, holds.
     struct Source {
@@ -72,7 +78,8 @@ public:
 
     // Reads a compile list, or the projects of a group file, in place of the
     // entries. The first line of a key makes its entry. Nothing changes when
-    // the file is not there or cannot be read.
+    // the file is not there or cannot be read. Without evaluate the entries
+    // are left for the caller to evaluate, and the report names only the file.
     LoadResult load(const QString &path, const Evaluate &evaluate);
     // Writes the entries to path, which becomes the list's file. The message
     // of a failure is the one for the user. A list that holds only part of

@@ -57,6 +57,22 @@ inline QString folderUnreadable(const QString &folder, qsizetype more = 0)
     return more > 0 ? line + QStringLiteral("（ほか %1 件）").arg(more) : line;
 }
 
+// The "Info" panel while the window evaluates its entries in the
+// background: how many are known of how many.
+inline QString loadProgress(qsizetype done, qsizetype total)
+{
+    return QStringLiteral("読み込み中・・・ %1 / %2").arg(done).arg(total);
+}
+inline QString passProgress(qsizetype done, qsizetype total)
+{
+    return QStringLiteral("評価中・・・ %1 / %2").arg(done).arg(total);
+}
+// A pass that was stopped; notReached entries were left without a mark.
+inline QString passStopped(qsizetype notReached)
+{
+    return QStringLiteral("評価を中止しました（%1件未評価）").arg(notReached);
+}
+
 inline QString noSuchFile(const QString &path)
 {
     return QStringLiteral("ファイルが有りません(") + path + u')';

@@ -130,6 +130,10 @@ void TestCommandState::compileMenuFollowsTheDataAndTheAutoCompButton_data()
     QTest::newRow("button still on while nothing needs compiling")
         << inputs(false, 2, false, false, true) << true << QStringList {needed, all};
     QTest::newRow("compiler unusable, button on") << inputs(true, 2, true, true, false) << true << QStringList {};
+    // The marks are being found: no item may start a run on them.
+    CommandInputs evaluating = inputs(true, 2, true, true, true);
+    evaluating.passInProgress = true;
+    QTest::newRow("pass in progress, everything else on") << evaluating << true << QStringList {};
 }
 
 void TestCommandState::compileMenuFollowsTheDataAndTheAutoCompButton()

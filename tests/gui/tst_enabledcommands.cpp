@@ -78,6 +78,7 @@ void TestEnabledCommands::commandStateFollowsTheData()
         for (const QString &p : projects) {
             f.dialogs.fileAnswers = {p};
             w.AddProjectsDialog();
+            QVERIFY(WindowFixture::waitForPassOf(w));
         }
     } else if (source != u"none") {
         f.loadProjects(projects);
@@ -296,6 +297,7 @@ void TestEnabledCommands::shortcutKeysRunTheirItemsWhenEnabled()
 
     const QKeySequence sequence = QKeySequence::fromString(keys, QKeySequence::PortableText);
     QTest::keyClick(&w, Qt::Key(sequence[0].key()), sequence[0].keyboardModifiers());
+    QVERIFY(f.waitForPass());
 
     QStringList titles;
     for (const ScriptedDialogService::FileDialog &d : f.dialogs.fileDialogs)
@@ -358,6 +360,7 @@ void TestEnabledCommands::compileItemFollowsAutoCompAsItStood()
         w.UpdateCommandState();
         ProjectTree(f.path(QStringLiteral("src"))).executable(QStringLiteral("Stale0"), ProjectTree::base() + 3600);
         w.RefreshAllProjects(); // not recomputed: "AutoComp" still on
+        QVERIFY(f.waitForPass());
     }
     QAction *needed = w.menuItem(MenuItem::CompileNeeded);
     QAction *all = w.menuItem(MenuItem::CompileAll);

@@ -59,11 +59,13 @@ void TestListEdit::addDialogAppendsTheChosenProjects()
     f.storeSetting(QStringLiteral("PrjPath"), f.path(QStringLiteral("adds")));
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     // The open dialog leaves a name behind that the add dialog must not offer.
     w.OpenCompileListDialog();
 
     f.dialogs.fileAnswers = {QDir::toNativeSeparators(rooted(answer, f)).replace(u'|', QChar(0))};
     w.AddProjectsDialog();
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     QCOMPARE(f.dialogs.fileDialogs.size(), 2);
     const FileDialogState &add = f.dialogs.fileDialogs[1].state;
@@ -88,6 +90,7 @@ void TestListEdit::addDialogAppendsTheChosenProjects()
 
     // The next add dialog opens where these files were.
     w.AddProjectsDialog();
+    QVERIFY(WindowFixture::waitForPassOf(w));
     QCOMPARE(f.dialogs.fileDialogs.last().state.initialDir, f.tree.path(QStringLiteral("Work")));
 }
 
@@ -109,6 +112,7 @@ void TestListEdit::listedProjectIsEvaluatedAgainNotAddedTwice()
         = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=Custom"), b + QStringLiteral("=B")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     QCOMPARE(w.projectModel()->entryAt(0).subItem(StatusMark), pinned::kMarked);
     // A is built meanwhile; finding it again must show that.
     f.tree.executable(QStringLiteral("A"), ProjectTree::base() + 3600);
@@ -117,14 +121,17 @@ void TestListEdit::listedProjectIsEvaluatedAgainNotAddedTwice()
     if (route == u"drop") {
         const auto drop = fileDrop({a});
         w.AddDroppedProjects(drop.get());
+        QVERIFY(WindowFixture::waitForPassOf(w));
     } else if (route == u"one") {
         f.dialogs.fileAnswers = {a};
         w.AddProjectsDialog();
+        QVERIFY(WindowFixture::waitForPassOf(w));
     } else {
         const QString fresh = f.tree.write(QStringLiteral("A/Fresh.vbp"), {QStringLiteral("Type=Exe")});
         f.dialogs.fileAnswers = {f.tree.path(QStringLiteral("A")) + QChar(0) + QStringLiteral("A.vbp") + QChar(0)
                                  + QStringLiteral("Fresh.vbp")};
         w.AddProjectsDialog();
+        QVERIFY(WindowFixture::waitForPassOf(w));
         expected.append(fresh + QStringLiteral("=Fresh.vbp"));
     }
 
@@ -143,8 +150,10 @@ void TestListEdit::cancelledAddDialogChangesNothing()
     f.storeSetting(QStringLiteral("PrjPath"), f.path(QStringLiteral("adds")));
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     w.AddProjectsDialog();
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     QCOMPARE(f.dialogs.fileDialogs.size(), 1);
     QCOMPARE(entriesOf(w), QStringList {a + QStringLiteral("=A")});
@@ -177,6 +186,7 @@ void TestListEdit::groupBringsItsProjects()
     const QString start = f.writeList(QStringLiteral("start.bset"), {x + QStringLiteral("=X")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
 #ifdef Q_OS_WIN
     // Windows finds the folder in any case, so the key keeps the group's.
@@ -187,6 +197,7 @@ void TestListEdit::groupBringsItsProjects()
     QStringList expected {app + QStringLiteral("=App.vbp"), comunKey + QStringLiteral("=Comun.vbp")};
     if (how == u"open") {
         w.LoadCompileList(group);
+        QVERIFY(WindowFixture::waitForPassOf(w));
         // A new list without a file: saving asks for a compile list's name.
         QCOMPARE(w.fileName(), QString());
         QVERIFY(w.listModified());
@@ -199,8 +210,10 @@ void TestListEdit::groupBringsItsProjects()
         if (how == u"add") {
             f.dialogs.fileAnswers = {group};
             w.AddProjectsDialog();
+            QVERIFY(WindowFixture::waitForPassOf(w));
         } else {
             w.AddDroppedProjects(fileDrop({group}).get());
+            QVERIFY(WindowFixture::waitForPassOf(w));
         }
         QVERIFY(w.listModified());
     }
@@ -238,6 +251,7 @@ void TestListEdit::dropTakesOnlyProjectFiles()
     const QString start = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=A")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     w.UpdateCommandState();
     const QString countText = w.panel(QStringLiteral("Count"))->text();
 
@@ -252,6 +266,7 @@ void TestListEdit::dropTakesOnlyProjectFiles()
         data->setText(paths.join(u'\n'));
     }
     w.AddDroppedProjects(data.get());
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     QStringList expected {a + QStringLiteral("=A")};
     for (const QString &name : added)
@@ -286,6 +301,7 @@ void TestListEdit::removeTakesTheSelectedEntries()
     const QString start = f.writeList(QStringLiteral("start.bset"), lines);
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     for (int row : selected)
         w.projectList()->setSelected(row, true);
 
@@ -313,6 +329,7 @@ void TestListEdit::headerClicksReverseTheSortDirection()
                       {y + QStringLiteral("=gamma"), z + QStringLiteral("=alpha"), x + QStringLiteral("=beta")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     w.SortProjectsByColumn(1);
     QCOMPARE(textsOf(w), (QStringList {"alpha", "beta", "gamma"}));
@@ -350,10 +367,13 @@ void TestListEdit::listIsHeldBackDuringARun()
     const QString run = f.writeList(QStringLiteral("run.bset"), {slow + QStringLiteral("=zeta")});
     frmComp &w = f.load();
     w.LoadCompileList(second);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     w.LoadCompileList(run);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     // Unsaved changes: nothing may even ask about them during the run.
     const auto added = fileDrop({quick});
     w.AddDroppedProjects(added.get());
+    QVERIFY(WindowFixture::waitForPassOf(w));
     w.projectList()->setSelected(1, true);
     const QStringList entries = entriesOf(w);
     QVERIFY(w.lastHint().isEmpty());
@@ -377,6 +397,7 @@ void TestListEdit::listIsHeldBackDuringARun()
         } else {
             const auto drop = fileDrop({extra});
             w.AddDroppedProjects(drop.get());
+            QVERIFY(WindowFixture::waitForPassOf(w));
         }
     };
     f.dialogs.onMessage = [&](const ScriptedDialogService::Message &m) -> std::optional<int> {

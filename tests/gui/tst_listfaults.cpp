@@ -157,6 +157,7 @@ void TestListFaultsWindow::saveDialogFallsBackToTheNearestFolderThatIsThere()
                              .write(QStringLiteral("list.bset"), {a + QStringLiteral("=A")});
     frmComp &w = loaded(f);
     w.LoadCompileList(list);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     QVERIFY(QDir(f.path(QStringLiteral("shares/team"))).removeRecursively());
     // The folder the last evaluation left current holds a file of the same name.
     const QString elsewhere = ProjectTree(f.path(QStringLiteral("elsewhere")))
@@ -185,6 +186,7 @@ void TestListFaultsWindow::listCutAtTheLimitIsSavedOnlyUnderAnotherName()
     const QString list = ProjectTree(f.path(QStringLiteral("lists"))).writeBytes(QStringLiteral("long.bset"), bytes);
     frmComp &w = loaded(f);
     w.LoadCompileList(list);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     QCOMPARE(w.projectModel()->count(), ProjectListModel::kMaxEntries);
     QCOMPARE(f.dialogs.prompts(), QStringList {msg::listFull(ProjectListModel::kMaxEntries)});
     f.dialogs.messages.clear();
@@ -204,6 +206,7 @@ void TestListFaultsWindow::listCutAtTheLimitIsSavedOnlyUnderAnotherName()
 
     // Cancel keeps everything as it was.
     w.LoadCompileList(list);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     f.dialogs.messages.clear();
     w.setListModified(true);
     f.dialogs.fileAnswers = {list};
@@ -236,14 +239,18 @@ void TestListFaultsWindow::projectWithEqualsInItsPathIsNotAdded()
     if (how == u"add") {
         f.dialogs.fileAnswers = {odd};
         w.AddProjectsDialog();
+        QVERIFY(WindowFixture::waitForPassOf(w));
     } else if (how == u"drop") {
         const auto data = fileDrop({odd, plain});
         w.AddDroppedProjects(data.get());
+        QVERIFY(WindowFixture::waitForPassOf(w));
     } else if (how == u"group") {
         f.dialogs.fileAnswers = {group};
         w.AddProjectsDialog();
+        QVERIFY(WindowFixture::waitForPassOf(w));
     } else {
         w.LoadCompileList(group);
+        QVERIFY(WindowFixture::waitForPassOf(w));
     }
     // A drop and a group name their projects as the system spells paths.
     QCOMPARE(f.dialogs.prompts(),

@@ -40,8 +40,10 @@ void TestListLoad::savedListLoadsBackInTheSameOrder()
         = f.writeList(QStringLiteral("start.bset"), {b + QStringLiteral("=Tool"), a + QStringLiteral("=a=b")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     const auto drop = fileDrop({c});
     w.AddDroppedProjects(drop.get());
+    QVERIFY(WindowFixture::waitForPassOf(w));
     const QStringList before = entriesOf(w);
     QCOMPARE(before,
              (QStringList {b + QStringLiteral("=Tool"), a + QStringLiteral("=a=b"), c + QStringLiteral("=C.vbp")}));
@@ -58,6 +60,7 @@ void TestListLoad::savedListLoadsBackInTheSameOrder()
     w.NewCompileList();
     QCOMPARE(w.projectModel()->count(), 0);
     w.LoadCompileList(saved);
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     QCOMPARE(entriesOf(w), before);
     const ProjectEntry &entryA = w.projectModel()->entryAt(1);
@@ -110,7 +113,9 @@ void TestListLoad::listFileLinesBecomeEntries()
         QStringLiteral("list.bset"), content.replace('@', QFile::encodeName(f.path(QStringLiteral("src"))))));
     frmComp &w = f.load();
     w.LoadCompileList(earlier);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     w.LoadCompileList(list);
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     QCOMPARE(entriesOf(w), rooted(expected, f));
     // Every entry was evaluated as it came in.
@@ -143,6 +148,7 @@ void TestListLoad::cp932ListWithJapanesePathsLoadsAndSavesBack()
 
     frmComp &w = f.load();
     w.LoadCompileList(list);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.prompts().join(u'\n')));
     QCOMPARE(entriesOf(w), (QStringList {nihon + QStringLiteral("=名前"), plain + QStringLiteral("=日本")}));
     // The decoded key names the real project.
@@ -177,11 +183,13 @@ void TestListLoad::missingListIsReportedAndChangesNothing()
     const QString start = f.writeList(QStringLiteral("start.bset"), {a + QStringLiteral("=A")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     const QStringList entries = entriesOf(w);
     const QStringList recent = recentFiles(w);
 
     const QString missing = target.startsWith(u'/') ? target : f.path(target);
     w.LoadCompileList(missing);
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     QCOMPARE(f.dialogs.messages.size(), 1);
     QCOMPARE(f.dialogs.messages[0].prompt,
@@ -208,6 +216,7 @@ void TestListLoad::listTheUserMayNotReadIsReportedAndChangesNothing()
     const QString locked = f.writeList(QStringLiteral("locked.bset"), {a + QStringLiteral("=other")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     const QStringList recent = recentFiles(w);
 
     // Root reads every file; the load runs as an ordinary user instead (the
@@ -221,6 +230,7 @@ void TestListLoad::listTheUserMayNotReadIsReportedAndChangesNothing()
     if (root && ::seteuid(65534) != 0)
         QSKIP("cannot act as an ordinary user here");
     w.LoadCompileList(locked);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     if (root)
         QCOMPARE(::seteuid(0), 0);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -258,6 +268,7 @@ void TestListLoad::undecodableFilesAreReportedOnceAndNotSaved()
     const QString list = QDir::toNativeSeparators(f.lists.writeBytes(QStringLiteral("odd.bset"), content));
     frmComp &w = f.load();
     w.LoadCompileList(list);
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     // One box for the whole load, naming the list, the code page and the setting.
     QCOMPARE(f.dialogs.messages.size(), 1);
@@ -292,6 +303,7 @@ void TestListLoad::undecodableFilesAreReportedOnceAndNotSaved()
     f.dialogs.messages.clear();
     f.dialogs.answers = {mb::No};
     w.LoadCompileList(onlyProject);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     QCOMPARE(f.dialogs.messages.size(), 1);
     QVERIFY2(f.dialogs.messages[0].prompt.contains(b) && !f.dialogs.messages[0].prompt.contains(pinned::kOthers),
              qPrintable(f.dialogs.messages[0].prompt));
@@ -319,6 +331,7 @@ void TestListLoad::relativeListPathIsMadeAbsolute()
     frmComp &w = f.load();
     if (!commandLine)
         w.LoadCompileList(QStringLiteral("./start.bset"));
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     QCOMPARE(w.fileName(), list);
     QCOMPARE(recentFiles(w), QStringList {list});
@@ -327,6 +340,7 @@ void TestListLoad::relativeListPathIsMadeAbsolute()
     QCOMPARE(QDir::toNativeSeparators(QDir::currentPath()), f.path(QStringLiteral("lists")));
     QVERIFY(QDir::setCurrent(f.path(QStringLiteral("src/A"))));
     w.LoadCompileList(other);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     f.dialogs.messages.clear();
     w.menuItem_Click(MenuItem::FileRecent2);
     QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.prompts().join(u'\n')));
@@ -345,6 +359,7 @@ void TestListLoad::relativeKeysResolveAgainstTheListsFolder()
     const QString list = f.lists.writeBytes(QStringLiteral("rel.bset"), content);
     frmComp &w = f.load();
     w.LoadCompileList(list);
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     QStringList entries = {QStringLiteral("..\\src\\A\\A.vbp=A"), QStringLiteral("..\\src\\B\\B.vbp=B")};
     QByteArray saved = "..\\src\\A\\A.vbp=A\r\n..\\src\\B\\B.vbp=B\r\n";
@@ -366,6 +381,7 @@ void TestListLoad::relativeKeysResolveAgainstTheListsFolder()
     // Still from the list's folder once the current directory has moved on.
     QVERIFY(QDir::setCurrent(f.path(QStringLiteral("src/B"))));
     w.RefreshAllProjects();
+    QVERIFY(WindowFixture::waitForPassOf(w));
     checkFound();
 
     // The run compiles the files the keys name.
@@ -428,6 +444,7 @@ void TestListLoad::openDialogLoadsTheChosenList()
                               .write(QStringLiteral("other.bset"), {b + QStringLiteral("=B")});
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     f.dialogs.fileAnswers = {other};
     w.menuItem_Click(MenuItem::FileOpen);

@@ -58,13 +58,16 @@ void TestListSave::listIsSavedInTheEncodingItWasRead()
         // A new list goes out in the legacy code page, so Windows tools read it.
         f.dialogs.fileAnswers = {juchu, kyotsu};
         w.AddProjectsDialog();
+        QVERIFY(WindowFixture::waitForPassOf(w));
         w.AddProjectsDialog();
+        QVERIFY(WindowFixture::waitForPassOf(w));
         const int legacy = codePage.isEmpty() ? 932 : TextCodec::codePageFromName(codePage);
         expected = codepage::encode(
             legacy, QString(juchu + QStringLiteral("=受注.vbp\r\n") + kyotsu + QStringLiteral("=共通.vbp\r\n")));
     } else {
         expected = prefix + (written == 65001 ? text.toUtf8() : codepage::encode(written, text));
         w.LoadCompileList(f.lists.writeBytes(QStringLiteral("list.bset"), expected));
+        QVERIFY(WindowFixture::waitForPassOf(w));
         QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.prompts().join(u'\n')));
         QCOMPARE(w.projectModel()->entryAt(0).icon, EntryIcon::NeedsCompile); // the key named the real file
     }
@@ -85,8 +88,10 @@ void TestListSave::saveWritesExactlyTheChosenName()
     QDir().mkpath(f.path(QStringLiteral("out")));
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     const auto drop = fileDrop({b});
     w.AddDroppedProjects(drop.get());
+    QVERIFY(WindowFixture::waitForPassOf(w));
     QVERIFY(w.listModified());
     const QStringList recent = recentFiles(w);
 
@@ -187,8 +192,10 @@ void TestListSave::failedSaveKeepsTheDocument()
     const QByteArray oldContent = contentOf(target);
     frmComp &w = f.load();
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     const auto drop = fileDrop({b});
     w.AddDroppedProjects(drop.get());
+    QVERIFY(WindowFixture::waitForPassOf(w));
     const QStringList entries = entriesOf(w);
 
     f.dialogs.fileAnswers = {target};
@@ -258,10 +265,13 @@ void TestListSave::modifiedListAsksBeforeItGoes()
     const QString saved = f.path(QStringLiteral("lists/saved.bset"));
     frmComp &w = f.load();
     w.LoadCompileList(other);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     const QStringList recent = recentFiles(w);
     const auto drop = fileDrop({b});
     w.AddDroppedProjects(drop.get());
+    QVERIFY(WindowFixture::waitForPassOf(w));
     const QStringList modified = entriesOf(w);
 
     f.dialogs.answers = {answer};
@@ -345,7 +355,9 @@ void TestListSave::cleanListGoesWithoutAQuestion()
                                        .write(QStringLiteral("start.bset"), {a + QStringLiteral("=A")}));
     frmComp &w = f.load();
     w.LoadCompileList(other);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     w.LoadCompileList(start);
+    QVERIFY(WindowFixture::waitForPassOf(w));
     QCOMPARE(recentFiles(w), (QStringList {start, other}));
 
     if (command == u"new") {

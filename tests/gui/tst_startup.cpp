@@ -288,6 +288,7 @@ void TestStartup::longListLoadsInOrderWithItsMarks()
     const QString current = QDir::currentPath();
     frmComp &w = f.load();
     w.LoadCompileList(list);
+    QVERIFY(WindowFixture::waitForPassOf(w));
 
     ProjectListModel *model = w.projectModel();
     QCOMPARE(model->count(), 300);

@@ -36,6 +36,7 @@ void TestWhyMarked::referencesItemChangesTheRuleAndIsKept()
     QVERIFY(!marked(w));
 
     item->trigger();
+    QVERIFY(f.waitForPass());
     QVERIFY(item->isChecked());
     QVERIFY(marked(w));
 
@@ -46,6 +47,7 @@ void TestWhyMarked::referencesItemChangesTheRuleAndIsKept()
     QVERIFY(marked(again));
     QVERIFY(again.menuItem(MenuItem::ViewCheckReferences)->isChecked());
     again.menuItem(MenuItem::ViewCheckReferences)->trigger();
+    QVERIFY(f.waitForPass());
     QVERIFY(!marked(again));
 }
 

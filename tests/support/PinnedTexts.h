@@ -85,4 +85,11 @@ inline const QString kInstanceCheckDoubted = QStringLiteral("二重起動を確�
 inline const QString kNewerThanExecutable = QStringLiteral("%1 (%2) が実行ファイルより新しい");
 inline const QString kExecutableNotFound = QStringLiteral("実行ファイル %1 が見つからない");
 
+// The "Info" panel of a pass in the background, and of how it ended.
+inline const QString kLoadProgress = QStringLiteral("読み込み中・・・ %1 / %2");
+inline const QString kPassProgress = QStringLiteral("評価中・・・ %1 / %2");
+inline const QString kPassStopped = QStringLiteral("評価を中止しました（%1件未評価）");
+inline const QString kFolderUnreadable = QStringLiteral("フォルダを読めません: %1");
+inline const QString kFolderUnreadableMore = QStringLiteral("フォルダを読めません: %1（ほか %2 件）");
+
 } // namespace pinned

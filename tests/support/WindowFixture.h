@@ -77,14 +77,28 @@ public:
         window.reset();
     }
 
-    // Waits until the run in progress, if any, has ended; false when it
-    // has not ended within the limit (a guard, not a measurement).
+    // Waits until the run in progress, if any, has ended and the marks are
+    // known again; false when that has not happened within the limit (a
+    // guard, not a measurement).
     bool waitForRun(int ms = 120000)
     {
-        if (!window->compileSession())
+        if (window->compileSession()) {
+            QSignalSpy ended(window.get(), &vbfleet::frmComp::compileRunFinished);
+            if (!ended.wait(ms))
+                return false;
+        }
+        return waitForPass(ms);
+    }
+
+    // Waits until the window's evaluation pass, if any, has ended; false
+    // when it has not ended within the limit (a guard, not a measurement).
+    bool waitForPass(int ms = 60000) { return waitForPassOf(*window, ms); }
+    static bool waitForPassOf(vbfleet::frmComp &window, int ms = 60000)
+    {
+        if (!window.evaluating())
             return true;
-        QSignalSpy ended(window.get(), &vbfleet::frmComp::compileRunFinished);
-        return ended.wait(ms);
+        QSignalSpy ended(&window, &vbfleet::frmComp::evaluationEnded);
+        return ended.wait(ms) || !window.evaluating();
     }
 
     QString path(const QString &relative) const { return dir.filePath(relative); }
@@ -98,6 +112,7 @@ public:
             lines.append(p + u'=' + QFileInfo(p).fileName());
         ProjectTree(path(QStringLiteral("lists"))).write(QStringLiteral("list.bset"), lines);
         window->LoadCompileList(path(QStringLiteral("lists/list.bset")));
+        waitForPass();
     }
 
     QString logFileText() const
