@@ -460,6 +460,9 @@ void CompileRun::readSome()
         TempFileService::remove(turn.outputFile);
         if (turn.result == CompileResult::TimedOut)
             say(index, msg::timedOut(m_timeoutSeconds));
+        // The executable is not where the project says: the log tells where.
+        if (!m_options.outDir.isEmpty())
+            say(index, msg::builtInto(m_options.outDir));
         sayPartial(index);
         finishTurn(index, turn.result);
         startMore();

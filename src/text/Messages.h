@@ -215,4 +215,10 @@ inline QString skippedForReference(const QString &project, const QString &refere
         .arg(project, referenced);
 }
 
+// After a project's messages when the run sends executables to one folder.
+inline QString builtInto(const QString &folder)
+{
+    return QStringLiteral("出力フォルダ: %1").arg(folder);
+}
+
 } // namespace vbfleet::msg
