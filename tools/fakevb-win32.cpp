@@ -2,7 +2,7 @@
 // the mingw cross compiler alone (no Qt), so that starting a Windows compiler
 // through Wine can be tried and tested on machines without a Windows Qt.
 //
-//     fakevb.exe <project.vbp> /make /out <outputfile>
+//     fakevb.exe <project.vbp> /make /out <outputfile> [/outdir <folder>] [/d <constants>]
 //
 // It does what fakevb does with a project, for the directives that matter
 // there: fail, say TEXT, lines N, sleep MS, exitcode N and cmdline FILE
@@ -143,9 +143,19 @@ void makeFolders(const std::wstring &folder)
 
 int wmain(int argc, wchar_t **argv)
 {
-    if (argc != 5 || argv[1][0] == L'\0' || argv[4][0] == L'\0' || _wcsicmp(argv[2], L"/make") != 0
-        || _wcsicmp(argv[3], L"/out") != 0) {
-        std::fputws(L"fakevb: usage: fakevb <project.vbp> /make /out <outputfile>\n", stderr);
+    // After the output file the IDE's options come as pairs, in any order.
+    bool usable = argc >= 5 && argc % 2 == 1 && argv[1][0] != L'\0' && argv[4][0] != L'\0'
+        && _wcsicmp(argv[2], L"/make") == 0 && _wcsicmp(argv[3], L"/out") == 0;
+    std::wstring outDir;
+    for (int i = 5; usable && i + 1 < argc; i += 2) {
+        if (_wcsicmp(argv[i], L"/outdir") == 0)
+            outDir = argv[i + 1];
+        else if (_wcsicmp(argv[i], L"/d") != 0)
+            usable = false;
+    }
+    if (!usable) {
+        std::fputws(L"fakevb: usage: fakevb <project.vbp> /make /out <outputfile> [/outdir <folder>] [/d <constants>]\n",
+                    stderr);
         return 2;
     }
     const std::wstring project = fullPath(argv[1]);
@@ -208,7 +218,8 @@ int wmain(int argc, wchar_t **argv)
     if (sleepMs > 0)
         Sleep(DWORD(sleepMs));
 
-    const std::wstring exe = resolve(projectFolder, widen(folder) + L"\\" + widen(exeName));
+    const std::wstring exe = outDir.empty() ? resolve(projectFolder, widen(folder) + L"\\" + widen(exeName))
+                                            : resolve(projectFolder, outDir + L"\\" + widen(exeName));
     int code = 0;
     bool build = false;
     if (exeName.find_first_not_of(" \t") == std::string::npos) {

@@ -1,10 +1,11 @@
 // fakevb: a stand-in for the VB IDE's command-line build, for tests and demos
 // on machines where the real compiler is not installed.
 //
-//     fakevb <project.vbp> /make /out <outputfile>
+//     fakevb <project.vbp> /make /out <outputfile> [/outdir <folder>] [/d <constants>]
 //
 // Like the compiler it reads the project, writes the executable named by its
-// Path32/ExeName32 lines (resolved against the project's folder) and reports
+// Path32/ExeName32 lines (resolved against the project's folder, or in the
+// /outdir folder when one is given; /d is taken and ignored) and reports
 // on the output file, which is written fresh in the configured code page
 // (VBFLEET_CODEPAGE, else the system's) with CR LF line ends. The last line is
 // "Build of '<exe>' succeeded." or "Build of '<exe>' failed.".
@@ -235,7 +236,7 @@ QString receivedCommandLine()
 #endif
 }
 
-int run(const QString &projectPath, const QString &outputPath)
+int run(const QString &projectPath, const QString &outputPath, const QString &outDir)
 {
     const std::optional<QString> content = readProjectFile(projectPath);
     if (!content) {
@@ -254,7 +255,7 @@ int run(const QString &projectPath, const QString &outputPath)
         if (!out.open(QIODevice::WriteOnly | QIODevice::Append) || out.write("run\n") < 0)
             warn(QStringLiteral("cannot write '%1': %2").arg(out.fileName(), out.errorString()));
     }
-    const ProjectOutput output = readProjectOutput(*content);
+    const ProjectOutput output = readProjectOutput(*content).inOutDir(outDir);
     const QString exePath = output.resolvedPath(PathService::folderOf(projectPath));
     if (d.halfExe && !output.exeName.trimmed().isEmpty()) {
         QFile half(exePath);
@@ -302,9 +303,18 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 4 || args[0].isEmpty() || args[3].isEmpty()
-        || args[1].compare(u"/make", Qt::CaseInsensitive) != 0 || args[2].compare(u"/out", Qt::CaseInsensitive) != 0) {
-        warn(QStringLiteral("usage: fakevb <project.vbp> /make /out <outputfile>"));
+    // After the output file the IDE's options come as pairs, in any order.
+    QString outDir;
+    bool usable = args.size() >= 4 && args.size() % 2 == 0 && !args[0].isEmpty() && !args[3].isEmpty()
+        && args[1].compare(u"/make", Qt::CaseInsensitive) == 0 && args[2].compare(u"/out", Qt::CaseInsensitive) == 0;
+    for (qsizetype i = 4; usable && i + 1 < args.size(); i += 2) {
+        if (args[i].compare(u"/outdir", Qt::CaseInsensitive) == 0)
+            outDir = args[i + 1];
+        else if (args[i].compare(u"/d", Qt::CaseInsensitive) != 0)
+            usable = false;
+    }
+    if (!usable) {
+        warn(QStringLiteral("usage: fakevb <project.vbp> /make /out <outputfile> [/outdir <folder>] [/d <constants>]"));
         return 2;
     }
 
@@ -313,5 +323,5 @@ int main(int argc, char *argv[])
         if (!TextCodec::configure(codePage))
             warn(QStringLiteral("unknown code page '%1', using the system's").arg(codePage));
     }
-    return run(args[0], args[3]);
+    return run(args[0], args[3], outDir);
 }
