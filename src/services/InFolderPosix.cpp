@@ -107,7 +107,9 @@ void FileSystemCache::InFolder::list()
             return;
     }
     int error = 0;
-    if (!m_cache.listing(*m_node, m_node->written, this, &error) && error != 0) {
+    // A folder removed since it was opened lists as gone: simply not there.
+    if (!m_cache.listing(*m_node, m_node->written, this, &error) && error != 0 && error != ENOENT
+        && error != ENOTDIR) {
         m_error = error;
         OptionalLock lock(m_node->mutex, m_cache.m_state->shared);
         m_node->unreadable = error;
