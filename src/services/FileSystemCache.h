@@ -119,7 +119,6 @@ public:
         // Opens and lists the folder, once: its listing then answers for
         // the names in it.
         void list();
-        bool unreadable();
 
         FileSystemCache &m_cache;
         QString m_folder;
@@ -128,6 +127,7 @@ public:
         bool m_opened = false;
         bool m_listed = false;
         bool m_listTried = false;
+        bool m_unreadable = false; // there, but neither opened nor listed: its names are not asked for
         int m_error = 0;
     };
 

@@ -62,8 +62,8 @@ bool attributesComeWithLookups(dev_t device)
             if (std::sscanf(dash + 3, "%63s", type) != 1)
                 continue;
             static const char *const kRevalidating[]
-                = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "ceph", "afs", "coda", "lustre", "gfs2", "ocfs2",
-                   "vboxsf", "ncpfs", "orangefs"};
+                = {"nfs",  "nfs4",   "cifs", "smb3",  "smbfs",  "9p",    "ceph",    "afs",
+                   "coda", "lustre", "gfs2", "ocfs2", "vboxsf", "ncpfs", "orangefs"};
             bool carries = true;
             for (const char *name : kRevalidating)
                 carries = carries && std::strcmp(type, name) != 0;
@@ -81,8 +81,7 @@ bool attributesComeWithLookups(dev_t device)
 bool statAt(int folder, const char *name, int flags, struct stat &st)
 {
     struct statx sx;
-    if (::statx(folder, name, flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_SIZE, &sx)
-        != 0)
+    if (::statx(folder, name, flags | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_SIZE, &sx) != 0)
         return false;
     if (!attributesComeWithLookups(makedev(sx.stx_dev_major, sx.stx_dev_minor)))
         return ::fstatat(folder, name, &st, flags) == 0;

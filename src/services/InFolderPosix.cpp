@@ -78,6 +78,7 @@ int FileSystemCache::InFolder::handle()
             // a share that went away) would only fail again, name by name.
             m_error = error;
             if (error != EACCES && error != EPERM) {
+                m_unreadable = true;
                 OptionalLock lock(m_node->mutex, m_cache.m_state->shared);
                 m_node->unreadable = error;
             }
@@ -103,25 +104,21 @@ void FileSystemCache::InFolder::list()
         return;
     {
         OptionalLock lock(m_node->mutex, m_cache.m_state->shared);
+        if (m_node->unreadable) {
+            m_error = m_node->unreadable;
+            m_unreadable = true;
+        }
         if (m_node->listing || m_node->unreadable)
             return;
     }
     int error = 0;
     // A folder removed since it was opened lists as gone: simply not there.
-    if (!m_cache.listing(*m_node, m_node->written, this, &error) && error != 0 && error != ENOENT
-        && error != ENOTDIR) {
+    if (!m_cache.listing(*m_node, m_node->written, this, &error) && error != 0 && error != ENOENT && error != ENOTDIR) {
         m_error = error;
+        m_unreadable = true;
         OptionalLock lock(m_node->mutex, m_cache.m_state->shared);
         m_node->unreadable = error;
     }
-}
-
-bool FileSystemCache::InFolder::unreadable()
-{
-    OptionalLock lock(m_node->mutex, m_cache.m_state->shared);
-    if (m_node->unreadable && !m_error)
-        m_error = m_node->unreadable;
-    return m_node->unreadable != 0;
 }
 
 FileSystemCache::File FileSystemCache::InFolder::file(QStringView name)
@@ -129,7 +126,7 @@ FileSystemCache::File FileSystemCache::InFolder::file(QStringView name)
     if (!takes(name))
         return m_cache.file(m_folder.isEmpty() ? name.toString() : joinedName(m_folder, name));
     list();
-    if (unreadable())
+    if (m_unreadable)
         return File();
     return fileOf(*m_node, name, m_cache.entryOf(*m_node, name, this));
 }
@@ -139,7 +136,7 @@ FileSystemCache::Stamp FileSystemCache::InFolder::stamp(QStringView name)
     // The folder is listed before its first name: the listing then tells
     // which names are there, and only those are looked up for their times.
     list();
-    if (unreadable())
+    if (m_unreadable)
         return Stamp();
     const NameEntry entry = m_cache.entryOf(*m_node, name, this);
     return Stamp {entry.found, entry.time};
@@ -153,7 +150,7 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
     }
     Node &node = *m_node;
     list();
-    if (unreadable()) {
+    if (m_unreadable) {
         file = File();
         return std::nullopt;
     }

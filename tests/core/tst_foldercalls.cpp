@@ -43,7 +43,11 @@ struct Calls {
     int total() const { return lookups + listings + opens + reads; }
     QString text() const
     {
-        return QStringLiteral("lookups %1, listings %2, opens %3, reads %4").arg(lookups).arg(listings).arg(opens).arg(reads);
+        return QStringLiteral("lookups %1, listings %2, opens %3, reads %4")
+            .arg(lookups)
+            .arg(listings)
+            .arg(opens)
+            .arg(reads);
     }
 };
 
@@ -103,10 +107,14 @@ void TestFolderCalls::callsOfOneProjectArePinned_data()
     QTest::addColumn<int>("opens");
     QTest::addColumn<int>("reads");
 
-    const QStringList common {"Type=Exe", "MajorVer=1", "Startup=\"frmMain\"",
-                              "Object={831FDD16-0C5C-11D2-A9FC-0000F8754DA1}#2.0#0; MSCOMCTL.OCX",
-                              "Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#..\\..\\stdole2.tlb#OLE Automation",
-                              "ExeName32=\"P%1.exe\"", "Path32=\"..\\bin\""};
+    const QStringList common {
+        "Type=Exe",
+        "MajorVer=1",
+        "Startup=\"frmMain\"",
+        "Object={831FDD16-0C5C-11D2-A9FC-0000F8754DA1}#2.0#0; MSCOMCTL.OCX",
+        "Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#..\\..\\stdole2.tlb#OLE Automation",
+        "ExeName32=\"P%1.exe\"",
+        "Path32=\"..\\bin\""};
     // The executable and three sources: four lookups.
     QTest::newRow("sources beside the project")
         << (QStringList {"Form=frmMain.frm", "Module=modA; modA.bas", "Class=clsB; clsB.cls"} + common)
@@ -217,8 +225,8 @@ void TestFolderCalls::folderThatCannotBeReadGivesMissing()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     ProjectTree tree(dir.path());
-    const QString project = tree.write(
-        QStringLiteral("P/P.vbp"), {QStringLiteral("Form=frmMain.frm"), QStringLiteral("ExeName32=\"P.exe\"")});
+    const QString project = tree.write(QStringLiteral("P/P.vbp"),
+                                       {QStringLiteral("Form=frmMain.frm"), QStringLiteral("ExeName32=\"P.exe\"")});
     tree.write(QStringLiteral("P/frmMain.frm"), {QStringLiteral("x")});
     tree.write(QStringLiteral("P/P.exe"), {QStringLiteral("x")}, ProjectTree::base() + 10);
     const QString folder = tree.path(QStringLiteral("P"));
