@@ -42,7 +42,7 @@ bool failed(FileSystemCall call)
 // hold old ones, so there a name's time is asked for as stat() asks.
 // By device, from the system's table of mounts, read again when a device
 // it did not know turns up.
-bool attributesComeWithLookups(dev_t device)
+bool attributesOfDevice(dev_t device)
 {
     static std::mutex mutex;
     static std::unordered_map<dev_t, bool> known;
@@ -73,6 +73,22 @@ bool attributesComeWithLookups(dev_t device)
     }
     // A device no mount names (a btrfs subvolume) is a local one.
     return known.emplace(device, true).first->second;
+}
+
+bool attributesComeWithLookups(dev_t device)
+{
+    // Nearly every lookup of a pass is on the device of the one before:
+    // answered on the thread, without the lock that the threads share.
+    thread_local dev_t lastDevice = 0;
+    thread_local bool lastAnswer = false;
+    thread_local bool haveLast = false;
+    if (haveLast && lastDevice == device)
+        return lastAnswer;
+    const bool answer = attributesOfDevice(device);
+    lastDevice = device;
+    lastAnswer = answer;
+    haveLast = true;
+    return answer;
 }
 
 // fstatat, taking the attributes the lookup of name brought where they can
