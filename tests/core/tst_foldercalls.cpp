@@ -18,7 +18,9 @@
 #include <atomic>
 #include <cerrno>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 using namespace vbfleet;
 
@@ -196,6 +198,7 @@ void TestFolderCalls::folderThatCannotBeReadGivesMissing_data()
     QTest::addColumn<bool>("named"); // the folder is named as unreadable
     QTest::addColumn<bool>("evaluated");
 
+#ifndef Q_OS_WIN
     const int open = int(FileSystemCall::Open);
     const int listing = int(FileSystemCall::Listing);
     QTest::newRow("a share that went away") << open << ENOTCONN << -1 << -1 << true << false;
@@ -206,13 +209,14 @@ void TestFolderCalls::folderThatCannotBeReadGivesMissing_data()
     QTest::newRow("search permission only") << -1 << 0 << -1 << int(QFileDevice::ExeOwner) << false << true;
     QTest::newRow("removed before it was opened") << -1 << 0 << open << -1 << false << false;
     QTest::newRow("removed after it was opened") << -1 << 0 << listing << -1 << false << false;
+#endif
 }
 
 void TestFolderCalls::folderThatCannotBeReadGivesMissing()
 {
 #ifdef Q_OS_WIN
     QSKIP("the POSIX folder cache's faults");
-#endif
+#else
     QFETCH(int, failing);
     QFETCH(int, error);
     QFETCH(int, removedBefore);
@@ -260,6 +264,7 @@ void TestFolderCalls::folderThatCannotBeReadGivesMissing()
     }
     QCOMPARE(status.unreadableFolder, named ? folder : QString());
     QVERIFY2(calls.total() <= 6, qPrintable(calls.text()));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestFolderCalls)
