@@ -114,9 +114,9 @@ void TestFolderCalls::callsOfOneProjectArePinned_data()
         "MajorVer=1",
         "Startup=\"frmMain\"",
         "Object={831FDD16-0C5C-11D2-A9FC-0000F8754DA1}#2.0#0; MSCOMCTL.OCX",
-        "Reference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#..\\..\\stdole2.tlb#OLE Automation",
+        R"(Reference=*\G{00020430-0000-0000-C000-000000000046}#2.0#0#..\..\stdole2.tlb#OLE Automation)",
         "ExeName32=\"P%1.exe\"",
-        "Path32=\"..\\bin\""};
+        R"(Path32="..\bin")"};
     // The executable and three sources: four lookups.
     QTest::newRow("sources beside the project")
         << (QStringList {"Form=frmMain.frm", "Module=modA; modA.bas", "Class=clsB; clsB.cls"} + common)
