@@ -53,6 +53,7 @@ struct Calls {
     }
 };
 
+#ifndef Q_OS_WIN
 // A folder the next call of a kind finds gone: removed just before it.
 QString g_removeAt;
 FileSystemCall g_removeBefore = FileSystemCall::Open;
@@ -65,6 +66,7 @@ void removeFolder(FileSystemCall call)
         g_removeAt.clear();
     }
 }
+#endif
 
 QString numbered(const QString &text, int p)
 {
@@ -90,7 +92,9 @@ void TestFolderCalls::cleanup()
          {FileSystemCall::Lookup, FileSystemCall::Listing, FileSystemCall::Open, FileSystemCall::Read})
         failFileSystemCalls(call, 0);
     Calls::taken();
+#ifndef Q_OS_WIN
     g_removeAt.clear();
+#endif
     TextCodec::configure(QString());
 }
 
