@@ -274,10 +274,12 @@ int FileSystemCache::heldHandle(Node &node)
 {
     // Asked for by whole path a second time: on a share each component of
     // the path is a round trip, a name in an open folder one.
+    if (node.handleSet.load(std::memory_order_acquire))
+        return node.handle;
     {
         OptionalLock lock(node.mutex, m_state->shared);
         if (node.handleTried)
-            return node.handle;
+            return -1; // another thread is opening it
         if (++node.pathLookups < 2)
             return -1;
         node.handleTried = true;
@@ -285,6 +287,7 @@ int FileSystemCache::heldHandle(Node &node)
     const int handle = calls::openFolder(node.writtenBytes.c_str());
     OptionalLock lock(node.mutex, m_state->shared);
     node.handle = handle;
+    node.handleSet.store(true, std::memory_order_release);
     if (handle >= 0 && !node.folderKnown) {
         node.folderKnown = true;
         node.disk = node.written;

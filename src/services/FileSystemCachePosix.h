@@ -13,6 +13,7 @@
 #include <QStringView>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <memory_resource>
 #include <mutex>
@@ -53,7 +54,8 @@ struct FileSystemCache::Node {
     // folder) is opened once and its names looked up through it.
     int pathLookups = 0;
     bool handleTried = false;
-    int handle = -1;
+    int handle = -1; // written once, before handleSet
+    std::atomic<bool> handleSet {false}; // read without the lock: every path in the folder asks
     NameTable names;
 };
 
