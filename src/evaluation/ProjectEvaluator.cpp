@@ -300,6 +300,10 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
     if (!project.found) {
         status.outcome = ProjectStatus::Outcome::Missing;
         status.icon = EntryIcon::Missing;
+        // A folder that is there but could not be read is told apart from
+        // one that is not there: the marks are the same, the message is not.
+        if (here && here->folderError() != 0)
+            status.unreadableFolder = here->folder();
         return status;
     }
 

@@ -99,6 +99,10 @@ public:
         bool takesPlainNames() const { return m_node != nullptr; }
         // Whether path is a file in a folder that an InFolder can take.
         static bool takesPath(const QString &path);
+        // The errno of a folder that is there but could not be opened or
+        // listed (no permission, a share that went away); 0 otherwise, and
+        // for a folder that is not there.
+        int folderError() const { return m_error; }
 
         // name: one that takes() takes.
         Stamp stamp(QStringView name);
@@ -116,6 +120,9 @@ public:
     private:
         friend class FileSystemCache;
         int handle();
+        // Opens and lists the folder, once: its listing then answers for
+        // the names in it.
+        void list();
 
         FileSystemCache &m_cache;
         QString m_folder;
@@ -123,11 +130,15 @@ public:
         int m_handle = -1;
         bool m_opened = false;
         bool m_listed = false;
-        bool m_unreadable = false;
+        bool m_listTried = false;
+        bool m_unreadable = false; // there, but neither opened nor listed: its names are not asked for
+        int m_error = 0;
     };
 
 private:
     Node *nodeOf(QStringView folder);
+    Node *knownNode(QStringView folder);
+    bool listedAsAbsent(const Node &node);
     NameEntry entryOf(Node &node, QStringView name, InFolder *in);
     NameEntry resolve(Node &node, QStringView name, const NameBytes &bytes, InFolder *in, bool missingAsWritten);
     NameEntry fromListing(const FolderListing &entries, Node &node, const QString &diskFolder, QStringView name,
@@ -135,7 +146,8 @@ private:
     struct FolderState;
     FolderState folderOf(Node &node);
     FolderState lookUpFolder(Node &node);
-    const FolderListing *listing(Node &node, const QString &diskFolder, InFolder *in);
+    const FolderListing *listing(Node &node, const QString &diskFolder, InFolder *in, int *error = nullptr);
+    int heldHandle(Node &node);
     static File fileOf(const Node &node, QStringView name, const NameEntry &entry);
 
     std::unique_ptr<State> m_state;

@@ -2,6 +2,7 @@
 // found as written are matched against their folder's listing.
 #include "services/FileSystemCachePosix.h"
 
+#include "services/FileSystemCalls.h"
 #include "services/FolderCallsPosix.h"
 #include "services/OptionalLock.h"
 #include "services/PathShape.h"
@@ -50,6 +51,39 @@ FileSystemCache::Node *FileSystemCache::nodeOf(QStringView folder)
     if (recent)
         *recent = &it->second;
     return &it->second;
+}
+
+FileSystemCache::Node *FileSystemCache::knownNode(QStringView folder)
+{
+    const size_t hash = State::Hash()(folder);
+    auto &shard = m_state->shards[(hash >> 7) % m_state->shards.size()];
+    OptionalLock lock(shard.mutex, m_state->shared);
+    const auto it = shard.nodes.find(folder);
+    return it == shard.nodes.end() ? nullptr : &it->second;
+}
+
+bool FileSystemCache::listedAsAbsent(const Node &node)
+{
+    // The nearest folder above that was listed in this pass tells whether
+    // the next folder down is there at all: "*\G{...}#..\x.tlb" in a
+    // project's folder needs no round trip to be found missing.
+    QStringView folder(node.written);
+    for (qsizetype sep = folder.lastIndexOf(u'/'); sep > 0; sep = folder.lastIndexOf(u'/')) {
+        const QStringView component = folder.mid(sep + 1);
+        folder = folder.left(sep);
+        Node *parent = knownNode(folder);
+        if (!parent)
+            continue;
+        const FolderListing *entries = nullptr;
+        {
+            OptionalLock lock(parent->mutex, m_state->shared);
+            if (parent->folderKnown && parent->disk == parent->written)
+                entries = parent->listing;
+        }
+        if (entries)
+            return entries->find(component) == nullptr;
+    }
+    return false;
 }
 
 FileSystemCache::File FileSystemCache::fileOf(const Node &node, QStringView name, const NameEntry &entry)
@@ -133,10 +167,19 @@ NameEntry FileSystemCache::resolve(Node &node, QStringView name, const NameBytes
             return fromListing(*known.listing, node, *known.disk, name, bytes, in, *known.disk == node.written);
     }
 
+    if (!in && !known.known && listedAsAbsent(node)) {
+        OptionalLock lock(node.mutex, m_state->shared);
+        if (!node.folderKnown) {
+            node.folderKnown = true;
+            node.disk.reset();
+        }
+        return NameEntry();
+    }
     if (!missingAsWritten) {
         struct stat st;
         m_stats.fetch_add(1, std::memory_order_relaxed);
-        const bool there = calls::statIn(in ? in->handle() : -1, node.writtenBytes, bytes.view, bytes.c_str(), st);
+        const int handle = in ? in->handle() : heldHandle(node);
+        const bool there = calls::statIn(handle, node.writtenBytes, bytes.view, bytes.c_str(), st);
         const int error = errno;
         if (there)
             return S_ISREG(st.st_mode) ? NameEntry {true, qint64(st.st_mtime), QString()} : NameEntry();
@@ -160,17 +203,17 @@ NameEntry FileSystemCache::fromListing(const FolderListing &entries, Node &node,
         return NameEntry();
     struct stat st;
     m_stats.fetch_add(1, std::memory_order_relaxed);
+    const int handle = diskFolder != node.written ? -1 : in ? in->handle() : heldHandle(node);
     if (exact && exactAsWritten) {
-        if (!calls::statIn(in ? in->handle() : -1, node.writtenBytes, bytes.view, bytes.c_str(), st)
-            || !S_ISREG(st.st_mode))
+        if (!calls::statIn(handle, node.writtenBytes, bytes.view, bytes.c_str(), st) || !S_ISREG(st.st_mode))
             return NameEntry();
         return NameEntry {true, qint64(st.st_mtime), QString()};
     }
     const QString candidate = joinedName(diskFolder, entries.decodedName(*match));
     bool there;
-    if (in && diskFolder == node.written && in->handle() >= 0) {
+    if (handle >= 0) {
         const std::string raw(entries.nameOf(*match));
-        there = calls::statIn(in->handle(), {}, {}, raw.c_str(), st);
+        there = calls::statIn(handle, {}, {}, raw.c_str(), st);
     } else {
         there = calls::statPath(candidate, st);
     }
@@ -202,6 +245,7 @@ FileSystemCache::FolderState FileSystemCache::lookUpFolder(Node &node)
     const FolderState none {true, std::nullopt, nullptr};
     struct stat st;
     m_stats.fetch_add(1, std::memory_order_relaxed);
+    noteFileSystemCall(FileSystemCall::Lookup);
     if (::stat(node.writtenBytes.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode) ? FolderState {true, node.written, nullptr} : none;
     if ((errno != ENOENT && errno != ENOTDIR) || node.written == u"/")
@@ -226,7 +270,32 @@ FileSystemCache::FolderState FileSystemCache::lookUpFolder(Node &node)
     return none;
 }
 
-const FolderListing *FileSystemCache::listing(Node &node, const QString &diskFolder, InFolder *in)
+int FileSystemCache::heldHandle(Node &node)
+{
+    // Asked for by whole path a second time: on a share each component of
+    // the path is a round trip, a name in an open folder one.
+    if (node.handleSet.load(std::memory_order_acquire))
+        return node.handle;
+    {
+        OptionalLock lock(node.mutex, m_state->shared);
+        if (node.handleTried)
+            return -1; // another thread is opening it
+        if (++node.pathLookups < 2)
+            return -1;
+        node.handleTried = true;
+    }
+    const int handle = calls::openFolder(node.writtenBytes.c_str());
+    OptionalLock lock(node.mutex, m_state->shared);
+    node.handle = handle;
+    node.handleSet.store(true, std::memory_order_release);
+    if (handle >= 0 && !node.folderKnown) {
+        node.folderKnown = true;
+        node.disk = node.written;
+    }
+    return handle;
+}
+
+const FolderListing *FileSystemCache::listing(Node &node, const QString &diskFolder, InFolder *in, int *error)
 {
     const FolderListing *result = nullptr;
     bool have = false;
@@ -246,8 +315,17 @@ const FolderListing *FileSystemCache::listing(Node &node, const QString &diskFol
             in->m_listed = true;
             entries = m_state->makeListing();
             entries->reserve(1024, 32);
-            if (!calls::listOpenFolder(handle, *entries))
+            if (!calls::listOpenFolder(handle, *entries)) {
+                const int failure = errno;
                 entries.reset();
+                // The folder is open: its listing failing is no missing folder.
+                if (error) {
+                    *error = failure ? failure : EIO;
+                    OptionalLock lock(m_state->listingsMutex, m_state->shared);
+                    m_state->listings.emplace(diskFolder, State::ListingPtr());
+                    return nullptr;
+                }
+            }
         }
         if (!entries) {
             entries = m_state->makeListing();

@@ -4,6 +4,7 @@
 // case apart; shared by the cache and its InFolder.
 #include "services/FileSystemCache.h"
 
+#include "services/FolderCallsPosix.h"
 #include "services/FolderListing.h"
 #include "services/NameTable.h"
 #include "services/PassMemory.h"
@@ -12,6 +13,7 @@
 #include <QStringView>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <memory_resource>
 #include <mutex>
@@ -31,6 +33,13 @@ struct FileSystemCache::Node {
         , names(memory.resource())
     {
     }
+    ~Node()
+    {
+        if (handle >= 0)
+            folder_calls::close(handle);
+    }
+    Node(const Node &) = delete;
+    Node &operator=(const Node &) = delete;
 
     std::mutex mutex;
     QString written; // absolute, clean, without a final separator except for "/"
@@ -38,6 +47,15 @@ struct FileSystemCache::Node {
     bool folderKnown = false;
     std::optional<QString> disk; // the folder as the file system spells it; nothing when there is none
     const FolderListing *listing = nullptr; // its entries, once they were needed
+    // The errno of a folder that is there but could not be opened or listed
+    // (a share that went away, a disk error); 0 otherwise.
+    int unreadable = 0;
+    // A folder that whole paths keep coming back to (the shared output
+    // folder) is opened once and its names looked up through it.
+    int pathLookups = 0;
+    bool handleTried = false;
+    int handle = -1; // written once, before handleSet
+    std::atomic<bool> handleSet {false}; // read without the lock: every path in the folder asks
     NameTable names;
 };
 

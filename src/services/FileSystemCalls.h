@@ -19,4 +19,11 @@ void setFileSystemCallObserver(FileSystemCallObserver observer);
 // Tells the observer, when there is one, of a call about to be made.
 void noteFileSystemCall(FileSystemCall call);
 
+// Tests make every call of a kind fail with an errno (a share that went
+// away, a disk error) through a seam; 0 lets the calls through again. The
+// program sets none. Honoured by the folder cache's POSIX calls.
+void failFileSystemCalls(FileSystemCall call, int error);
+// The errno the calls of this kind are to fail with, or 0.
+int fileSystemCallFailure(FileSystemCall call);
+
 } // namespace vbfleet

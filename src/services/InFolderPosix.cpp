@@ -71,6 +71,18 @@ int FileSystemCache::InFolder::handle()
     if (!m_opened) {
         m_opened = true;
         m_handle = calls::openFolder(m_node->writtenBytes.c_str());
+        const int error = m_handle < 0 ? errno : 0;
+        if (error != 0 && error != ENOENT && error != ENOTDIR) {
+            // There, but not to be opened. Without read permission its names
+            // may still be looked up one by one; anything else (a disk error,
+            // a share that went away) would only fail again, name by name.
+            m_error = error;
+            if (error != EACCES && error != EPERM) {
+                m_unreadable = true;
+                OptionalLock lock(m_node->mutex, m_cache.m_state->shared);
+                m_node->unreadable = error;
+            }
+        }
         if (m_handle >= 0) {
             // It opened as a folder: it is there as written.
             OptionalLock lock(m_node->mutex, m_cache.m_state->shared);
@@ -83,15 +95,49 @@ int FileSystemCache::InFolder::handle()
     return m_handle;
 }
 
+void FileSystemCache::InFolder::list()
+{
+    if (m_listTried)
+        return;
+    m_listTried = true;
+    if (handle() < 0)
+        return;
+    {
+        OptionalLock lock(m_node->mutex, m_cache.m_state->shared);
+        if (m_node->unreadable) {
+            m_error = m_node->unreadable;
+            m_unreadable = true;
+        }
+        if (m_node->listing || m_node->unreadable)
+            return;
+    }
+    int error = 0;
+    // A folder removed since it was opened lists as gone: simply not there.
+    if (!m_cache.listing(*m_node, m_node->written, this, &error) && error != 0 && error != ENOENT && error != ENOTDIR) {
+        m_error = error;
+        m_unreadable = true;
+        OptionalLock lock(m_node->mutex, m_cache.m_state->shared);
+        m_node->unreadable = error;
+    }
+}
+
 FileSystemCache::File FileSystemCache::InFolder::file(QStringView name)
 {
     if (!takes(name))
         return m_cache.file(m_folder.isEmpty() ? name.toString() : joinedName(m_folder, name));
+    list();
+    if (m_unreadable)
+        return File();
     return fileOf(*m_node, name, m_cache.entryOf(*m_node, name, this));
 }
 
 FileSystemCache::Stamp FileSystemCache::InFolder::stamp(QStringView name)
 {
+    // The folder is listed before its first name: the listing then tells
+    // which names are there, and only those are looked up for their times.
+    list();
+    if (m_unreadable)
+        return Stamp();
     const NameEntry entry = m_cache.entryOf(*m_node, name, this);
     return Stamp {entry.found, entry.time};
 }
@@ -103,13 +149,29 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
         return file.found ? fs::readSmallFile(file.path, maxBytes) : std::nullopt;
     }
     Node &node = *m_node;
+    list();
+    if (m_unreadable) {
+        file = File();
+        return std::nullopt;
+    }
     const NameBytes bytes(name);
     std::optional<NameEntry> known;
+    const FolderListing *entries = nullptr;
     {
         OptionalLock lock(node.mutex, m_cache.m_state->shared);
         known = node.names.find(bytes);
+        if (node.disk == node.written)
+            entries = node.listing;
     }
-    if (!known && handle() >= 0) {
+    // Opened as written only when the listing has it so; another spelling,
+    // or none, is the listing's to tell.
+    bool asWritten = true;
+    if (!known && entries) {
+        bool exact = false;
+        entries->find(name, &exact);
+        asWritten = exact;
+    }
+    if (!known && asWritten && handle() >= 0) {
         m_cache.m_stats.fetch_add(1, std::memory_order_relaxed);
         calls::OpenRead opened = calls::openAndRead(m_handle, bytes.c_str(), maxBytes);
         if (opened.opened) {

@@ -2,6 +2,8 @@
 
 #include "services/OptionalLock.h"
 
+#include <atomic>
+#include <cstddef>
 #include <new>
 
 namespace vbfleet {
@@ -51,7 +53,44 @@ PassMemory::~PassMemory()
         ::operator delete(block);
 }
 
+namespace {
+std::atomic<unsigned long long> g_passes {0};
+} // namespace
+
+PassMemory::PassMemory(bool threads)
+    : m_threads(threads)
+    , m_id(g_passes.fetch_add(1, std::memory_order_relaxed) + 1)
+{
+}
+
 void *PassMemory::do_allocate(size_t bytes, size_t alignment)
+{
+    if (!m_threads || bytes > kSlab / 4 || alignment > alignof(std::max_align_t))
+        return allocateLocked(bytes, alignment);
+    struct Slab {
+        unsigned long long owner = 0;
+        char *at = nullptr;
+        size_t left = 0;
+    };
+    thread_local Slab slab;
+    if (slab.owner == m_id) {
+        const size_t pad = (alignment - reinterpret_cast<uintptr_t>(slab.at) % alignment) % alignment;
+        if (pad + bytes <= slab.left) {
+            char *piece = slab.at + pad;
+            slab.at = piece + bytes;
+            slab.left -= pad + bytes;
+            return piece;
+        }
+    }
+    slab.at = static_cast<char *>(allocateLocked(kSlab, alignof(std::max_align_t)));
+    slab.left = kSlab - bytes;
+    slab.owner = m_id;
+    char *piece = slab.at;
+    slab.at += bytes;
+    return piece;
+}
+
+void *PassMemory::allocateLocked(size_t bytes, size_t alignment)
 {
     OptionalLock lock(m_mutex, m_threads);
     if (bytes > ChunkPool::kChunk / 8) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory_resource>
 #include <mutex>
 #include <vector>
@@ -28,14 +29,12 @@ private:
 };
 
 // The memory of a pass: handed out in turn, given back at once. A pass makes
-// tens of thousands of small tables and strings. With threads it is handed
-// out under a lock.
+// tens of thousands of small tables and strings. With threads, each thread
+// takes a slab under a lock and hands out its small pieces without one: the
+// threads of a pass would otherwise meet at the lock with every name.
 class PassMemory : public std::pmr::memory_resource {
 public:
-    explicit PassMemory(bool threads)
-        : m_threads(threads)
-    {
-    }
+    explicit PassMemory(bool threads);
     ~PassMemory() override;
     PassMemory(const PassMemory &) = delete;
     PassMemory &operator=(const PassMemory &) = delete;
@@ -45,7 +44,11 @@ private:
     void do_deallocate(void *, size_t, size_t) override { }
     bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
 
+    void *allocateLocked(size_t bytes, size_t alignment);
+
+    static constexpr size_t kSlab = 8 * 1024;
     const bool m_threads;
+    const unsigned long long m_id; // tells a thread's slab of this pass from one of an earlier pass
     std::mutex m_mutex;
     std::vector<void *> m_chunks;
     size_t m_used = 0; // in the last chunk
