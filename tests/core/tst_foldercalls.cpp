@@ -582,7 +582,13 @@ void TestFolderCalls::folderThatIsNotThere()
     FileSystemCache::InFolder here(cache, QFileInfo(tree.path(project)).path());
     here.stamp(u"App.vbp");
     QVERIFY(!here.unreadable());
+#ifdef Q_OS_WIN
     QVERIFY2(counts.total() <= 3, counts.text());
+#else
+    // Where letter case is told apart, the parent is also listed once, for
+    // the folder in another case.
+    QVERIFY2(counts.total() <= 6, counts.text());
+#endif
 }
 
 // Which failures of a listing say that nothing is there (the rule's marks
