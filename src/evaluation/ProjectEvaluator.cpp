@@ -302,7 +302,7 @@ ProjectStatus evaluateProject(FileSystemCache &cache, const QString &projectPath
         status.icon = EntryIcon::Missing;
         // A folder that is there but could not be read is told apart from
         // one that is not there: the marks are the same, the message is not.
-        if (here && here->folderError() != 0)
+        if (here && (here->folderError() != 0 || here->unreadable()))
             status.unreadableFolder = here->folder();
         return status;
     }
