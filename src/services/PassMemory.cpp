@@ -2,6 +2,7 @@
 
 #include "services/OptionalLock.h"
 
+#include <atomic>
 #include <new>
 
 namespace vbfleet {
@@ -45,27 +46,40 @@ void ChunkPool::give(void *chunk)
 
 PassMemory::~PassMemory()
 {
-    for (void *chunk : m_chunks)
-        ChunkPool::instance().give(chunk);
-    for (void *block : m_large)
-        ::operator delete(block);
+    for (Arena &arena : m_arenas) {
+        for (void *chunk : arena.chunks)
+            ChunkPool::instance().give(chunk);
+        for (void *block : arena.large)
+            ::operator delete(block);
+    }
 }
+
+namespace {
+// The arena of the calling thread: threads take them in turn.
+size_t arenaOfThread(size_t count)
+{
+    static std::atomic<size_t> next {0};
+    thread_local const size_t mine = next.fetch_add(1, std::memory_order_relaxed);
+    return mine % count;
+}
+} // namespace
 
 void *PassMemory::do_allocate(size_t bytes, size_t alignment)
 {
-    OptionalLock lock(m_mutex, m_threads);
+    Arena &arena = m_arenas[m_threads ? arenaOfThread(kArenas) : 0];
+    OptionalLock lock(arena.mutex, m_threads);
     if (bytes > ChunkPool::kChunk / 8) {
         void *block = ::operator new(bytes);
-        m_large.push_back(block);
+        arena.large.push_back(block);
         return block;
     }
-    size_t at = (m_used + alignment - 1) & ~(alignment - 1);
-    if (m_chunks.empty() || at + bytes > ChunkPool::kChunk) {
-        m_chunks.push_back(ChunkPool::instance().take());
+    size_t at = (arena.used + alignment - 1) & ~(alignment - 1);
+    if (arena.chunks.empty() || at + bytes > ChunkPool::kChunk) {
+        arena.chunks.push_back(ChunkPool::instance().take());
         at = 0;
     }
-    m_used = at + bytes;
-    return static_cast<char *>(m_chunks.back()) + at;
+    arena.used = at + bytes;
+    return static_cast<char *>(arena.chunks.back()) + at;
 }
 
 } // namespace vbfleet

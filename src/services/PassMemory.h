@@ -46,10 +46,16 @@ private:
     bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
 
     const bool m_threads;
-    std::mutex m_mutex;
-    std::vector<void *> m_chunks;
-    size_t m_used = 0; // in the last chunk
-    std::vector<void *> m_large;
+    // Each thread hands out from one of several arenas, so that threads
+    // seldom wait for each other's allocations.
+    struct alignas(64) Arena {
+        std::mutex mutex;
+        std::vector<void *> chunks;
+        size_t used = 0; // in the last chunk
+        std::vector<void *> large;
+    };
+    static constexpr size_t kArenas = 16;
+    Arena m_arenas[kArenas];
 };
 
 } // namespace vbfleet
