@@ -1,10 +1,25 @@
-// Texts put from many threads in any order come out in the items' order, one
-// write at a time, as soon as the items before them are there.
+// The parts of --status in the process: texts put from many threads in any
+// order come out in the items' order, one write at a time, as soon as the
+// items before them are there; folders a pass could not read are told on
+// stderr, one line each.
+#include "cli/ListArgument.h"
 #include "cli/OrderedOutput.h"
+#include "evaluation/EvaluationPass.h"
+#include "text/Messages.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <random>
 #include <thread>
@@ -12,7 +27,7 @@
 
 using vbfleet::cli::OrderedOutput;
 
-class TestOrderedOutput : public QObject {
+class TestStatusOutput : public QObject {
     Q_OBJECT
 
 private slots:
@@ -20,6 +35,7 @@ private slots:
     void manyThreadsInAnyOrder();
     void aCompletePrefixIsWrittenAtOnce();
     void anItemNeverPutHoldsBackTheRest();
+    void unreadableFoldersAreToldOnePerLine();
 };
 
 namespace {
@@ -29,7 +45,7 @@ QString textOf(qsizetype index)
 }
 } // namespace
 
-void TestOrderedOutput::manyThreadsInAnyOrder_data()
+void TestStatusOutput::manyThreadsInAnyOrder_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("threads");
@@ -43,7 +59,7 @@ void TestOrderedOutput::manyThreadsInAnyOrder_data()
     QTest::newRow("backwards, many threads") << 5000 << 8 << 100 << "backwards";
 }
 
-void TestOrderedOutput::manyThreadsInAnyOrder()
+void TestStatusOutput::manyThreadsInAnyOrder()
 {
     QFETCH(int, count);
     QFETCH(int, threads);
@@ -95,7 +111,7 @@ void TestOrderedOutput::manyThreadsInAnyOrder()
         QCOMPARE(writes, 0);
 }
 
-void TestOrderedOutput::aCompletePrefixIsWrittenAtOnce()
+void TestStatusOutput::aCompletePrefixIsWrittenAtOnce()
 {
     QString out;
     OrderedOutput output(
@@ -113,7 +129,7 @@ void TestOrderedOutput::aCompletePrefixIsWrittenAtOnce()
     QCOMPARE(out, textOf(0) + textOf(1) + textOf(2) + textOf(3));
 }
 
-void TestOrderedOutput::anItemNeverPutHoldsBackTheRest()
+void TestStatusOutput::anItemNeverPutHoldsBackTheRest()
 {
     // A stopped pass: the items after the one never done are not written,
     // whatever their threads did.
@@ -128,5 +144,51 @@ void TestOrderedOutput::anItemNeverPutHoldsBackTheRest()
     QCOMPARE(output.written(), qsizetype(2));
 }
 
-QTEST_GUILESS_MAIN(TestOrderedOutput)
-#include "tst_orderedoutput.moc"
+namespace {
+// What fn writes to stderr, from the file descriptor on.
+QByteArray stderrOf(const std::function<void()> &fn)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("err.txt"));
+    std::fflush(stderr);
+#ifdef Q_OS_WIN
+    const int saved = _dup(_fileno(stderr));
+    FILE *to = std::fopen(QFile::encodeName(file).constData(), "wb");
+    _dup2(_fileno(to), _fileno(stderr));
+    fn();
+    std::fflush(stderr);
+    _dup2(saved, _fileno(stderr));
+    _close(saved);
+#else
+    const int saved = ::dup(::fileno(stderr));
+    FILE *to = std::fopen(QFile::encodeName(file).constData(), "wb");
+    ::dup2(::fileno(to), ::fileno(stderr));
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, ::fileno(stderr));
+    ::close(saved);
+#endif
+    std::fclose(to);
+    QFile in(file);
+    in.open(QIODevice::ReadOnly);
+    return in.readAll();
+}
+} // namespace
+
+void TestStatusOutput::unreadableFoldersAreToldOnePerLine()
+{
+    // As a pass reports them: two folders, and more than the pass kept.
+    vbfleet::PassResult pass;
+    pass.unreadableFolders = {QStringLiteral("/share/A"), QStringLiteral("/share/B")};
+    pass.moreUnreadableFolders = 3;
+    QByteArray expected = "vbfleet: " + vbfleet::msg::folderUnreadable(QStringLiteral("/share/A")).toUtf8() + '\n'
+        + "vbfleet: " + vbfleet::msg::folderUnreadable(QStringLiteral("/share/B"), 3).toUtf8() + '\n';
+#ifdef Q_OS_WIN
+    expected.replace("\n", "\r\n"); // stderr is in text mode
+#endif
+    QCOMPARE(stderrOf([&] { vbfleet::cli::sayUnreadableFolders(pass); }), expected);
+    QCOMPARE(stderrOf([] { vbfleet::cli::sayUnreadableFolders(vbfleet::PassResult()); }), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestStatusOutput)
+#include "tst_statusoutput.moc"
