@@ -112,7 +112,8 @@ struct Shard {
 constexpr size_t kShards = 64;
 Shard g_shards[kShards];
 
-const Listing &listingOf(const std::string &folder)
+// folderHandle, when not -1, is the folder open already: read through it.
+const Listing &listingOf(const std::string &folder, int folderHandle = -1)
 {
     Listing *listing = nullptr;
     {
@@ -124,7 +125,15 @@ const Listing &listingOf(const std::string &folder)
         listing = slot.get();
     }
     std::call_once(listing->once, [&] {
-        DIR *dir = ::opendir(folder.c_str());
+        DIR *dir = nullptr;
+        if (folderHandle >= 0) {
+            const int handle = ::dup(folderHandle);
+            dir = handle >= 0 ? ::fdopendir(handle) : nullptr;
+            if (dir == nullptr && handle >= 0)
+                ::close(handle);
+        } else {
+            dir = ::opendir(folder.c_str());
+        }
         if (dir == nullptr)
             return;
         listing->read = true;
@@ -188,14 +197,54 @@ long long minuteOf(time_t t)
     return static_cast<long long>(t) - intoMinute;
 }
 
+// A name without separators in the project's folder, through the folder's
+// handle: no walk of the whole path. Found as lookUp finds it.
+bool lookUpIn(int folderHandle, const std::string &folder, const std::string &name, struct stat &st)
+{
+    if (::fstatat(folderHandle, name.c_str(), &st, 0) == 0)
+        return true;
+    if (errno != ENOENT)
+        return false;
+    const Listing &listing = listingOf(folder, folderHandle);
+    const auto match = listing.names.find(lowered(name));
+    return match != listing.names.end() && ::fstatat(folderHandle, match->second.c_str(), &st, 0) == 0;
+}
+
+bool plainName(std::string_view value)
+{
+    return value.find_first_of("/\\") == std::string_view::npos && value != "." && value != "..";
+}
+
+// The project's folder stays open while its names are looked up.
+struct OpenFolder {
+    int handle = -1;
+    ~OpenFolder()
+    {
+        if (handle >= 0)
+            ::close(handle);
+    }
+};
+
 bool outOfDate(const std::string &listed)
 {
     struct stat st;
     std::string project = listed;
-    int fd = ::open(project.c_str(), O_RDONLY | O_CLOEXEC);
+    OpenFolder here;
+    int fd = -1;
+    if (const size_t slash = listed.rfind('/'); slash != std::string::npos && slash > 0) {
+        here.handle = ::open(listed.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (here.handle >= 0)
+            fd = ::openat(here.handle, listed.c_str() + slash + 1, O_RDONLY | O_CLOEXEC);
+    } else {
+        fd = ::open(listed.c_str(), O_RDONLY | O_CLOEXEC);
+    }
     if (fd < 0 && errno == ENOENT && listed.starts_with('/')) {
         project = lookUp(resolved(std::string(), listed), st);
         fd = project.empty() ? -1 : ::open(project.c_str(), O_RDONLY | O_CLOEXEC);
+        if (here.handle >= 0 && project.rfind('/') != listed.rfind('/')) {
+            ::close(here.handle); // another folder: its names go by their paths
+            here.handle = -1;
+        }
     }
     if (fd < 0)
         return false; // missing: no mark
@@ -245,7 +294,10 @@ bool outOfDate(const std::string &listed)
     for (std::string_view value : values) {
         if (!seen.insert(value).second)
             continue;
-        if (!lookUp(resolved(folder, std::string(value)), st).empty() && S_ISREG(st.st_mode) && st.st_mtime > exeTime)
+        const bool found = here.handle >= 0 && plainName(value)
+            ? lookUpIn(here.handle, folder, std::string(value), st)
+            : !lookUp(resolved(folder, std::string(value)), st).empty();
+        if (found && S_ISREG(st.st_mode) && st.st_mtime > exeTime)
             return true;
     }
     return false;
