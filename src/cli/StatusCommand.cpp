@@ -178,7 +178,7 @@ int runStatus(const Options &options)
         }
     }
 
-    const qsizetype count = qsizetype(entries.size());
+    const auto count = qsizetype(entries.size());
     OrderedOutput output(count, [](const QString &text) { print(stdout, text); });
     if (options.json)
         print(stdout, QStringLiteral("[\n"));

@@ -19,8 +19,8 @@
 #endif
 
 #include <algorithm>
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -90,6 +90,7 @@ void TestStatusOutput::manyThreadsInAnyOrder()
         piece);
     std::atomic<size_t> next {0};
     std::vector<std::thread> pool;
+    pool.reserve(size_t(threads));
     for (int t = 0; t < threads; ++t) {
         pool.emplace_back([&] {
             for (size_t i = next++; i < indexes.size(); i = next++)

@@ -238,6 +238,7 @@ void TestEvaluationPass::notesFromAnyThreadComeInListOrder()
     PassNotes notes;
     std::atomic<qsizetype> next {0};
     std::vector<std::thread> pool;
+    pool.reserve(8);
     for (int t = 0; t < 8; ++t) {
         pool.emplace_back([&] {
             // From the back, so that the later items come in first.
@@ -264,6 +265,7 @@ void TestEvaluationPass::aStoppedPassBeginsNoMoreItems()
     QTemporaryDir dir;
     ProjectTree tree(dir.path());
     std::vector<PassItem> items;
+    items.reserve(1000);
     for (int i = 0; i < 1000; ++i)
         items.push_back(PassItem {tree.path(QStringLiteral("P%1/P%1.vbp").arg(i)), QString()});
     std::atomic<bool> stop {false};
