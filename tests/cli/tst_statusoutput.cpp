@@ -182,11 +182,8 @@ void TestStatusOutput::unreadableFoldersAreToldOnePerLine()
     vbfleet::PassResult pass;
     pass.unreadableFolders = {QStringLiteral("/share/A"), QStringLiteral("/share/B")};
     pass.moreUnreadableFolders = 3;
-    QByteArray expected = "vbfleet: " + vbfleet::msg::folderUnreadable(QStringLiteral("/share/A")).toUtf8() + '\n'
+    const QByteArray expected = "vbfleet: " + vbfleet::msg::folderUnreadable(QStringLiteral("/share/A")).toUtf8() + '\n'
         + "vbfleet: " + vbfleet::msg::folderUnreadable(QStringLiteral("/share/B"), 3).toUtf8() + '\n';
-#ifdef Q_OS_WIN
-    expected.replace("\n", "\r\n"); // stderr is in text mode
-#endif
     QCOMPARE(stderrOf([&] { vbfleet::cli::sayUnreadableFolders(pass); }), expected);
     QCOMPARE(stderrOf([] { vbfleet::cli::sayUnreadableFolders(vbfleet::PassResult()); }), QByteArray());
 }
