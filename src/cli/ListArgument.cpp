@@ -32,21 +32,39 @@ std::optional<ListDocument::Source> readListLines(const QString &path)
         return source;
     }
     // Counted as the list counts its entries: a key given twice is one.
+    if (!fitsInList(*source))
+        return std::nullopt;
+    return source;
+}
+
+bool fitsInList(const ListDocument::Source &source)
+{
     QSet<QString> keys;
-    for (const CompileListLine &line : source->lines) {
+    keys.reserve(std::min<qsizetype>(source.lines.size(), ProjectListModel::kMaxEntries + 1));
+    for (const CompileListLine &line : source.lines) {
         keys.insert(ProjectListModel::indexKey(line.key));
         if (keys.size() > ProjectListModel::kMaxEntries) {
-            sayTooLong(source->file);
-            return std::nullopt;
+            sayTooLong(source.file);
+            return false;
         }
     }
-    return source;
+    return true;
+}
+
+void sayUnreadableFolders(const PassResult &pass)
+{
+    for (qsizetype i = 0; i < pass.unreadableFolders.size(); ++i) {
+        const bool last = i + 1 == pass.unreadableFolders.size();
+        printError(msg::folderUnreadable(pass.unreadableFolders[i], last ? pass.moreUnreadableFolders : 0));
+    }
 }
 
 bool loadList(const QString &path, ListDocument &document, const EvaluationOptions &options)
 {
+    PassResult pass;
     const ListDocument::LoadResult loaded = document.load(path, [&](ProjectListModel &list, const QString &folder) {
-        return evaluateList(list, EvaluationPass {folder, options}).undecoded;
+        pass = evaluateList(list, EvaluationPass {folder, options});
+        return pass.undecoded;
     });
     if (!loaded.result) {
         printError(loaded.result.message());
@@ -59,6 +77,7 @@ bool loadList(const QString &path, ListDocument &document, const EvaluationOptio
     // Said once, after the load: the list first, then the files it named.
     if (!loaded.undecodedReport.isEmpty())
         printError(loaded.undecodedReport);
+    sayUnreadableFolders(pass);
     return true;
 }
 

@@ -8,7 +8,8 @@
 
 namespace vbfleet {
 struct EvaluationOptions;
-}
+struct PassResult;
+} // namespace vbfleet
 
 namespace vbfleet::cli {
 
@@ -20,5 +21,12 @@ std::optional<ListDocument::Source> readListLines(const QString &path);
 // Loads and evaluates the list as the window does. False, with the reason
 // on stderr, when there is no list to read.
 bool loadList(const QString &path, ListDocument &document, const EvaluationOptions &options);
+
+// One line on stderr for each folder the pass could not read.
+void sayUnreadableFolders(const PassResult &pass);
+
+// Tells the list's own faults as loadList does: false, with the reason on
+// stderr, when the list holds more entries than a list can.
+bool fitsInList(const ListDocument::Source &source);
 
 } // namespace vbfleet::cli

@@ -11,6 +11,10 @@
 #include <QDir>
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -100,9 +104,12 @@ namespace {
 
 void notePass(PassResult &result, const ProjectStatus &status)
 {
-    if (!status.unreadableFolder.isEmpty() && result.unreadableFolders.size() < PassResult::kUndecodedKept
-        && !result.unreadableFolders.contains(status.unreadableFolder))
-        result.unreadableFolders.append(status.unreadableFolder);
+    if (!status.unreadableFolder.isEmpty() && !result.unreadableFolders.contains(status.unreadableFolder)) {
+        if (result.unreadableFolders.size() < PassResult::kUndecodedKept)
+            result.unreadableFolders.append(status.unreadableFolder);
+        else
+            ++result.moreUnreadableFolders;
+    }
     if (status.undecoded && result.undecoded.size() < PassResult::kUndecodedKept)
         result.undecoded.append(*status.undecoded);
     if (status.outcome == ProjectStatus::Outcome::Evaluated)
@@ -110,6 +117,56 @@ void notePass(PassResult &result, const ProjectStatus &status)
 }
 
 } // namespace
+
+void PassNotes::note(qsizetype index, const ProjectStatus &status)
+{
+    if (status.unreadableFolder.isEmpty() && !status.undecoded)
+        return;
+    const std::lock_guard lock(m_mutex);
+    if (!status.unreadableFolder.isEmpty())
+        m_unreadable.emplace_back(index, status.unreadableFolder);
+    if (status.undecoded)
+        m_undecoded.emplace_back(index, *status.undecoded);
+}
+
+PassResult PassNotes::result() const
+{
+    const std::lock_guard lock(m_mutex);
+    PassResult result;
+    const auto byIndex = [](const auto &a, const auto &b) { return a.first < b.first; };
+    std::vector<std::pair<qsizetype, UndecodedFile>> undecoded = m_undecoded;
+    std::stable_sort(undecoded.begin(), undecoded.end(), byIndex);
+    for (const auto &[index, file] : undecoded) {
+        if (result.undecoded.size() >= PassResult::kUndecodedKept)
+            break;
+        result.undecoded.append(file);
+    }
+    std::vector<std::pair<qsizetype, QString>> unreadable = m_unreadable;
+    std::stable_sort(unreadable.begin(), unreadable.end(), byIndex);
+    for (const auto &[index, folder] : unreadable) {
+        if (result.unreadableFolders.contains(folder))
+            continue;
+        if (result.unreadableFolders.size() < PassResult::kUndecodedKept)
+            result.unreadableFolders.append(folder);
+        else
+            ++result.moreUnreadableFolders;
+    }
+    return result;
+}
+
+int passThreads(qsizetype count)
+{
+    int processors = 0;
+#ifdef Q_OS_LINUX
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        processors = CPU_COUNT(&set);
+#endif
+    if (processors <= 0)
+        processors = QThread::idealThreadCount();
+    // Below a few dozen projects a thread costs more than it saves.
+    return int(std::clamp<qsizetype>(count / 64, 1, std::max(1, processors)));
+}
 
 QString fileToEvaluate(const ProjectEntry &entry, const QString &listFolder)
 {
@@ -138,11 +195,11 @@ PassResult evaluateEntry(ProjectListModel &list, int row, const EvaluationPass &
 void evaluateItems(const std::vector<PassItem> &items, const EvaluationOptions &options,
                    const std::function<void(qsizetype, ProjectStatus &&)> &done, const std::atomic<bool> *stop)
 {
-    const qsizetype count = qsizetype(items.size());
+    const auto count = qsizetype(items.size());
     if (count == 0)
         return;
     std::atomic<qsizetype> next {0};
-    const int threads = int(std::clamp<qsizetype>(count / 64, 1, QThread::idealThreadCount()));
+    const int threads = passThreads(count);
     // Shared modules and the common output folder are looked up once for all.
     FileSystemCache cache(threads > 1 ? FileSystemCache::Sharing::Threads : FileSystemCache::Sharing::OneThread);
     // Each evaluation waits on the file system far more than it computes.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -34,8 +35,34 @@ struct PassResult {
     // order met; at most kUndecodedKept of them.
     QStringList unreadableFolders;
 
+    // Unreadable folders met beyond the ones kept.
+    qsizetype moreUnreadableFolders = 0;
+
     static constexpr qsizetype kUndecodedKept = 100;
 };
+
+// Gathers what a pass reports beyond each entry's own status, from results
+// that arrive on any thread in any order, as PassResult holds it in list
+// order.
+class PassNotes {
+public:
+    // Notes what the status of the item at index reported; any thread.
+    void note(qsizetype index, const ProjectStatus &status);
+    // What was noted, by the items' order. Its lastFolder is left empty:
+    // taking the lock for every entry would make the threads wait on it.
+    PassResult result() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<qsizetype, UndecodedFile>> m_undecoded;
+    std::vector<std::pair<qsizetype, QString>> m_unreadable;
+};
+
+// The threads a pass over count items runs on: one per processor the
+// process may run on (the affinity mask where there is one, so that a
+// pinned run starts no more threads than it has processors), fewer for a
+// short list. The one place that decides it.
+int passThreads(qsizetype count);
 
 // What the evaluation of one entry needs, copied out of the list so that a
 // pass can run while the list goes on being used.

@@ -299,9 +299,10 @@ const FolderListing *FileSystemCache::listing(Node &node, const QString &diskFol
 {
     const FolderListing *result = nullptr;
     bool have = false;
+    State::Shard &shard = m_state->shardOf(diskFolder);
     {
-        OptionalLock lock(m_state->listingsMutex, m_state->shared);
-        if (const auto it = m_state->listings.find(QStringView(diskFolder)); it != m_state->listings.end()) {
+        OptionalLock lock(shard.listingsMutex, m_state->shared);
+        if (const auto it = shard.listings.find(QStringView(diskFolder)); it != shard.listings.end()) {
             result = it->second.get();
             have = true;
         }
@@ -321,8 +322,8 @@ const FolderListing *FileSystemCache::listing(Node &node, const QString &diskFol
                 // The folder is open: its listing failing is no missing folder.
                 if (error) {
                     *error = failure ? failure : EIO;
-                    OptionalLock lock(m_state->listingsMutex, m_state->shared);
-                    m_state->listings.emplace(diskFolder, State::ListingPtr());
+                    OptionalLock lock(shard.listingsMutex, m_state->shared);
+                    shard.listings.emplace(diskFolder, State::ListingPtr());
                     return nullptr;
                 }
             }
@@ -334,13 +335,13 @@ const FolderListing *FileSystemCache::listing(Node &node, const QString &diskFol
         }
         if (entries)
             entries->index();
-        OptionalLock lock(m_state->listingsMutex, m_state->shared);
-        const auto it = m_state->listings.find(QStringView(diskFolder));
-        if (it != m_state->listings.end()) {
+        OptionalLock lock(shard.listingsMutex, m_state->shared);
+        const auto it = shard.listings.find(QStringView(diskFolder));
+        if (it != shard.listings.end()) {
             result = it->second.get(); // another thread was faster; ours is dropped
         } else {
             result = entries.get();
-            m_state->listings.emplace(diskFolder, std::move(entries));
+            shard.listings.emplace(diskFolder, std::move(entries));
         }
     }
     // Later lookups in this folder go straight to the listing.

@@ -90,10 +90,15 @@ struct FileSystemCache::State {
     struct Shard {
         explicit Shard(std::pmr::memory_resource *memory)
             : nodes(memory)
+            , listings(memory)
         {
         }
         std::mutex mutex;
         std::pmr::unordered_map<QString, Node, Hash, Equal> nodes; // by the folder as written; nodes stay in place
+        // Every project folder is listed: one table and lock for all of them
+        // kept the threads of a pass waiting on each other.
+        std::mutex listingsMutex;
+        std::pmr::unordered_map<QString, ListingPtr, Hash, Equal> listings; // by the folder on disk
     };
     template<size_t... I> static std::array<Shard, sizeof...(I)> shardsIn(PassMemory *memory, std::index_sequence<I...>)
     {
@@ -104,8 +109,7 @@ struct FileSystemCache::State {
     std::array<Node *, 61> recent {}; // with one thread only: folders asked for lately, by hash
     PassMemory memory; // before the tables: it outlives everything in it
     std::array<Shard, 32> shards = shardsIn(&memory, std::make_index_sequence<32>());
-    std::mutex listingsMutex;
-    std::pmr::unordered_map<QString, ListingPtr, Hash, Equal> listings {&memory}; // by the folder on disk
+    Shard &shardOf(QStringView folder) { return shards[(Hash()(folder) >> 7) % shards.size()]; }
 };
 
 struct FileSystemCache::FolderState {

@@ -18,6 +18,8 @@ private slots:
     void configuredCodePage();
     void listThatCannotBeReadOrDecodedIsReported_data();
     void listThatCannotBeReadOrDecodedIsReported();
+    void entriesComeOutInListOrder_data();
+    void entriesComeOutInListOrder();
 };
 
 void TestCliStatus::statusColumns_data()
@@ -370,6 +372,93 @@ void TestCliStatus::listThatCannotBeReadOrDecodedIsReported()
         QVERIFY2(r.err.contains(QStringLiteral("CP932")) && r.err.contains(QStringLiteral("CodePage"))
                      && r.err.count(list) == 1,
                  qPrintable(r.err));
+}
+
+// Each entry is printed by the thread that evaluated it once those before it
+// are out: whatever order the results come in, the output is the list's, and
+// the same as that of a run that holds the whole list first (--references,
+// where the list names none of its own projects).
+void TestCliStatus::entriesComeOutInListOrder_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::newRow("empty list") << 0;
+    QTest::newRow("one entry") << 1;
+    // Several threads, and projects that fail in different ways among them.
+    QTest::newRow("many entries, some failing") << 500;
+}
+
+void TestCliStatus::entriesComeOutInListOrder()
+{
+    QFETCH(int, entries);
+    Fixture f;
+    const QString listFolder = f.path(QStringLiteral("lists"));
+    QStringList lines;
+    QStringList keys; // as printed: each once, in the order first listed
+    QStringList marks;
+    for (int i = 0; i < entries; ++i) {
+        const QString name = QStringLiteral("P%1").arg(i);
+        QString key;
+        QString mark;
+        switch (i % 6) {
+        case 0:
+            key = f.freshProject(name);
+            break;
+        case 1:
+            key = f.staleProject(name);
+            mark = pinned::kMarked;
+            break;
+        case 2: // not there
+            key = f.key(name);
+            break;
+        case 3: // a folder where the project file should be
+            key = f.key(name);
+            QDir().mkpath(key);
+            break;
+        case 4: // relative to the list, in letter case the disk does not have
+            f.freshProject(name);
+            key = QStringLiteral("..%1%2%1%2.VBP").arg(QDir::separator()).arg(name.toLower());
+            break;
+        default: // a key listed again: the first line makes the entry
+            key = keys[keys.size() - 2];
+            lines << key + QStringLiteral("=again");
+            continue;
+        }
+        lines << key + QStringLiteral("=") + name;
+        keys << key;
+        marks << mark;
+    }
+    QDir().mkpath(listFolder);
+    const QString list = f.writeList(QStringLiteral("lists/many.bset"), lines);
+
+    for (const QStringList &extra : {QStringList(), QStringList {QStringLiteral("--why")}}) {
+        const Run r = f.run(QStringList {QStringLiteral("--status"), list} + extra);
+        VERIFY_RAN(r);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.exitCode, marks.contains(pinned::kMarked) ? 1 : 0);
+        const QStringList printed = splitLines(r.out);
+        QCOMPARE(printed.size(), keys.size());
+        for (qsizetype i = 0; i < printed.size(); ++i) {
+            const QStringList fields = printed[i].split(u'\t');
+            QCOMPARE(fields.value(0), keys[i]);
+            QCOMPARE(fields.value(2), marks[i]);
+        }
+        const Run whole = f.run(QStringList {QStringLiteral("--status"), list, QStringLiteral("--references")} + extra);
+        VERIFY_RAN(whole);
+        QCOMPARE(r.out, whole.out);
+    }
+
+    const Run json = f.run({QStringLiteral("--status"), list, QStringLiteral("--json")});
+    const Run wholeJson
+        = f.run({QStringLiteral("--status"), list, QStringLiteral("--json"), QStringLiteral("--references")});
+    VERIFY_RAN(json);
+    VERIFY_RAN(wholeJson);
+    QCOMPARE(json.out, wholeJson.out);
+    QJsonParseError error;
+    const QJsonArray array = QJsonDocument::fromJson(json.out.toUtf8(), &error).array();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(array.size(), keys.size());
+    for (qsizetype i = 0; i < array.size(); ++i)
+        QCOMPARE(array[i].toObject().value(QStringLiteral("key")).toString(), keys[i]);
 }
 
 QTEST_GUILESS_MAIN(TestCliStatus)

@@ -2,6 +2,16 @@
 // looked up once, folder lookups agreeing with path lookups.
 #include "EvaluationTree.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
+
 class TestEvaluationPass : public QObject {
     Q_OBJECT
 
@@ -11,6 +21,9 @@ private slots:
     void passLooksUpEachPathOnce();
     void folderLookupsAgreeWithPathLookups_data();
     void folderLookupsAgreeWithPathLookups();
+    void notesFromAnyThreadComeInListOrder();
+    void aStoppedPassBeginsNoMoreItems();
+    void threadsFollowTheProcessorsAllowed();
 };
 
 void TestEvaluationPass::cleanup()
@@ -205,6 +218,111 @@ void TestEvaluationPass::folderLookupsAgreeWithPathLookups()
     QCOMPARE(bytes.has_value(), alone.found);
     if (bytes)
         QCOMPARE(QString::fromUtf8(*bytes).trimmed(), files[files.indexOf(expected)]);
+}
+
+// Results arrive on many threads in no set order; what the pass reports
+// beyond them (undecodable files, folders that could not be read) is told in
+// list order, each folder once, and no more than the pass keeps.
+
+void TestEvaluationPass::notesFromAnyThreadComeInListOrder()
+{
+    const qsizetype count = 3 * PassResult::kUndecodedKept;
+    const auto statusOf = [](qsizetype i) {
+        ProjectStatus status;
+        if (i % 3 == 0)
+            status.undecoded = UndecodedFile {QStringLiteral("/p/%1.vbp").arg(i), TextCodec::legacyEncoding()};
+        // Two neighbours share a folder, and one folder comes back much later.
+        if (i % 3 == 1)
+            status.unreadableFolder = QStringLiteral("/share/F%1").arg(i / 6);
+        if (i == count - 2)
+            status.unreadableFolder = QStringLiteral("/share/F0");
+        return status;
+    };
+    PassNotes notes;
+    std::atomic<qsizetype> next {0};
+    std::vector<std::thread> pool;
+    pool.reserve(8);
+    for (int t = 0; t < 8; ++t) {
+        pool.emplace_back([&] {
+            // From the back, so that the later items come in first.
+            for (qsizetype n = next++; n < count; n = next++)
+                notes.note(count - 1 - n, statusOf(count - 1 - n));
+        });
+    }
+    for (std::thread &thread : pool)
+        thread.join();
+
+    const PassResult result = notes.result();
+    QCOMPARE(result.undecoded.size(), PassResult::kUndecodedKept);
+    for (qsizetype i = 0; i < result.undecoded.size(); ++i)
+        QCOMPARE(result.undecoded[i].path, QStringLiteral("/p/%1.vbp").arg(3 * i));
+    QStringList folders;
+    for (qsizetype i = 0; i < count / 6; ++i)
+        folders << QStringLiteral("/share/F%1").arg(i);
+    QCOMPARE(result.unreadableFolders, folders);
+    QCOMPARE(result.moreUnreadableFolders, qsizetype(0));
+}
+
+void TestEvaluationPass::aStoppedPassBeginsNoMoreItems()
+{
+    QTemporaryDir dir;
+    ProjectTree tree(dir.path());
+    std::vector<PassItem> items;
+    items.reserve(1000);
+    for (int i = 0; i < 1000; ++i)
+        items.push_back(PassItem {tree.path(QStringLiteral("P%1/P%1.vbp").arg(i)), QString()});
+    std::atomic<bool> stop {false};
+    std::atomic<int> done {0};
+    std::atomic<int> found {0};
+    std::mutex mutex;
+    std::vector<qsizetype> seen;
+    evaluateItems(
+        items, EvaluationOptions(),
+        [&](qsizetype index, ProjectStatus &&status) {
+            if (status.outcome != ProjectStatus::Outcome::Missing)
+                ++found;
+            {
+                const std::lock_guard lock(mutex);
+                seen.push_back(index);
+            }
+            if (++done == 10)
+                stop = true;
+        },
+        &stop);
+    // Those begun before the stop are finished: at most one more per thread.
+    QVERIFY2(done >= 10 && done < 10 + passThreads(qsizetype(items.size())), qPrintable(QString::number(done)));
+    QCOMPARE(found.load(), 0);
+    std::sort(seen.begin(), seen.end());
+    QVERIFY(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+}
+
+void TestEvaluationPass::threadsFollowTheProcessorsAllowed()
+{
+    QCOMPARE(passThreads(0), 1);
+    QCOMPARE(passThreads(1), 1);
+    QVERIFY(passThreads(100000) >= 1);
+#ifdef Q_OS_LINUX
+    // Pinned to one processor (as taskset does), a pass starts one thread.
+    cpu_set_t before;
+    QCOMPARE(sched_getaffinity(0, sizeof before, &before), 0);
+    const auto restore = qScopeGuard([&] { sched_setaffinity(0, sizeof before, &before); });
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+    QCOMPARE(passThreads(100000), 1);
+    if (CPU_COUNT(&before) >= 2) {
+        int second = first + 1;
+        while (!CPU_ISSET(second, &before))
+            ++second;
+        CPU_SET(second, &one);
+        QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+        QCOMPARE(passThreads(100000), 2);
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestEvaluationPass)
