@@ -8,17 +8,6 @@
 
 namespace vbfleet {
 
-void notePassStatus(PassResult &result, const ProjectStatus &status)
-{
-    if (!status.unreadableFolder.isEmpty() && result.unreadableFolders.size() < PassResult::kUndecodedKept
-        && !result.unreadableFolders.contains(status.unreadableFolder))
-        result.unreadableFolders.append(status.unreadableFolder);
-    if (status.undecoded && result.undecoded.size() < PassResult::kUndecodedKept)
-        result.undecoded.append(*status.undecoded);
-    if (status.outcome == ProjectStatus::Outcome::Evaluated)
-        result.lastFolder = status.folder;
-}
-
 // What the workers share with the owner. It lives as long as either holds
 // it: a worker stuck in a call that never returns keeps it, the owner does
 // not wait.

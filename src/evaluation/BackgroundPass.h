@@ -19,10 +19,6 @@ struct KnownStatus {
     ProjectStatus status;
 };
 
-// Notes what the user is told after a pass: undecodable project files and
-// folders that could not be read.
-void notePassStatus(PassResult &result, const ProjectStatus &status);
-
 // Evaluates items off the thread that owns it, so that a window stays
 // responsive however slow the file system is. The results come back on the
 // owner's thread in batches, a few times a second at most, never one signal

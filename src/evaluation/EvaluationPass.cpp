@@ -100,9 +100,7 @@ void markListedReferences(ProjectListModel &list, const QList<std::pair<int, QSt
     }
 }
 
-namespace {
-
-void notePass(PassResult &result, const ProjectStatus &status)
+void notePassStatus(PassResult &result, const ProjectStatus &status)
 {
     if (!status.unreadableFolder.isEmpty() && !result.unreadableFolders.contains(status.unreadableFolder)) {
         if (result.unreadableFolders.size() < PassResult::kUndecodedKept)
@@ -115,8 +113,6 @@ void notePass(PassResult &result, const ProjectStatus &status)
     if (status.outcome == ProjectStatus::Outcome::Evaluated)
         result.lastFolder = status.folder;
 }
-
-} // namespace
 
 void PassNotes::note(qsizetype index, const ProjectStatus &status)
 {
@@ -188,7 +184,7 @@ PassResult evaluateEntry(ProjectListModel &list, int row, const EvaluationPass &
     applyStatus(list, row, status);
     if (!status.referencedNames.isEmpty())
         markListedReferences(list, {{row, status.referencedNames}});
-    notePass(result, status);
+    notePassStatus(result, status);
     return result;
 }
 
@@ -243,7 +239,7 @@ PassResult evaluateRows(ProjectListModel &list, int first, int last, const Evalu
     bool referenced = false;
     for (int i = 0; i < count; ++i) {
         applyStatus(list, first + i, statuses[size_t(i)]);
-        notePass(result, statuses[size_t(i)]);
+        notePassStatus(result, statuses[size_t(i)]);
         referenced = referenced || !statuses[size_t(i)].referencedNames.isEmpty();
     }
     // Once every executable time is known, the references between the list's

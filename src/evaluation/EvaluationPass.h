@@ -41,6 +41,10 @@ struct PassResult {
     static constexpr qsizetype kUndecodedKept = 100;
 };
 
+// Notes in result what the user is told after a pass: undecodable project
+// files and folders that could not be read, in the order they come.
+void notePassStatus(PassResult &result, const ProjectStatus &status);
+
 // Gathers what a pass reports beyond each entry's own status, from results
 // that arrive on any thread in any order, as PassResult holds it in list
 // order.
