@@ -1,0 +1,490 @@
+#!/bin/sh
+# A Buildbot farm on this machine (Debian 12, as root to install what is
+# missing), on the loopback interface only, in a temporary folder:
+#
+#   sh scripts/farm.sh demo [--workers N] [--compiler PATH] LIST
+#       a master and N workers (default 3), one farm build of LIST with the
+#       compiler (default: the stand-in), which unit ran on which worker and
+#       each project's result; exit 0 when every project was built, 1 when
+#       not, 2 on a set-up error (one line naming the step and its log file)
+#   sh scripts/farm.sh test
+#       the demo on a generated tree of two chains and loose projects, one of
+#       which fails, checked: each project built once, dependencies first,
+#       units on two workers or more, the failure failing its unit and the
+#       farm build, nothing left running, also after an interrupt
+#   sh scripts/farm.sh bench
+#       12 independent units of projects that take 5 s each, with 1 and with
+#       4 workers: the farm build's wall time and the speed-up
+#
+# Results are read from the master's database. Every process the demo starts
+# carries VBFLEET_FARM_RUN=<its folder> in its environment; whatever still
+# carries it when the demo ends (also on Ctrl+C, SIGTERM or SIGHUP) is ended
+# by its process id. BUILD_DIR picks the build (default build/); FARM_REPORT
+# and FARM_LOG name files that get the demo's results as JSON and the farm's
+# compile.log; FARM_TMPDIR the folder the temporary folder goes in;
+# FARM_KEEP=1 keeps that folder (the master's and workers' logs) for a look.
+set -eu
+
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+build=${BUILD_DIR:-build}
+case "$build" in /*) ;; *) build="$repo/$build" ;; esac
+py=/usr/bin/python3
+farm_name=demo
+master_pass=vbfleet-demo
+
+usage() {
+    echo "usage: sh scripts/farm.sh demo [--workers N] [--compiler PATH] LIST | test | bench" >&2
+    exit 2
+}
+
+# A set-up step that failed: one line, and exit 2.
+setup_failed() {
+    echo "farm.sh: $1 failed, see $2" >&2
+    exit 2
+}
+
+# buildbot and buildbot-worker from Debian; the program and the stand-in
+# compiler built when they are not.
+prepare() {
+    . "$repo/scripts/packages.sh"
+    missing=$(missing_packages buildbot buildbot-worker)
+    if [ ! -x "$build/src/cli/vbfleet-cli" ] || [ ! -x "$build/tools/fakevb" ]; then
+        missing="$missing$(missing_packages build-essential cmake ninja-build pkg-config qt6-base-dev libicu-dev libgl-dev)"
+    fi
+    if [ -n "$missing" ]; then
+        if [ "$(id -u)" -ne 0 ]; then
+            echo "farm.sh: install failed: missing packages:$missing (run as root, or install them with apt-get)" >&2
+            exit 2
+        fi
+        prep_log=$(mktemp "${TMPDIR:-/tmp}/vbfleet-farm-install.XXXXXX")
+        install_packages $missing >"$prep_log" 2>&1 || setup_failed "install of$missing" "$prep_log"
+        rm -f "$prep_log"
+    fi
+    if [ ! -x "$build/src/cli/vbfleet-cli" ] || [ ! -x "$build/tools/fakevb" ]; then
+        mkdir -p "$build"
+        prep_log="$build/farm-build.log"
+        if [ ! -f "$build/CMakeCache.txt" ]; then
+            cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$prep_log" 2>&1 ||
+                setup_failed "configure" "$prep_log"
+        fi
+        cmake --build "$build" --parallel "${JOBS:-$(nproc)}" --target vbfleet-cli fakevb >>"$prep_log" 2>&1 ||
+            setup_failed "build" "$prep_log"
+    fi
+}
+
+# The processes of this run's farm (or, with a trailing "/", of every run
+# under a folder), by the mark in their environment.
+marked_processes() {
+    "$py" - "$1" <<'EOF'
+import os, sys
+want = sys.argv[1]
+for pid in os.listdir('/proc'):
+    if not pid.isdigit():
+        continue
+    try:
+        with open(f'/proc/{pid}/environ', 'rb') as f:
+            env = f.read().split(b'\0')
+    except OSError:
+        continue
+    for v in env:
+        if v.startswith(b'VBFLEET_FARM_RUN='):
+            value = v.split(b'=', 1)[1].decode('utf-8', 'replace')
+            if value == want or (want.endswith('/') and value.startswith(want)):
+                print(pid)
+EOF
+}
+
+# Stops the master and the workers and ends whatever of theirs still runs:
+# asked first, then ended by force.
+cleanup() {
+    if [ -n "${waiter:-}" ]; then
+        kill -TERM "$waiter" 2>/dev/null || true
+        waiter=
+    fi
+    [ -n "${run_dir:-}" ] && [ -d "$run_dir" ] || return 0
+    for dir in "$run_dir"/worker-* "$run_dir/master"; do
+        [ -f "$dir/twistd.pid" ] || continue
+        kill -TERM "$(cat "$dir/twistd.pid")" 2>/dev/null || true
+    done
+    for signal in TERM KILL KILL; do
+        tries=0
+        while [ -n "$(marked_processes "$run_dir")" ] && [ $tries -lt 10 ]; do
+            sleep 0.5
+            tries=$((tries + 1))
+        done
+        for pid in $(marked_processes "$run_dir"); do
+            kill -"$signal" "$pid" 2>/dev/null || true
+        done
+    done
+    [ -n "${FARM_KEEP:-}" ] || rm -rf "$run_dir"
+    run_dir=
+}
+
+interrupted() {
+    trap - INT TERM HUP
+    echo "farm.sh: interrupted; stopping the farm" >&2
+    cleanup
+    exit "$1"
+}
+
+free_port() {
+    "$py" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Waits until the master's database shows N connected workers.
+wait_for_workers() {
+    "$py" - "$run_dir/master/state.sqlite" "$1" <<'EOF'
+import sqlite3, sys, time
+db, want = sys.argv[1], int(sys.argv[2])
+end = time.time() + 90
+while time.time() < end:
+    try:
+        con = sqlite3.connect(db, timeout=10)
+        n = con.execute('select count(distinct workerid) from connected_workers').fetchone()[0]
+        con.close()
+        if n >= want:
+            sys.exit(0)
+    except sqlite3.Error:
+        pass
+    time.sleep(0.5)
+sys.exit(1)
+EOF
+}
+
+# Waits for the farm build to end; prints its results and writes the report.
+# Exit 0 when every project of the plan was built, 1 when not, 2 when the
+# farm build did not end in time.
+farm_results() {
+    "$py" - "$run_dir/master/state.sqlite" "$farm_name" "${FARM_TIMEOUT:-3600}" "${FARM_REPORT:-}" <<'EOF'
+import json, sqlite3, sys, time
+db, name, timeout, report = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4]
+RESULTS = ['success', 'warnings', 'failure', 'skipped', 'exception', 'retry', 'cancelled']
+def q(con, sql, *args):
+    return con.execute(sql, args).fetchall()
+def text(r):
+    return RESULTS[r] if r is not None and 0 <= r < len(RESULTS) else 'unfinished'
+end = time.time() + timeout
+farm = None
+while time.time() < end:
+    try:
+        con = sqlite3.connect(db, timeout=10)
+        rows = q(con, '''select b.id, b.number, b.results, b.started_at, b.complete_at from builds b
+                         join builders r on r.id = b.builderid where r.name = ? and b.complete_at is not null''',
+                 f'vbfleet-farm-{name}')
+        if rows:
+            farm = rows[0]
+            break
+        con.close()
+    except sqlite3.Error:
+        pass
+    time.sleep(0.5)
+if farm is None:
+    print('farm.sh: the farm build did not end within %d s' % timeout, file=sys.stderr)
+    sys.exit(2)
+farm_id, number, farm_result, started, completed = farm
+def props(buildid):
+    return {n: json.loads(v) for n, v in q(con, 'select name, value from build_properties where buildid = ?', buildid)}
+plan = props(farm_id).get('vbfleet_plan', [])
+units = []
+for bid, wname, result, b_start, b_end in q(con, '''
+        select b.id, w.name, b.results, b.started_at, b.complete_at from builds b
+        join buildrequests br on br.id = b.buildrequestid join buildsets bs on bs.id = br.buildsetid
+        left join workers w on w.id = b.workerid where bs.parent_buildid = ? order by b.id''', farm_id):
+    p = props(bid)
+    order = [s[0] for s in q(con, 'select name from steps where buildid = ? order by number', bid)]
+    units.append({'unit': p.get('vbfleet_unit'), 'worker': wname, 'result': text(result),
+                  'keys': p.get('vbfleet_keys', []), 'results': p.get('vbfleet_results', {}),
+                  'order': p.get('vbfleet_order', []), 'started': b_start, 'ended': b_end})
+units.sort(key=lambda u: (u['unit'] or 0, u['started'] or 0))
+print(f'farm build {number}: {text(farm_result)} ({len(plan)} units, {completed - started} s)')
+for u in units:
+    print(f"unit {u['unit']} on {u['worker']}: {u['result']}")
+    for key in u['keys']:
+        print(f"\t{u['results'].get(key, 'not run')}\t{key}")
+# The last build of each unit counts: one lost with its worker was retried.
+final = {}
+for u in units:
+    final[u['unit']] = u
+planned = [k for unit in plan for k in unit['keys']]
+built = [k for u in final.values() for k, r in u['results'].items() if r == 'built']
+if report:
+    with open(report, 'w', encoding='utf-8') as f:
+        json.dump({'farm': {'number': number, 'result': text(farm_result), 'seconds': completed - started},
+                   'plan': plan, 'units': units}, f, indent=1, ensure_ascii=False)
+ok = farm_result == 0 and sorted(built) == sorted(planned) and len(final) == len(plan)
+sys.exit(0 if ok else 1)
+EOF
+}
+
+demo() {
+    workers=3
+    compiler=
+    list=
+    while [ $# -gt 0 ]; do
+        case "$1" in
+        --workers) [ $# -ge 2 ] || usage; workers=$2; shift 2 ;;
+        --workers=*) workers=${1#*=}; shift ;;
+        --compiler) [ $# -ge 2 ] || usage; compiler=$2; shift 2 ;;
+        --compiler=*) compiler=${1#*=}; shift ;;
+        -*) usage ;;
+        *) [ -z "$list" ] || usage; list=$1; shift ;;
+        esac
+    done
+    [ -n "$list" ] || usage
+    case "$workers" in '' | *[!0-9]* | 0) usage ;; esac
+    [ -f "$list" ] || { echo "farm.sh: no compile list '$list'" >&2; exit 2; }
+    list=$(cd "$(dirname "$list")" && pwd)/$(basename "$list")
+
+    prepare
+    [ -n "$compiler" ] || compiler="$build/tools/fakevb"
+    case "$compiler" in /*) ;; *) compiler="$(pwd)/$compiler" ;; esac
+
+    trap 'interrupted 130' INT
+    trap 'interrupted 143' TERM
+    trap 'interrupted 129' HUP
+    trap cleanup EXIT
+    run_dir=$(mktemp -d "${FARM_TMPDIR:-${TMPDIR:-/tmp}}/vbfleet-farm.XXXXXX")
+    logs="$run_dir/logs"
+    mkdir -p "$logs"
+    worker_port=$(free_port)
+    change_port=$(free_port)
+    names=
+    i=1
+    while [ $i -le "$workers" ]; do
+        names="$names worker-$i"
+        i=$((i + 1))
+    done
+
+    buildbot create-master "$run_dir/master" >"$logs/create-master.log" 2>&1 ||
+        setup_failed "create-master" "$logs/create-master.log"
+    # The farm's settings for master.cfg; paths as arguments, so that no
+    # quoting can break them.
+    "$py" -c 'import json, sys
+a = sys.argv[1:]
+json.dump({"module": a[1], "workers": a[2].split(), "password": a[3], "worker_port": int(a[4]),
+           "change_port": int(a[5]), "name": a[6], "list": a[7], "cli": a[8], "compiler": a[9]},
+          open(a[0], "w"))' "$run_dir/master/farm.json" "$repo/integrations/buildbot" "$names" "$master_pass" \
+        "$worker_port" "$change_port" "$farm_name" "$list" "$build/src/cli/vbfleet-cli" "$compiler"
+    cat >"$run_dir/master/master.cfg" <<'EOF'
+# The demo's master: the farm's module as a shop would use it.
+import json, os, sys
+farm = json.load(open(os.path.join(basedir, 'farm.json')))
+sys.path.insert(0, farm['module'])
+import vbfleet_farm
+from buildbot.plugins import changes, worker
+c = BuildmasterConfig = {}
+c['title'] = 'vbfleet farm demo'
+c['buildbotNetUsageData'] = None
+c['workers'] = [worker.Worker(n, farm['password']) for n in farm['workers']]
+c['protocols'] = {'pb': {'port': 'tcp:%d:interface=127.0.0.1' % farm['worker_port']}}
+c['change_source'] = [changes.PBChangeSource(port='tcp:%d:interface=127.0.0.1' % farm['change_port'],
+                                             user='vbfleet', passwd=farm['password'])]
+vbfleet_farm.add_farm(c, farm['name'], farm['list'], workers=farm['workers'], cli=farm['cli'],
+                      compiler=farm['compiler'])
+c['www'] = {'port': None}
+c['db'] = {'db_url': 'sqlite:///state.sqlite'}
+EOF
+    buildbot checkconfig "$run_dir/master" >"$logs/checkconfig.log" 2>&1 ||
+        setup_failed "checkconfig" "$logs/checkconfig.log"
+    # The workers' settings (compiler path, log folder) in a home of their own.
+    mkdir -p "$run_dir/home"
+    VBFLEET_FARM_RUN="$run_dir" HOME="$run_dir/home" buildbot start "$run_dir/master" >"$logs/master.log" 2>&1 ||
+        setup_failed "master start" "$run_dir/master/twistd.log"
+    for name in $names; do
+        buildbot-worker create-worker --umask=0o022 "$run_dir/$name" "127.0.0.1:$worker_port" "$name" \
+            "$master_pass" >"$logs/create-$name.log" 2>&1 || setup_failed "create-worker $name" "$logs/create-$name.log"
+        VBFLEET_FARM_RUN="$run_dir" HOME="$run_dir/home" buildbot-worker start "$run_dir/$name" \
+            >"$logs/$name.log" 2>&1 || setup_failed "worker start $name" "$run_dir/$name/twistd.log"
+    done
+    wait_for_workers "$workers" &
+    waiter=$!
+    wait "$waiter" || setup_failed "worker connection" "$run_dir/master/twistd.log"
+    waiter=
+
+    echo "farm: $workers workers, list $list"
+    buildbot sendchange --master "127.0.0.1:$change_port" --auth "vbfleet:$master_pass" --who farm.sh \
+        --project vbfleet-farm --branch "$farm_name" --comments "demo" >"$logs/sendchange.log" 2>&1 ||
+        setup_failed "sendchange" "$logs/sendchange.log"
+    # In the background: a signal's trap runs at once, not after the wait.
+    status=0
+    farm_results &
+    waiter=$!
+    wait "$waiter" || status=$?
+    waiter=
+    farm_log=$(ls "$run_dir"/master/vbfleet-logs/vbfleet-farm-$farm_name/*/compile.log 2>/dev/null | head -n 1)
+    if [ -n "$farm_log" ]; then
+        echo "compile.log of the farm: $(wc -l <"$farm_log") lines"
+        [ -z "${FARM_LOG:-}" ] || cp "$farm_log" "$FARM_LOG"
+    fi
+    if [ $status -eq 2 ]; then
+        setup_failed "farm build" "$run_dir/master/twistd.log"
+    fi
+    return $status
+}
+
+# A project of the generated trees: NAME TYPE FILE [LINE...], built into the
+# tree's own bin folder.
+write_project() {
+    dir=$1
+    name=$2
+    type=$3
+    file=$4
+    shift 4
+    mkdir -p "$dir/$name"
+    {
+        printf 'Type=%s\r\n' "$type"
+        printf 'Module=modMain; modMain.bas\r\n'
+        for line in "$@"; do
+            printf '%s\r\n' "$line"
+        done
+        printf "'fakevb: tally ..\\\\tally\\\\%s.txt\r\n" "$name"
+        printf 'ExeName32="%s"\r\nPath32="..\\bin"\r\nName="%s"\r\n' "$file" "$name"
+    } >"$dir/$name/$name.vbp"
+    printf 'Attribute VB_Name = "modMain"\r\n' >"$dir/$name/modMain.bas"
+}
+
+reference() {
+    printf 'Reference=*\\G{5A5A5A5A-0000-0000-0000-00000000000%s}#1.0#0#..\\BIN\\%s#%s' "$1" "$2" "${2%.*}"
+}
+
+farm_test() {
+    prepare
+    work=$(mktemp -d "${TMPDIR:-/tmp}/vbfleet-farm-test.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    tree="$work/tree"
+    mkdir -p "$tree/tally" "$tree/bin"
+    slow="'fakevb: sleep 1500"
+    # Chain A: AppA uses MidA uses LibA; chain B: AppB uses LibB, and fails;
+    # Solo1 and Solo2 use nothing. Listed dependents first.
+    write_project "$tree" LibA OleDll LibA.dll "$slow"
+    write_project "$tree" MidA OleDll MidA.dll "$slow" "$(reference 1 LibA.dll)"
+    write_project "$tree" AppA Exe AppA.exe "$slow" "$(reference 2 MIDA.DLL)"
+    write_project "$tree" LibB OleDll LibB.dll "$slow"
+    write_project "$tree" AppB Exe AppB.exe "$slow" "$(reference 3 libb.dll)" "'fakevb: fail"
+    write_project "$tree" Solo1 Exe Solo1.exe "$slow"
+    write_project "$tree" Solo2 Exe Solo2.exe "$slow"
+    for name in AppA AppB Solo1 MidA LibB Solo2 LibA; do
+        printf '%s\\%s.vbp=%s\r\n' "$name" "$name" "$name"
+    done >"$tree/shop.bset"
+
+    status=0
+    FARM_TMPDIR="$work" FARM_REPORT="$work/report.json" FARM_LOG="$work/compile.log" \
+        sh "$repo/scripts/farm.sh" demo --workers 3 "$tree/shop.bset" >"$work/demo.out" 2>&1 || status=$?
+    cat "$work/demo.out"
+    if [ $status -ne 1 ]; then
+        echo "farm test: the demo ended with $status, not 1 (a project fails)" >&2
+        exit 1
+    fi
+    "$py" - "$work" <<'EOF'
+import json, os, sys
+work = sys.argv[1]
+report = json.load(open(os.path.join(work, 'report.json'), encoding='utf-8'))
+faults = []
+def check(ok, what):
+    if not ok:
+        faults.append(what)
+plan = [[k.replace('\\', '/').split('/')[0] for k in u['keys']] for u in report['plan']]
+check(plan == [['LibA', 'MidA', 'AppA'], ['LibB', 'AppB'], ['Solo1'], ['Solo2']], f'plan {plan}')
+units = {u['unit']: u for u in report['units']}
+check(len(report['units']) == 4 and sorted(units) == [1, 2, 3, 4], f"unit builds {[u['unit'] for u in report['units']]}")
+check(len({u['worker'] for u in report['units']}) >= 2, f"workers {[u['worker'] for u in report['units']]}")
+expect = {1: 'success', 2: 'failure', 3: 'success', 4: 'success'}
+for n, r in expect.items():
+    check(units.get(n, {}).get('result') == r, f'unit {n}: {units.get(n, {}).get("result")}, not {r}')
+check(report['farm']['result'] == 'failure', f"farm build {report['farm']['result']}")
+results = {k.split('\\')[0]: r for u in report['units'] for k, r in u['results'].items()}
+want = {'LibA': 'built', 'MidA': 'built', 'AppA': 'built', 'LibB': 'built', 'AppB': 'failed',
+        'Solo1': 'built', 'Solo2': 'built'}
+check(results == want, f'project results {results}')
+# Each project's compiler ran once.
+for name in want:
+    tally = os.path.join(work, 'tree', 'tally', name + '.txt')
+    runs = open(tally).read().count('run') if os.path.exists(tally) else 0
+    check(runs == 1, f'{name} compiled {runs} times')
+# The farm's compile.log has every unit's lines, dependencies first.
+lines = open(os.path.join(work, 'compile.log'), encoding='utf-8').read().splitlines()
+first = {}
+for i, line in enumerate(lines):
+    project = os.path.basename(line.split(',', 1)[0]).split('.')[0]
+    first.setdefault(project, i)
+check(sorted(first) == sorted(want), f'compile.log names {sorted(first)}')
+for before, after in (('LibA', 'MidA'), ('MidA', 'AppA'), ('LibB', 'AppB')):
+    check(first.get(before, 1e9) < first.get(after, -1), f'{before} not before {after} in compile.log')
+# Units of one chain never overlap in time with themselves on two workers:
+# each ran in one build, on one worker.
+check(all(u['started'] and u['ended'] for u in report['units']), 'a unit build without times')
+for f in faults:
+    print('farm test:', f, file=sys.stderr)
+sys.exit(1 if faults else 0)
+EOF
+    [ -z "$(ls -d "$work"/vbfleet-farm.* 2>/dev/null)" ] || { echo "farm test: the demo left its folder" >&2; exit 1; }
+    leftover_processes "$work" && { echo "farm test: processes of the demo still run" >&2; exit 1; }
+
+    # Interrupted while the units build: nothing may be left behind.
+    # (SIGTERM: a script started in the background ignores SIGINT.)
+    FARM_TMPDIR="$work" sh "$repo/scripts/farm.sh" demo --workers 2 "$tree/shop.bset" >"$work/interrupted.out" 2>&1 &
+    demo_pid=$!
+    waited=0
+    while ! grep -q "^farm: " "$work/interrupted.out" 2>/dev/null && [ $waited -lt 120 ]; do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    sleep 3
+    kill -TERM "$demo_pid" 2>/dev/null || true
+    wait "$demo_pid" && { echo "farm test: an interrupted demo ended with 0" >&2; exit 1; }
+    if leftover_processes "$work"; then
+        echo "farm test: processes left after an interrupt" >&2
+        exit 1
+    fi
+    echo "farm test: passed"
+}
+
+# Whether a process of a demo under this folder still runs.
+leftover_processes() {
+    [ -n "$(marked_processes "$1/")" ]
+}
+
+farm_bench() {
+    prepare
+    work=$(mktemp -d "${TMPDIR:-/tmp}/vbfleet-farm-bench.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    tree="$work/tree"
+    mkdir -p "$tree/tally" "$tree/bin"
+    : >"$tree/bench.bset"
+    i=1
+    while [ $i -le 12 ]; do
+        write_project "$tree" "Unit$i" Exe "Unit$i.exe" "'fakevb: sleep 5000"
+        printf 'Unit%s\\Unit%s.vbp=Unit%s\r\n' $i $i $i >>"$tree/bench.bset"
+        i=$((i + 1))
+    done
+    for workers in 1 4; do
+        rm -f "$tree"/bin/*
+        start=$(date +%s.%N)
+        FARM_TMPDIR="$work" FARM_REPORT="$work/report-$workers.json" \
+            sh "$repo/scripts/farm.sh" demo --workers "$workers" "$tree/bench.bset" >"$work/bench-$workers.out" 2>&1 ||
+            { cat "$work/bench-$workers.out"; echo "farm bench: the demo with $workers workers failed" >&2; exit 1; }
+        end=$(date +%s.%N)
+        "$py" -c 'import json, sys; r = json.load(open(sys.argv[1])); print(r["farm"]["seconds"], float(sys.argv[3]) - float(sys.argv[2]))' \
+            "$work/report-$workers.json" "$start" "$end" >"$work/time-$workers"
+    done
+    "$py" - "$work" <<'EOF'
+import os, sys
+work = sys.argv[1]
+t = {w: [float(x) for x in open(os.path.join(work, f'time-{w}')).read().split()] for w in (1, 4)}
+print('12 units of one project that takes 5 s (the stand-in compiler)')
+print('workers  farm build (s)  whole demo (s)')
+for w in (1, 4):
+    print(f'{w:7d}  {t[w][0]:14.0f}  {t[w][1]:14.1f}')
+print(f'speed-up of the farm build with 4 workers: {t[1][0] / t[4][0]:.2f}')
+EOF
+}
+
+mode=${1:-}
+[ $# -gt 0 ] && shift
+case "$mode" in
+demo) demo "$@" ;;
+test) farm_test ;;
+bench) farm_bench ;;
+*) usage ;;
+esac
