@@ -141,7 +141,8 @@ end = time.time() + 90
 while time.time() < end:
     try:
         con = sqlite3.connect(db, timeout=10)
-        n = con.execute('select count(distinct workerid) from connected_workers').fetchone()[0]
+        n = con.execute('''select count(distinct c.workerid) from connected_workers c
+                           join workers w on w.id = c.workerid where w.name like 'worker-%' ''').fetchone()[0]
         con.close()
         if n >= want:
             sys.exit(0)
@@ -190,7 +191,8 @@ units = []
 for bid, wname, result, b_start, b_end in q(con, '''
         select b.id, w.name, b.results, b.started_at, b.complete_at from builds b
         join buildrequests br on br.id = b.buildrequestid join buildsets bs on bs.id = br.buildsetid
-        left join workers w on w.id = b.workerid where bs.parent_buildid = ? order by b.id''', farm_id):
+        join builders r on r.id = b.builderid left join workers w on w.id = b.workerid
+        where bs.parent_buildid = ? and r.name = ? order by b.id''', farm_id, f'vbfleet-unit-{name}'):
     p = props(bid)
     order = [s[0] for s in q(con, 'select name from steps where buildid = ? order by number', bid)]
     units.append({'unit': p.get('vbfleet_unit'), 'worker': wname, 'result': text(result),
@@ -338,7 +340,7 @@ write_project() {
         for line in "$@"; do
             printf '%s\r\n' "$line"
         done
-        printf "'fakevb: tally ..\\\\tally\\\\%s.txt\r\n" "$name"
+        printf "'fakevb: tally ../tally/%s.txt\r\n" "$name"
         printf 'ExeName32="%s"\r\nPath32="..\\bin"\r\nName="%s"\r\n' "$file" "$name"
     } >"$dir/$name/$name.vbp"
     printf 'Attribute VB_Name = "modMain"\r\n' >"$dir/$name/modMain.bas"

@@ -10,11 +10,13 @@ In master.cfg:
 
 add_farm adds, for one compile list:
 
-- the builder "vbfleet-farm-NAME": a worker runs `vbfleet-cli --plan LIST
-  --json`; a trigger step then asks for one build of "vbfleet-unit-NAME" per
-  unit of the plan and waits for them; the farm build's result is the worst of
-  theirs. A last step joins the units' compile.log lines into one log, kept on
-  the master as LOGROOT/NAME/<farm build number>/compile.log and shown as the
+- the builder "vbfleet-farm-NAME", whose builds wait on the master itself (a
+  LocalWorker "vbfleet-master"): it triggers one build of "vbfleet-plan-NAME",
+  in which a worker runs `vbfleet-cli --plan LIST --json`; then one build of
+  "vbfleet-unit-NAME" per unit of the plan, and waits for them; the farm
+  build's result is the worst of theirs. A last step joins the units'
+  compile.log lines into one log, kept on the master as
+  LOGROOT/vbfleet-farm-NAME/<farm build number>/compile.log and shown as the
   step's log "compile.log".
 - the builder "vbfleet-unit-NAME": on any worker whose compile slot is free,
   `vbfleet-cli --build LIST --only-from <the unit's keys>`, then one step per
@@ -31,7 +33,8 @@ and Buildbot hands a unit only to a worker whose slot is free. A farm build
 holds a master lock for its list: a second farm build of the same list waits
 until the first is done. A worker lost in the middle of a unit ends that
 unit's build as RETRY; Buildbot puts the unit back in the queue for another
-worker, and the other units go on.
+worker, and the other units go on; a worker that loses the master stops
+the run it has in hand, and vbfleet-cli ends its compilers.
 """
 
 import json
@@ -40,7 +43,7 @@ import re
 
 from twisted.internet import defer, threads
 
-from buildbot.plugins import schedulers, steps, util
+from buildbot.plugins import schedulers, steps, util, worker
 from buildbot.process import buildstep, logobserver
 from buildbot.process.results import FAILURE, SUCCESS, WARNINGS
 
@@ -54,6 +57,8 @@ RESULT_NAMES = {
 }
 NOT_RUN = 'not run'
 CHANGE_PROJECT = 'vbfleet-farm'
+# Where farm builds wait: in the master's own process.
+LOCAL_WORKER = 'vbfleet-master'
 LOG_FOLDER = 'vbfleet-log'
 KEYS_FILE = 'vbfleet-unit.txt'
 # Buildbot keeps step names in 50 characters.
@@ -175,6 +180,7 @@ class TriggerUnits(steps.Trigger):
     def getSchedulersAndProperties(self):
         units = self.getProperty('vbfleet_plan') or []
         farm = self.getProperty('buildnumber')
+        self.descriptionDone = [f'{len(units)} units']
         (scheduler,) = self.schedulerNames
         return [{
             'sched_name': scheduler,
@@ -187,6 +193,25 @@ class TriggerUnits(steps.Trigger):
             },
             'unimportant': False,
         } for i, unit in enumerate(units)]
+
+
+class TriggerPlan(steps.Trigger):
+    """The plan build on a worker; its plan becomes this build's property
+    vbfleet_plan. A plan build lost with its worker is retried, and the last
+    one counts."""
+
+    @defer.inlineCallbacks
+    def run(self):
+        result = yield super().run()
+        plan = []
+        for brid in self.brids:
+            builds = yield self.master.db.builds.getBuilds(buildrequestid=brid)
+            for build in sorted(builds, key=lambda b: b['id']):
+                props = yield self.master.db.builds.getBuildProperties(build['id'])
+                if 'vbfleet_plan' in props:
+                    plan = props['vbfleet_plan'][0]
+        self.setProperty('vbfleet_plan', plan, 'vbfleet')
+        return result
 
 
 class ProjectResult(buildstep.BuildStep):
@@ -215,6 +240,9 @@ class BuildUnit(buildstep.ShellMixin, buildstep.BuildStep):
     renderables = ['cli', 'list_path', 'extra']
 
     def __init__(self, cli, list_path, extra=(), **kwargs):
+        # Asked to stop (the master gone, a stop from the master), the
+        # program ends its compilers itself; a KILL would leave them running.
+        kwargs.setdefault('interruptSignal', 'TERM')
         kwargs = self.setupShellMixin(kwargs)
         super().__init__(**kwargs)
         self.cli = cli
@@ -300,7 +328,8 @@ def farm_log_folder(basedir, root, farm_builder, number):
 
 
 def builder_names(name):
-    return f'vbfleet-farm-{name}', f'vbfleet-unit-{name}'
+    """The farm's builders: the farm build, its plan build and its units' builds."""
+    return f'vbfleet-farm-{name}', f'vbfleet-plan-{name}', f'vbfleet-unit-{name}'
 
 
 def start_command(name, master='127.0.0.1:9989', auth='vbfleet:vbfleet'):
@@ -322,8 +351,9 @@ def add_farm(c, name, list_path, workers, cli='vbfleet-cli', compiler=None, jobs
     (the marked projects) or 'all'; references: plan with --references;
     nightly: a dict for schedulers.Nightly (hour=..., minute=...), or None.
     """
-    farm_builder, unit_builder = builder_names(name)
+    farm_builder, plan_builder, unit_builder = builder_names(name)
     unit_scheduler = f'vbfleet-unit-{name}'
+    plan_scheduler = f'vbfleet-plan-{name}'
     c.setdefault('builders', [])
     c.setdefault('schedulers', [])
 
@@ -347,8 +377,13 @@ def add_farm(c, name, list_path, workers, cli='vbfleet-cli', compiler=None, jobs
         return os.path.join(log_root, farm_builder, str(props.getProperty('vbfleet_farm_build')),
                             f"unit-{props.getProperty('vbfleet_unit')}.log")
 
+    # The farm build waits on the master (a worker of its own, in the
+    # master's process), so that no build machine it loses takes it down.
+    if not any(w.workername == LOCAL_WORKER for w in c.setdefault('workers', [])):
+        c['workers'].append(worker.LocalWorker(LOCAL_WORKER))
+    plan = util.BuildFactory([Plan(cli, list_path, plan_select)])
     farm = util.BuildFactory([
-        Plan(cli, list_path, plan_select, haltOnFailure=False),
+        TriggerPlan(name='plan', schedulerNames=[plan_scheduler], waitForFinish=True, haltOnFailure=False),
         TriggerUnits(name='units', schedulerNames=[unit_scheduler], waitForFinish=True,
                      doStepIf=lambda step: bool(step.getProperty('vbfleet_plan'))),
         JoinLogs(log_root, legacy_code_page, alwaysRun=True, flunkOnFailure=False, warnOnFailure=True),
@@ -363,18 +398,22 @@ def add_farm(c, name, list_path, workers, cli='vbfleet-cli', compiler=None, jobs
                          alwaysRun=True, flunkOnFailure=False, warnOnFailure=False),
     ])
     c['builders'].append(util.BuilderConfig(
-        name=farm_builder, workernames=list(plan_workers or workers), factory=farm,
+        name=farm_builder, workernames=[LOCAL_WORKER], factory=farm,
         locks=[list_lock(list_path).access('exclusive')],
         # Requests that wait for a running farm build become one build: it
         # compiles what is still marked when it starts.
         collapseRequests=True,
         tags=['vbfleet', 'farm']))
     c['builders'].append(util.BuilderConfig(
+        name=plan_builder, workernames=list(plan_workers or workers), factory=plan,
+        collapseRequests=False, tags=['vbfleet', 'plan']))
+    c['builders'].append(util.BuilderConfig(
         name=unit_builder, workernames=list(workers), factory=unit,
         locks=[compile_lock(units_per_worker).access('counting')],
         # Each unit is a project set of its own: never merged with another.
         collapseRequests=False,
         tags=['vbfleet', 'unit']))
+    c['schedulers'].append(schedulers.Triggerable(name=plan_scheduler, builderNames=[plan_builder]))
     c['schedulers'].append(schedulers.Triggerable(name=unit_scheduler, builderNames=[unit_builder]))
     c['schedulers'].append(schedulers.AnyBranchScheduler(
         name=f'vbfleet-start-{name}', builderNames=[farm_builder], treeStableTimer=None,
@@ -382,4 +421,4 @@ def add_farm(c, name, list_path, workers, cli='vbfleet-cli', compiler=None, jobs
     if nightly:
         c['schedulers'].append(schedulers.Nightly(
             name=f'vbfleet-nightly-{name}', builderNames=[farm_builder], onlyIfChanged=False, **nightly))
-    return farm_builder, unit_builder
+    return farm_builder, plan_builder, unit_builder
