@@ -19,9 +19,8 @@ QStringList splitGluedModes(const QStringList &arguments)
     QStringList result;
     for (const QString &a : arguments) {
         bool split = false;
-        for (const QString &mode :
-             {QStringLiteral("--status="), QStringLiteral("--build="), QStringLiteral("--order="),
-              QStringLiteral("--plan=")}) {
+        for (const QString &mode : {QStringLiteral("--status="), QStringLiteral("--build="), QStringLiteral("--order="),
+                                    QStringLiteral("--plan=")}) {
             if (a.startsWith(mode)) {
                 result << mode.chopped(1) << a.mid(mode.size());
                 split = true;
@@ -103,8 +102,8 @@ int parseOptions(const QStringList &arguments, Options &options)
                                       QStringLiteral("With --build: compile the entries whose keys FILE holds, one "
                                                      "a line (UTF-8)."),
                                       QStringLiteral("FILE"));
-    parser.addOptions({status, json, why, references, build, order, plan, all, needed, compiler, jobs, timeout, only,
-                       onlyFrom});
+    parser.addOptions(
+        {status, json, why, references, build, order, plan, all, needed, compiler, jobs, timeout, only, onlyFrom});
     parser.addPositionalArgument(QStringLiteral("LIST"), QStringLiteral("The compile list (.bset)."));
 
     const auto refuse = [](const QString &text) {
@@ -122,8 +121,7 @@ int parseOptions(const QStringList &arguments, Options &options)
         print(stdout, QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n');
         return kClean;
     }
-    if (int(parser.isSet(status)) + int(parser.isSet(build)) + int(parser.isSet(order)) + int(parser.isSet(plan))
-        != 1)
+    if (int(parser.isSet(status)) + int(parser.isSet(build)) + int(parser.isSet(order)) + int(parser.isSet(plan)) != 1)
         return refuse(QStringLiteral("give one of --status LIST, --build LIST, --order LIST and --plan LIST"));
     const QStringList lists = parser.positionalArguments();
     if (lists.isEmpty())

@@ -27,8 +27,8 @@ namespace {
 QList<int> rowsToCompile(const ProjectListModel &list, const Options &options)
 {
     const CompileMode mode = options.all ? CompileMode::All : CompileMode::Needed;
-    const QStringList files = options.references ? projectsToCompileWithDependents(list, mode, {})
-                                                 : projectsToCompile(list, mode, {});
+    const QStringList files
+        = options.references ? projectsToCompileWithDependents(list, mode, {}) : projectsToCompile(list, mode, {});
     QHash<QString, QList<int>> rowsOfFile;
     for (int row = 0; row < list.count(); ++row)
         rowsOfFile[list.entryAt(row).projectFile()].append(row);

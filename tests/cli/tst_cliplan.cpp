@@ -57,8 +57,7 @@ QString writeShop(Fixture &f, const QStringList &extraOfLibB = {})
 
     QStringList lines;
     for (const QString &name : kShop) {
-        const QString key
-            = name == QStringLiteral("MidA") ? QStringLiteral("MidA\\MidA.vbp") : f.key(name);
+        const QString key = name == QStringLiteral("MidA") ? QStringLiteral("MidA\\MidA.vbp") : f.key(name);
         lines << key + u'=' + name;
     }
     return f.writeList(QStringLiteral("shop.bset"), lines);
@@ -171,8 +170,8 @@ void TestCliPlan::onlyBuildsTheNamedEntries_data()
     QTest::newRow("--only twice the same") << QStringList {"Solo", "Solo"} << QStringList {"Solo"} << 0;
     QTest::newRow("--only-from") << QStringList {"@AppB", "@MidA", "@LibB"} << QStringList {"LibB", "AppB", "MidA"}
                                  << 0;
-    QTest::newRow("--only and --only-from") << QStringList {"AppB", "@LibB", "@Solo"}
-                                            << QStringList {"LibB", "AppB", "Solo"} << 0;
+    QTest::newRow("--only and --only-from")
+        << QStringList {"AppB", "@LibB", "@Solo"} << QStringList {"LibB", "AppB", "Solo"} << 0;
     // Every other behaviour of --build: a failed project fails the run.
     QTest::newRow("--only, one fails") << QStringList {"Solo", "LibB"} << QStringList {"Solo", "LibB"} << 1;
 }
@@ -233,8 +232,7 @@ void TestCliPlan::onlyRefusesWhatIsNotAnEntry_data()
 
     QTest::newRow("--only, key not in the list")
         << QStringList {"--only", "{key}", "--only", "{dir}/Nope/Nope.vbp"} << QString("{dir}/Nope/Nope.vbp");
-    QTest::newRow("--only, the project's name") << QStringList {"--only", "{key}", "--only", "Solo"}
-                                                << QString("Solo");
+    QTest::newRow("--only, the project's name") << QStringList {"--only", "{key}", "--only", "Solo"} << QString("Solo");
     QTest::newRow("--only-from, key not in the list")
         << QStringList {"--only-from", "{dir}/keys.txt"} << QString("{dir}/Otra/Otra.vbp");
     QTest::newRow("--only-from, no such file")
