@@ -366,13 +366,16 @@ farm_test() {
     write_project "$tree" AppB Exe AppB.exe "$slow" "$(reference 3 libb.dll)" "'fakevb: fail"
     write_project "$tree" Solo1 Exe Solo1.exe "$slow"
     write_project "$tree" Solo2 Exe Solo2.exe "$slow"
+    # The list in a folder of its own, its keys relative to it, as a shop
+    # keeps them on a shared drive.
+    mkdir -p "$tree/lists"
     for name in AppA AppB Solo1 MidA LibB Solo2 LibA; do
-        printf '%s\\%s.vbp=%s\r\n' "$name" "$name" "$name"
-    done >"$tree/shop.bset"
+        printf '..\\%s\\%s.vbp=%s\r\n' "$name" "$name" "$name"
+    done >"$tree/lists/shop.bset"
 
     status=0
     FARM_TMPDIR="$work" FARM_REPORT="$work/report.json" FARM_LOG="$work/compile.log" \
-        sh "$repo/scripts/farm.sh" demo --workers 3 "$tree/shop.bset" >"$work/demo.out" 2>&1 || status=$?
+        sh "$repo/scripts/farm.sh" demo --workers 3 "$tree/lists/shop.bset" >"$work/demo.out" 2>&1 || status=$?
     cat "$work/demo.out"
     if [ $status -ne 1 ]; then
         echo "farm test: the demo ended with $status, not 1 (a project fails)" >&2
@@ -386,7 +389,7 @@ faults = []
 def check(ok, what):
     if not ok:
         faults.append(what)
-plan = [[k.replace('\\', '/').split('/')[0] for k in u['keys']] for u in report['plan']]
+plan = [[k.replace('\\', '/').split('/')[1] for k in u['keys']] for u in report['plan']]
 check(plan == [['LibA', 'MidA', 'AppA'], ['LibB', 'AppB'], ['Solo1'], ['Solo2']], f'plan {plan}')
 units = {u['unit']: u for u in report['units']}
 check(len(report['units']) == 4 and sorted(units) == [1, 2, 3, 4], f"unit builds {[u['unit'] for u in report['units']]}")
@@ -395,7 +398,7 @@ expect = {1: 'success', 2: 'failure', 3: 'success', 4: 'success'}
 for n, r in expect.items():
     check(units.get(n, {}).get('result') == r, f'unit {n}: {units.get(n, {}).get("result")}, not {r}')
 check(report['farm']['result'] == 'failure', f"farm build {report['farm']['result']}")
-results = {k.split('\\')[0]: r for u in report['units'] for k, r in u['results'].items()}
+results = {k.split('\\')[1]: r for u in report['units'] for k, r in u['results'].items()}
 want = {'LibA': 'built', 'MidA': 'built', 'AppA': 'built', 'LibB': 'built', 'AppB': 'failed',
         'Solo1': 'built', 'Solo2': 'built'}
 check(results == want, f'project results {results}')
@@ -425,7 +428,7 @@ EOF
 
     # Interrupted while the units build: nothing may be left behind.
     # (SIGTERM: a script started in the background ignores SIGINT.)
-    FARM_TMPDIR="$work" sh "$repo/scripts/farm.sh" demo --workers 2 "$tree/shop.bset" >"$work/interrupted.out" 2>&1 &
+    FARM_TMPDIR="$work" sh "$repo/scripts/farm.sh" demo --workers 2 "$tree/lists/shop.bset" >"$work/interrupted.out" 2>&1 &
     demo_pid=$!
     waited=0
     while ! grep -q "^farm: " "$work/interrupted.out" 2>/dev/null && [ $waited -lt 120 ]; do

@@ -39,6 +39,7 @@ the run it has in hand, and vbfleet-cli ends its compilers.
 
 import json
 import os
+import posixpath
 import re
 
 from twisted.internet import defer, threads
@@ -100,25 +101,34 @@ def parse_build_output(text):
     return blocks
 
 
-def _same_project(printed, key):
-    """Whether a printed project file is the list key (which may be relative)."""
-    def norm(p):
-        return p.replace('\\', '/').casefold()
-    printed, key = norm(printed), norm(key)
-    if printed == key:
-        return True
-    while key.startswith('./'):
-        key = key[2:]
-    return not key.startswith('../') and printed.endswith('/' + key)
+def _normal(path):
+    """A path as Windows compares it: either separator, any letter case."""
+    path = path.replace('\\', '/')
+    head = '//' if path.startswith('//') else ''
+    return (head + posixpath.normpath(path[len(head):])).casefold()
 
 
-def results_of_unit(keys, blocks):
-    """{key: (result name, header text, messages)} for each key of the unit."""
+def _is_absolute(path):
+    return path.startswith(('/', '\\')) or re.match(r'^[A-Za-z]:[\\/]', path) is not None
+
+
+def project_file(key, list_path):
+    """The project file a key names: a relative key is taken from the list's folder."""
+    if _is_absolute(key):
+        return _normal(key)
+    folder = re.split(r'[\\/]', list_path)[:-1]
+    return _normal('/'.join(folder + [key]))
+
+
+def results_of_unit(keys, blocks, list_path):
+    """{key: (result name, header text, messages)} for each key of the unit;
+    the run prints project files, the plan gives keys."""
     left = list(blocks)
     results = {}
     for key in keys:
+        wanted = project_file(key, list_path)
         for i, (printed, text, messages) in enumerate(left):
-            if _same_project(printed, key):
+            if _normal(printed) == wanted:
                 results[key] = (RESULT_NAMES.get(text, 'failed'), text, messages)
                 del left[i]
                 break
@@ -264,7 +274,7 @@ class BuildUnit(buildstep.ShellMixin, buildstep.BuildStep):
         yield self.runCommand(cmd)
 
         blocks = parse_build_output(self.observer.getStdout())
-        results = results_of_unit(keys, blocks)
+        results = results_of_unit(keys, blocks, self.list_path)
         # The order the projects ended in: with one job, the build order.
         self.setProperty('vbfleet_order', [b[0] for b in blocks], 'vbfleet')
         self.setProperty('vbfleet_results',
