@@ -11,7 +11,8 @@
 #       the demo on a generated tree of two chains and loose projects, one of
 #       which fails, checked: each project built once, dependencies first,
 #       units on two workers or more, the failure failing its unit and the
-#       farm build, nothing left running, also after an interrupt
+#       farm build, a lost worker costing only its unit, nothing left
+#       running, also after an interrupt
 #   sh scripts/farm.sh bench
 #       12 independent units of projects that take 5 s each, with 1 and with
 #       4 workers: the farm build's wall time and the speed-up
@@ -74,24 +75,26 @@ prepare() {
 }
 
 # The processes of this run's farm (or, with a trailing "/", of every run
-# under a folder), by the mark in their environment.
+# under a folder; with a worker's name, of that worker only), by the marks in
+# their environment.
 marked_processes() {
-    "$py" - "$1" <<'EOF'
+    "$py" - "$1" "${2:-}" <<'EOF'
 import os, sys
-want = sys.argv[1]
+want, worker = sys.argv[1], sys.argv[2]
 for pid in os.listdir('/proc'):
     if not pid.isdigit():
         continue
     try:
         with open(f'/proc/{pid}/environ', 'rb') as f:
-            env = f.read().split(b'\0')
+            env = dict(v.split(b'=', 1) for v in f.read().split(b'\0') if b'=' in v)
     except OSError:
         continue
-    for v in env:
-        if v.startswith(b'VBFLEET_FARM_RUN='):
-            value = v.split(b'=', 1)[1].decode('utf-8', 'replace')
-            if value == want or (want.endswith('/') and value.startswith(want)):
-                print(pid)
+    run = env.get(b'VBFLEET_FARM_RUN', b'').decode('utf-8', 'replace')
+    if not run or not (run == want or (want.endswith('/') and run.startswith(want))):
+        continue
+    if worker and env.get(b'VBFLEET_FARM_WORKER', b'').decode('utf-8', 'replace') != worker:
+        continue
+    print(pid)
 EOF
 }
 
@@ -186,7 +189,9 @@ if farm is None:
 farm_id, number, farm_result, started, completed = farm
 def props(buildid):
     return {n: json.loads(v) for n, v in q(con, 'select name, value from build_properties where buildid = ?', buildid)}
-plan = props(farm_id).get('vbfleet_plan', [])
+farm_props = props(farm_id)
+plan = farm_props.get('vbfleet_plan', [])
+cycles = farm_props.get('vbfleet_cycles', [])
 units = []
 for bid, wname, result, b_start, b_end in q(con, '''
         select b.id, w.name, b.results, b.started_at, b.complete_at from builds b
@@ -204,6 +209,10 @@ for u in units:
     print(f"unit {u['unit']} on {u['worker']}: {u['result']}")
     for key in u['keys']:
         print(f"\t{u['results'].get(key, 'not run')}\t{key}")
+for cycle in cycles:
+    print('reference cycle, not built:')
+    for key in cycle:
+        print(f'\t{key}')
 # The last build of each unit counts: one lost with its worker was retried.
 final = {}
 for u in units:
@@ -213,8 +222,8 @@ built = [k for u in final.values() for k, r in u['results'].items() if r == 'bui
 if report:
     with open(report, 'w', encoding='utf-8') as f:
         json.dump({'farm': {'number': number, 'result': text(farm_result), 'seconds': completed - started},
-                   'plan': plan, 'units': units}, f, indent=1, ensure_ascii=False)
-ok = farm_result == 0 and sorted(built) == sorted(planned) and len(final) == len(plan)
+                   'plan': plan, 'cycles': cycles, 'units': units}, f, indent=1, ensure_ascii=False)
+ok = farm_result == 0 and not cycles and sorted(built) == sorted(planned) and len(final) == len(plan)
 sys.exit(0 if ok else 1)
 EOF
 }
@@ -296,7 +305,7 @@ EOF
     for name in $names; do
         buildbot-worker create-worker --umask=0o022 "$run_dir/$name" "127.0.0.1:$worker_port" "$name" \
             "$master_pass" >"$logs/create-$name.log" 2>&1 || setup_failed "create-worker $name" "$logs/create-$name.log"
-        VBFLEET_FARM_RUN="$run_dir" HOME="$run_dir/home" buildbot-worker start "$run_dir/$name" \
+        VBFLEET_FARM_RUN="$run_dir" VBFLEET_FARM_WORKER="$name" HOME="$run_dir/home" buildbot-worker start "$run_dir/$name" \
             >"$logs/$name.log" 2>&1 || setup_failed "worker start $name" "$run_dir/$name/twistd.log"
     done
     wait_for_workers "$workers" &
@@ -425,6 +434,62 @@ sys.exit(1 if faults else 0)
 EOF
     [ -z "$(ls -d "$work"/vbfleet-farm.* 2>/dev/null)" ] || { echo "farm test: the demo left its folder" >&2; exit 1; }
     leftover_processes "$work" && { echo "farm test: processes of the demo still run" >&2; exit 1; }
+
+    # A build machine lost in the middle of chain A: all of its processes
+    # end at once. That unit is built again on another worker; the other
+    # units are built once, as before.
+    rm -f "$tree"/tally/* "$tree"/bin/*
+    FARM_TMPDIR="$work" FARM_REPORT="$work/lost.json" \
+        sh "$repo/scripts/farm.sh" demo --workers 3 "$tree/lists/shop.bset" >"$work/lost.out" 2>&1 &
+    demo_pid=$!
+    lost=
+    waited=0
+    while [ -z "$lost" ] && [ $waited -lt 240 ]; do
+        sleep 0.5
+        waited=$((waited + 1))
+        for keys in "$work"/vbfleet-farm.*/worker-*/vbfleet-unit-demo/build/vbfleet-unit.txt; do
+            if [ -f "$keys" ] && grep -q LibA "$keys"; then
+                lost=${keys%/vbfleet-unit-demo/*}
+                lost=${lost##*/}
+            fi
+        done
+    done
+    [ -n "$lost" ] || { kill -TERM "$demo_pid"; echo "farm test: chain A never started" >&2; exit 1; }
+    sleep 1
+    for pid in $(marked_processes "$work/" "$lost"); do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    status=0
+    wait "$demo_pid" || status=$?
+    cat "$work/lost.out"
+    [ $status -eq 1 ] || { echo "farm test: with a lost worker the demo ended with $status, not 1" >&2; exit 1; }
+    "$py" - "$work" "$lost" <<'EOF'
+import json, os, sys
+work, lost = sys.argv[1], sys.argv[2]
+report = json.load(open(os.path.join(work, 'lost.json'), encoding='utf-8'))
+faults = []
+builds = {}
+for u in report['units']:
+    builds.setdefault(u['unit'], []).append(u)
+first = builds.get(1, [])
+if len(first) != 2 or first[0]['result'] != 'retry' or first[0]['worker'] != lost:
+    faults.append(f"chain A: {[(u['worker'], u['result']) for u in first]}, not a retry on {lost} first")
+elif first[1]['result'] != 'success' or first[1]['worker'] == lost:
+    faults.append(f"chain A again on {first[1]['worker']}: {first[1]['result']}")
+for n, r in ((2, 'failure'), (3, 'success'), (4, 'success')):
+    got = [u['result'] for u in builds.get(n, [])]
+    if got != [r]:
+        faults.append(f'unit {n}: {got}, not [{r!r}]')
+for name in ('LibB', 'AppB', 'Solo1', 'Solo2'):
+    tally = os.path.join(work, 'tree', 'tally', name + '.txt')
+    runs = open(tally).read().count('run') if os.path.exists(tally) else 0
+    if runs != 1:
+        faults.append(f'{name} compiled {runs} times')
+for f in faults:
+    print('farm test:', f, file=sys.stderr)
+sys.exit(1 if faults else 0)
+EOF
+    leftover_processes "$work" && { echo "farm test: processes left after a lost worker" >&2; exit 1; }
 
     # Interrupted while the units build: nothing may be left behind.
     # (SIGTERM: a script started in the background ignores SIGINT.)

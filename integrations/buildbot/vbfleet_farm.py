@@ -176,6 +176,7 @@ class Plan(buildstep.ShellMixin, buildstep.BuildStep):
             self.setProperty('vbfleet_plan', [], 'vbfleet')
             return FAILURE
         self.setProperty('vbfleet_plan', units, 'vbfleet')
+        self.setProperty('vbfleet_cycles', cycles, 'vbfleet')
         projects = sum(len(u['keys']) for u in units)
         self.descriptionDone = [f'{len(units)} units', f'{projects} projects']
         if cycles:
@@ -206,21 +207,23 @@ class TriggerUnits(steps.Trigger):
 
 
 class TriggerPlan(steps.Trigger):
-    """The plan build on a worker; its plan becomes this build's property
-    vbfleet_plan. A plan build lost with its worker is retried, and the last
+    """The plan build on a worker; its plan becomes this build's properties
+    vbfleet_plan (the units) and vbfleet_cycles (keys in reference cycles). A plan build lost with its worker is retried, and the last
     one counts."""
 
     @defer.inlineCallbacks
     def run(self):
         result = yield super().run()
-        plan = []
+        plan, cycles = [], []
         for brid in self.brids:
             builds = yield self.master.db.builds.getBuilds(buildrequestid=brid)
             for build in sorted(builds, key=lambda b: b['id']):
                 props = yield self.master.db.builds.getBuildProperties(build['id'])
                 if 'vbfleet_plan' in props:
                     plan = props['vbfleet_plan'][0]
+                    cycles = props.get('vbfleet_cycles', ([], None))[0]
         self.setProperty('vbfleet_plan', plan, 'vbfleet')
+        self.setProperty('vbfleet_cycles', cycles, 'vbfleet')
         return result
 
 
