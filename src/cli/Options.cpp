@@ -57,21 +57,26 @@ int parseOptions(const QStringList &arguments, Options &options)
     const QCommandLineOption status(QStringLiteral("status"),
                                     QStringLiteral("Print the status of every entry of LIST. Exit 0 when none "
                                                    "needs compiling, 1 when one does, 2 on errors."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("With --status: print a JSON array."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With --status: print a JSON array; with --plan, a JSON object."));
     const QCommandLineOption why(QStringLiteral("why"),
                                  QStringLiteral("With --status: add why each marked entry needs compiling; of "
                                                 "the files newer than its executable the newest is named."));
-    const QCommandLineOption references(QStringLiteral("references"),
-                                        QStringLiteral("With --status: the files that Reference= lines name, and "
-                                                       "the executables of list projects that Reference= and "
-                                                       "Object= lines name, count as the project's files too."));
+    const QCommandLineOption references(
+        QStringLiteral("references"),
+        QStringLiteral("With --status: the files that Reference= lines name, and "
+                       "the executables of list projects that Reference= and "
+                       "Object= lines name, count as the project's files too. With --plan also: "
+                       "the entries that reference an entry to compile are "
+                       "compiled after it."));
     const QCommandLineOption build(QStringLiteral("build"),
                                    QStringLiteral("Compile the entries of LIST. Exit 0 when every compiled project "
                                                   "was built and none of them needs compiling afterwards, 1 "
                                                   "otherwise, 2 on errors."));
-    const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("With --build: compile every entry."));
+    const QCommandLineOption all(QStringLiteral("all"),
+                                 QStringLiteral("With --build: compile every entry; with --plan, plan them all."));
     const QCommandLineOption needed(QStringLiteral("needed"),
-                                    QStringLiteral("With --build: compile the entries marked 要 (default)."));
+                                    QStringLiteral("With --build and --plan: the entries marked 要 (default)."));
     const QCommandLineOption compiler(QStringLiteral("compiler"),
                                       QStringLiteral("With --build: the compiler to run instead of the stored one."),
                                       QStringLiteral("PATH"));
@@ -167,9 +172,9 @@ int parseOptions(const QStringList &arguments, Options &options)
     }
 
     options.mode = Options::Mode::Build;
-    for (const QCommandLineOption *statusOnly : {&json, &why, &references}) {
-        if (parser.isSet(*statusOnly))
-            return refuse(QStringLiteral("--%1 goes with --status only").arg(statusOnly->names().first()));
+    for (const QCommandLineOption *notForBuild : {&json, &why, &references}) {
+        if (parser.isSet(*notForBuild))
+            return refuse(QStringLiteral("--%1 does not go with --build").arg(notForBuild->names().first()));
     }
     if (parser.isSet(all) && parser.isSet(needed))
         return refuse(QStringLiteral("--all and --needed exclude each other"));
