@@ -31,6 +31,7 @@ repo=$(pwd)
 build=${BUILD_DIR:-build}
 case "$build" in /*) ;; *) build="$repo/$build" ;; esac
 py=/usr/bin/python3
+tool="$repo/integrations/buildbot/farm_tool.py"
 farm_name=demo
 master_pass=vbfleet-demo
 
@@ -78,24 +79,7 @@ prepare() {
 # under a folder; with a worker's name, of that worker only), by the marks in
 # their environment.
 marked_processes() {
-    "$py" - "$1" "${2:-}" <<'EOF'
-import os, sys
-want, worker = sys.argv[1], sys.argv[2]
-for pid in os.listdir('/proc'):
-    if not pid.isdigit():
-        continue
-    try:
-        with open(f'/proc/{pid}/environ', 'rb') as f:
-            env = dict(v.split(b'=', 1) for v in f.read().split(b'\0') if b'=' in v)
-    except OSError:
-        continue
-    run = env.get(b'VBFLEET_FARM_RUN', b'').decode('utf-8', 'replace')
-    if not run or not (run == want or (want.endswith('/') and run.startswith(want))):
-        continue
-    if worker and env.get(b'VBFLEET_FARM_WORKER', b'').decode('utf-8', 'replace') != worker:
-        continue
-    print(pid)
-EOF
+    "$py" "$tool" marked "$1" "${2:-}"
 }
 
 # Stops the master and the workers and ends whatever of theirs still runs:
@@ -132,100 +116,19 @@ interrupted() {
 }
 
 free_port() {
-    "$py" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+    "$py" "$tool" free-port
 }
 
 # Waits until the master's database shows N connected workers.
 wait_for_workers() {
-    "$py" - "$run_dir/master/state.sqlite" "$1" <<'EOF'
-import sqlite3, sys, time
-db, want = sys.argv[1], int(sys.argv[2])
-end = time.time() + 90
-while time.time() < end:
-    try:
-        con = sqlite3.connect(db, timeout=10)
-        n = con.execute('''select count(distinct c.workerid) from connected_workers c
-                           join workers w on w.id = c.workerid where w.name like 'worker-%' ''').fetchone()[0]
-        con.close()
-        if n >= want:
-            sys.exit(0)
-    except sqlite3.Error:
-        pass
-    time.sleep(0.5)
-sys.exit(1)
-EOF
+    "$py" "$tool" wait-workers "$run_dir/master/state.sqlite" "$1"
 }
 
 # Waits for the farm build to end; prints its results and writes the report.
 # Exit 0 when every project of the plan was built, 1 when not, 2 when the
 # farm build did not end in time.
 farm_results() {
-    "$py" - "$run_dir/master/state.sqlite" "$farm_name" "${FARM_TIMEOUT:-3600}" "${FARM_REPORT:-}" <<'EOF'
-import json, sqlite3, sys, time
-db, name, timeout, report = sys.argv[1], sys.argv[2], float(sys.argv[3]), sys.argv[4]
-RESULTS = ['success', 'warnings', 'failure', 'skipped', 'exception', 'retry', 'cancelled']
-def q(con, sql, *args):
-    return con.execute(sql, args).fetchall()
-def text(r):
-    return RESULTS[r] if r is not None and 0 <= r < len(RESULTS) else 'unfinished'
-end = time.time() + timeout
-farm = None
-while time.time() < end:
-    try:
-        con = sqlite3.connect(db, timeout=10)
-        rows = q(con, '''select b.id, b.number, b.results, b.started_at, b.complete_at from builds b
-                         join builders r on r.id = b.builderid where r.name = ? and b.complete_at is not null''',
-                 f'vbfleet-farm-{name}')
-        if rows:
-            farm = rows[0]
-            break
-        con.close()
-    except sqlite3.Error:
-        pass
-    time.sleep(0.5)
-if farm is None:
-    print('farm.sh: the farm build did not end within %d s' % timeout, file=sys.stderr)
-    sys.exit(2)
-farm_id, number, farm_result, started, completed = farm
-def props(buildid):
-    return {n: json.loads(v) for n, v in q(con, 'select name, value from build_properties where buildid = ?', buildid)}
-farm_props = props(farm_id)
-plan = farm_props.get('vbfleet_plan', [])
-cycles = farm_props.get('vbfleet_cycles', [])
-units = []
-for bid, wname, result, b_start, b_end in q(con, '''
-        select b.id, w.name, b.results, b.started_at, b.complete_at from builds b
-        join buildrequests br on br.id = b.buildrequestid join buildsets bs on bs.id = br.buildsetid
-        join builders r on r.id = b.builderid left join workers w on w.id = b.workerid
-        where bs.parent_buildid = ? and r.name = ? order by b.id''', farm_id, f'vbfleet-unit-{name}'):
-    p = props(bid)
-    order = [s[0] for s in q(con, 'select name from steps where buildid = ? order by number', bid)]
-    units.append({'unit': p.get('vbfleet_unit'), 'worker': wname, 'result': text(result),
-                  'keys': p.get('vbfleet_keys', []), 'results': p.get('vbfleet_results', {}),
-                  'order': p.get('vbfleet_order', []), 'started': b_start, 'ended': b_end})
-units.sort(key=lambda u: (u['unit'] or 0, u['started'] or 0))
-print(f'farm build {number}: {text(farm_result)} ({len(plan)} units, {completed - started} s)')
-for u in units:
-    print(f"unit {u['unit']} on {u['worker']}: {u['result']}")
-    for key in u['keys']:
-        print(f"\t{u['results'].get(key, 'not run')}\t{key}")
-for cycle in cycles:
-    print('reference cycle, not built:')
-    for key in cycle:
-        print(f'\t{key}')
-# The last build of each unit counts: one lost with its worker was retried.
-final = {}
-for u in units:
-    final[u['unit']] = u
-planned = [k for unit in plan for k in unit['keys']]
-built = [k for u in final.values() for k, r in u['results'].items() if r == 'built']
-if report:
-    with open(report, 'w', encoding='utf-8') as f:
-        json.dump({'farm': {'number': number, 'result': text(farm_result), 'seconds': completed - started},
-                   'plan': plan, 'cycles': cycles, 'units': units}, f, indent=1, ensure_ascii=False)
-ok = farm_result == 0 and not cycles and sorted(built) == sorted(planned) and len(final) == len(plan)
-sys.exit(0 if ok else 1)
-EOF
+    "$py" "$tool" results "$run_dir/master/state.sqlite" "$farm_name" "${FARM_TIMEOUT:-3600}" "${FARM_REPORT:-}"
 }
 
 demo() {
@@ -275,27 +178,12 @@ demo() {
 a = sys.argv[1:]
 json.dump({"module": a[1], "workers": a[2].split(), "password": a[3], "worker_port": int(a[4]),
            "change_port": int(a[5]), "name": a[6], "list": a[7], "cli": a[8], "compiler": a[9]},
-          open(a[0], "w"))' "$run_dir/master/farm.json" "$repo/integrations/buildbot" "$names" "$master_pass" \
+          open(a[0], "w"))' "$run_dir/master/farm.json" "$run_dir/master" "$names" "$master_pass" \
         "$worker_port" "$change_port" "$farm_name" "$list" "$build/src/cli/vbfleet-cli" "$compiler"
-    cat >"$run_dir/master/master.cfg" <<'EOF'
-# The demo's master: the farm's module as a shop would use it.
-import json, os, sys
-farm = json.load(open(os.path.join(basedir, 'farm.json')))
-sys.path.insert(0, farm['module'])
-import vbfleet_farm
-from buildbot.plugins import changes, worker
-c = BuildmasterConfig = {}
-c['title'] = 'vbfleet farm demo'
-c['buildbotNetUsageData'] = None
-c['workers'] = [worker.Worker(n, farm['password']) for n in farm['workers']]
-c['protocols'] = {'pb': {'port': 'tcp:%d:interface=127.0.0.1' % farm['worker_port']}}
-c['change_source'] = [changes.PBChangeSource(port='tcp:%d:interface=127.0.0.1' % farm['change_port'],
-                                             user='vbfleet', passwd=farm['password'])]
-vbfleet_farm.add_farm(c, farm['name'], farm['list'], workers=farm['workers'], cli=farm['cli'],
-                      compiler=farm['compiler'])
-c['www'] = {'port': None}
-c['db'] = {'db_url': 'sqlite:///state.sqlite'}
-EOF
+    # As a shop sets up its master: the module beside master.cfg (so that no
+    # compiled copy of it lands in the source tree).
+    cp "$repo/integrations/buildbot/demo.cfg" "$run_dir/master/master.cfg"
+    cp "$repo/integrations/buildbot/vbfleet_farm.py" "$run_dir/master/"
     buildbot checkconfig "$run_dir/master" >"$logs/checkconfig.log" 2>&1 ||
         setup_failed "checkconfig" "$logs/checkconfig.log"
     # The workers' settings (compiler path, log folder) in a home of their own.
@@ -390,48 +278,7 @@ farm_test() {
         echo "farm test: the demo ended with $status, not 1 (a project fails)" >&2
         exit 1
     fi
-    "$py" - "$work" <<'EOF'
-import json, os, sys
-work = sys.argv[1]
-report = json.load(open(os.path.join(work, 'report.json'), encoding='utf-8'))
-faults = []
-def check(ok, what):
-    if not ok:
-        faults.append(what)
-plan = [[k.replace('\\', '/').split('/')[1] for k in u['keys']] for u in report['plan']]
-check(plan == [['LibA', 'MidA', 'AppA'], ['LibB', 'AppB'], ['Solo1'], ['Solo2']], f'plan {plan}')
-units = {u['unit']: u for u in report['units']}
-check(len(report['units']) == 4 and sorted(units) == [1, 2, 3, 4], f"unit builds {[u['unit'] for u in report['units']]}")
-check(len({u['worker'] for u in report['units']}) >= 2, f"workers {[u['worker'] for u in report['units']]}")
-expect = {1: 'success', 2: 'failure', 3: 'success', 4: 'success'}
-for n, r in expect.items():
-    check(units.get(n, {}).get('result') == r, f'unit {n}: {units.get(n, {}).get("result")}, not {r}')
-check(report['farm']['result'] == 'failure', f"farm build {report['farm']['result']}")
-results = {k.split('\\')[1]: r for u in report['units'] for k, r in u['results'].items()}
-want = {'LibA': 'built', 'MidA': 'built', 'AppA': 'built', 'LibB': 'built', 'AppB': 'failed',
-        'Solo1': 'built', 'Solo2': 'built'}
-check(results == want, f'project results {results}')
-# Each project's compiler ran once.
-for name in want:
-    tally = os.path.join(work, 'tree', 'tally', name + '.txt')
-    runs = open(tally).read().count('run') if os.path.exists(tally) else 0
-    check(runs == 1, f'{name} compiled {runs} times')
-# The farm's compile.log has every unit's lines, dependencies first.
-lines = open(os.path.join(work, 'compile.log'), encoding='utf-8').read().splitlines()
-first = {}
-for i, line in enumerate(lines):
-    project = os.path.basename(line.split(',', 1)[0]).split('.')[0]
-    first.setdefault(project, i)
-check(sorted(first) == sorted(want), f'compile.log names {sorted(first)}')
-for before, after in (('LibA', 'MidA'), ('MidA', 'AppA'), ('LibB', 'AppB')):
-    check(first.get(before, 1e9) < first.get(after, -1), f'{before} not before {after} in compile.log')
-# Units of one chain never overlap in time with themselves on two workers:
-# each ran in one build, on one worker.
-check(all(u['started'] and u['ended'] for u in report['units']), 'a unit build without times')
-for f in faults:
-    print('farm test:', f, file=sys.stderr)
-sys.exit(1 if faults else 0)
-EOF
+    "$py" "$tool" check-demo "$work"
     [ -z "$(ls -d "$work"/vbfleet-farm.* 2>/dev/null)" ] || { echo "farm test: the demo left its folder" >&2; exit 1; }
     leftover_processes "$work" && { echo "farm test: processes of the demo still run" >&2; exit 1; }
 
@@ -463,32 +310,7 @@ EOF
     wait "$demo_pid" || status=$?
     cat "$work/lost.out"
     [ $status -eq 1 ] || { echo "farm test: with a lost worker the demo ended with $status, not 1" >&2; exit 1; }
-    "$py" - "$work" "$lost" <<'EOF'
-import json, os, sys
-work, lost = sys.argv[1], sys.argv[2]
-report = json.load(open(os.path.join(work, 'lost.json'), encoding='utf-8'))
-faults = []
-builds = {}
-for u in report['units']:
-    builds.setdefault(u['unit'], []).append(u)
-first = builds.get(1, [])
-if len(first) != 2 or first[0]['result'] != 'retry' or first[0]['worker'] != lost:
-    faults.append(f"chain A: {[(u['worker'], u['result']) for u in first]}, not a retry on {lost} first")
-elif first[1]['result'] != 'success' or first[1]['worker'] == lost:
-    faults.append(f"chain A again on {first[1]['worker']}: {first[1]['result']}")
-for n, r in ((2, 'failure'), (3, 'success'), (4, 'success')):
-    got = [u['result'] for u in builds.get(n, [])]
-    if got != [r]:
-        faults.append(f'unit {n}: {got}, not [{r!r}]')
-for name in ('LibB', 'AppB', 'Solo1', 'Solo2'):
-    tally = os.path.join(work, 'tree', 'tally', name + '.txt')
-    runs = open(tally).read().count('run') if os.path.exists(tally) else 0
-    if runs != 1:
-        faults.append(f'{name} compiled {runs} times')
-for f in faults:
-    print('farm test:', f, file=sys.stderr)
-sys.exit(1 if faults else 0)
-EOF
+    "$py" "$tool" check-lost "$work" "$lost"
     leftover_processes "$work" && { echo "farm test: processes left after a lost worker" >&2; exit 1; }
 
     # Interrupted while the units build: nothing may be left behind.
@@ -538,16 +360,7 @@ farm_bench() {
         "$py" -c 'import json, sys; r = json.load(open(sys.argv[1])); print(r["farm"]["seconds"], float(sys.argv[3]) - float(sys.argv[2]))' \
             "$work/report-$workers.json" "$start" "$end" >"$work/time-$workers"
     done
-    "$py" - "$work" <<'EOF'
-import os, sys
-work = sys.argv[1]
-t = {w: [float(x) for x in open(os.path.join(work, f'time-{w}')).read().split()] for w in (1, 4)}
-print('12 units of one project that takes 5 s (the stand-in compiler)')
-print('workers  farm build (s)  whole demo (s)')
-for w in (1, 4):
-    print(f'{w:7d}  {t[w][0]:14.0f}  {t[w][1]:14.1f}')
-print(f'speed-up of the farm build with 4 workers: {t[1][0] / t[4][0]:.2f}')
-EOF
+    "$py" "$tool" bench-summary "$work"
 }
 
 mode=${1:-}
