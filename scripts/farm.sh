@@ -247,10 +247,20 @@ reference() {
     printf 'Reference=*\\G{5A5A5A5A-0000-0000-0000-00000000000%s}#1.0#0#..\\BIN\\%s#%s' "$1" "$2" "${2%.*}"
 }
 
+# Ends what a failed check left of its demos, by process id.
+end_demos() {
+    for pid in $(marked_processes "$1/"); do
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    rm -rf "$1"
+}
+
 farm_test() {
     prepare
     work=$(mktemp -d "${TMPDIR:-/tmp}/vbfleet-farm-test.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
+    trap 'end_demos "$work"' EXIT
+    # A hung farm fails the test in minutes, not in the demo's hour.
+    export FARM_TIMEOUT="${FARM_TIMEOUT:-300}"
     tree="$work/tree"
     mkdir -p "$tree/tally" "$tree/bin"
     slow="'fakevb: sleep 1500"
