@@ -285,11 +285,12 @@ class BuildUnit(buildstep.ShellMixin, buildstep.BuildStep):
         used = set()
         project_steps = []
         for key, name in zip(keys, names):
-            step_name = (name or os.path.basename(key))[:STEP_NAME_LENGTH - 4]
-            n = 1
+            # Step names are unique within a build and short.
+            base = (name or os.path.basename(key))[:STEP_NAME_LENGTH - 5]
+            step_name, n = base, 1
             while step_name in used:
                 n += 1
-                step_name = f'{step_name[:STEP_NAME_LENGTH - 4]} #{n}'
+                step_name = f'{base} #{n}'
             used.add(step_name)
             result, text, messages = results[key]
             project_steps.append(ProjectResult(key, result, text, messages, name=step_name))
