@@ -11,8 +11,9 @@
 #       the demo on a generated tree of two chains and loose projects, one of
 #       which fails, checked: each project built once, dependencies first,
 #       units on two workers or more, the failure failing its unit and the
-#       farm build, a lost worker costing only its unit, nothing left
-#       running, also after an interrupt
+#       farm build, a lost worker costing only its unit, a second farm
+#       build of the list waiting for the first, nothing left running, also
+#       after an interrupt
 #   sh scripts/farm.sh bench
 #       12 independent units of projects that take 5 s each, with 1 and with
 #       4 workers: the farm build's wall time and the speed-up
@@ -322,6 +323,29 @@ farm_test() {
     [ $status -eq 1 ] || { echo "farm test: with a lost worker the demo ended with $status, not 1" >&2; exit 1; }
     "$py" "$tool" check-lost "$work" "$lost"
     leftover_processes "$work" && { echo "farm test: processes left after a lost worker" >&2; exit 1; }
+
+    # A second farm build of the list asked for while the first runs: it
+    # waits until the first has ended.
+    rm -f "$tree"/tally/* "$tree"/bin/*
+    FARM_TMPDIR="$work" FARM_REPORT="$work/twice.json" \
+        sh "$repo/scripts/farm.sh" demo --workers 3 "$tree/lists/shop.bset" >"$work/twice.out" 2>&1 &
+    demo_pid=$!
+    waited=0
+    while ! grep -q "^farm: " "$work/twice.out" 2>/dev/null && [ $waited -lt 120 ]; do
+        sleep 1
+        waited=$((waited + 1))
+    done
+    sleep 2
+    port=$("$py" -c 'import json, sys; print(json.load(open(sys.argv[1]))["change_port"])' \
+        "$(ls "$work"/vbfleet-farm.*/master/farm.json | head -n 1)")
+    buildbot sendchange --master "127.0.0.1:$port" --auth "vbfleet:$master_pass" --who farm-test \
+        --project vbfleet-farm --branch "$farm_name" >/dev/null
+    status=0
+    wait "$demo_pid" || status=$?
+    cat "$work/twice.out"
+    [ $status -eq 1 ] || { echo "farm test: asked twice, the demo ended with $status, not 1" >&2; exit 1; }
+    "$py" "$tool" check-twice "$work"
+    leftover_processes "$work" && { echo "farm test: processes left after two farm builds" >&2; exit 1; }
 
     # Interrupted while the units build: nothing may be left behind.
     # (SIGTERM: a script started in the background ignores SIGINT.)

@@ -10,6 +10,7 @@ database says about its workers and builds.
                                            exit 0 all built, 1 not, 2 no end
     farm_tool.py check-demo WORK           the farm test's checks of a demo
     farm_tool.py check-lost WORK WORKER    ... of a demo that lost WORKER
+    farm_tool.py check-twice WORK          ... of a demo asked twice at once
     farm_tool.py bench-summary WORK        the benchmark's figures
 """
 
@@ -121,8 +122,16 @@ def results(argv):
     planned = [k for unit in plan for k in unit['keys']]
     built = [k for u in final.values() for k, r in u['results'].items() if r == 'built']
     if report:
+        # Every farm build and request of the list, to see that they never overlap.
+        farms = [{'number': n, 'started': s, 'ended': e} for n, s, e in q(con, '''
+            select b.number, b.started_at, b.complete_at from builds b join builders r on r.id = b.builderid
+            where r.name = ? order by b.id''', f'vbfleet-farm-{name}')]
+        requests = q(con, '''select count(*) from buildrequests br join builders r on r.id = br.builderid
+                             where r.name = ?''', f'vbfleet-farm-{name}')[0][0]
         with open(report, 'w', encoding='utf-8') as f:
-            json.dump({'farm': {'number': number, 'result': text(farm_result), 'seconds': completed - started},
+            json.dump({'farm': {'number': number, 'result': text(farm_result), 'seconds': completed - started,
+                                'started': started, 'ended': completed},
+                       'farms': farms, 'farm_requests': requests,
                        'plan': plan, 'cycles': cycles, 'units': units}, f, indent=1, ensure_ascii=False)
     ok = farm_result == 0 and not cycles and sorted(built) == sorted(planned) and len(final) == len(plan)
     sys.exit(0 if ok else 1)
@@ -165,6 +174,26 @@ def check_demo(argv):
     # Units of one chain never overlap in time with themselves on two workers:
     # each ran in one build, on one worker.
     check(all(u['started'] and u['ended'] for u in report['units']), 'a unit build without times')
+    for f in faults:
+        print('farm test:', f, file=sys.stderr)
+    sys.exit(1 if faults else 0)
+
+
+def check_twice(argv):
+    report = json.load(open(os.path.join(argv[1], 'twice.json'), encoding='utf-8'))
+    faults = []
+    first = report['farm']
+    if report['farm_requests'] < 2:
+        faults.append(f"{report['farm_requests']} farm requests, not 2")
+    for other in report['farms']:
+        if other['number'] != first['number'] and other['started'] < first['ended']:
+            faults.append(f"farm build {other['number']} started at {other['started']}, "
+                          f"before farm build {first['number']} ended at {first['ended']}")
+    counts = {}
+    for u in report['units']:
+        counts[u['unit']] = counts.get(u['unit'], 0) + 1
+    if sorted(counts.items()) != [(1, 1), (2, 1), (3, 1), (4, 1)]:
+        faults.append(f'unit builds of the first farm build: {counts}')
     for f in faults:
         print('farm test:', f, file=sys.stderr)
     sys.exit(1 if faults else 0)
@@ -213,6 +242,7 @@ COMMANDS = {
     'results': results,
     'check-demo': check_demo,
     'check-lost': check_lost,
+    'check-twice': check_twice,
     'bench-summary': bench_summary,
 }
 
