@@ -24,7 +24,8 @@
 # by its process id. BUILD_DIR picks the build (default build/); FARM_REPORT
 # and FARM_LOG name files that get the demo's results as JSON and the farm's
 # compile.log; FARM_TMPDIR the folder the temporary folder goes in;
-# FARM_KEEP=1 keeps that folder (the master's and workers' logs) for a look.
+# FARM_KEEP=1 keeps that folder (the master's and workers' logs) for a look;
+# FARM_ALSO names further farms of the same list on the demo's master.
 set -eu
 
 cd "$(dirname "$0")/.."
@@ -178,9 +179,11 @@ demo() {
     "$py" -c 'import json, sys
 a = sys.argv[1:]
 json.dump({"module": a[1], "workers": a[2].split(), "password": a[3], "worker_port": int(a[4]),
-           "change_port": int(a[5]), "name": a[6], "list": a[7], "cli": a[8], "compiler": a[9]},
+           "change_port": int(a[5]), "name": a[6], "list": a[7], "cli": a[8], "compiler": a[9],
+           "also": a[10].split()},
           open(a[0], "w"))' "$run_dir/master/farm.json" "$run_dir/master" "$names" "$master_pass" \
-        "$worker_port" "$change_port" "$farm_name" "$list" "$build/src/cli/vbfleet-cli" "$compiler"
+        "$worker_port" "$change_port" "$farm_name" "$list" "$build/src/cli/vbfleet-cli" "$compiler" \
+        "${FARM_ALSO:-}"
     # As a shop sets up its master: the module beside master.cfg (so that no
     # compiled copy of it lands in the source tree).
     cp "$repo/integrations/buildbot/demo.cfg" "$run_dir/master/master.cfg"
@@ -327,7 +330,7 @@ farm_test() {
     # A second farm build of the list asked for while the first runs: it
     # waits until the first has ended.
     rm -f "$tree"/tally/* "$tree"/bin/*
-    FARM_TMPDIR="$work" FARM_REPORT="$work/twice.json" \
+    FARM_TMPDIR="$work" FARM_REPORT="$work/twice.json" FARM_ALSO="$farm_name-again" \
         sh "$repo/scripts/farm.sh" demo --workers 3 "$tree/lists/shop.bset" >"$work/twice.out" 2>&1 &
     demo_pid=$!
     waited=0
@@ -338,8 +341,11 @@ farm_test() {
     sleep 2
     port=$("$py" -c 'import json, sys; print(json.load(open(sys.argv[1]))["change_port"])' \
         "$(ls "$work"/vbfleet-farm.*/master/farm.json | head -n 1)")
-    buildbot sendchange --master "127.0.0.1:$port" --auth "vbfleet:$master_pass" --who farm-test \
-        --project vbfleet-farm --branch "$farm_name" >/dev/null
+    # The same farm again, and another farm of the same list.
+    for name in "$farm_name" "$farm_name-again"; do
+        buildbot sendchange --master "127.0.0.1:$port" --auth "vbfleet:$master_pass" --who farm-test \
+            --project vbfleet-farm --branch "$name" >/dev/null
+    done
     status=0
     wait "$demo_pid" || status=$?
     cat "$work/twice.out"

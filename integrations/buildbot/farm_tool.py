@@ -123,11 +123,11 @@ def results(argv):
     built = [k for u in final.values() for k, r in u['results'].items() if r == 'built']
     if report:
         # Every farm build and request of the list, to see that they never overlap.
-        farms = [{'number': n, 'started': s, 'ended': e} for n, s, e in q(con, '''
-            select b.number, b.started_at, b.complete_at from builds b join builders r on r.id = b.builderid
-            where r.name = ? order by b.id''', f'vbfleet-farm-{name}')]
+        farms = [{'builder': r, 'number': n, 'started': s, 'ended': e} for r, n, s, e in q(con, '''
+            select r.name, b.number, b.started_at, b.complete_at from builds b join builders r on r.id = b.builderid
+            where r.name like 'vbfleet-farm-%' order by b.id''')]
         requests = q(con, '''select count(*) from buildrequests br join builders r on r.id = br.builderid
-                             where r.name = ?''', f'vbfleet-farm-{name}')[0][0]
+                             where r.name like 'vbfleet-farm-%' ''')[0][0]
         with open(report, 'w', encoding='utf-8') as f:
             json.dump({'farm': {'number': number, 'result': text(farm_result), 'seconds': completed - started,
                                 'started': started, 'ended': completed},
@@ -171,9 +171,15 @@ def check_demo(argv):
     check(sorted(first) == sorted(want), f'compile.log names {sorted(first)}')
     for before, after in (('LibA', 'MidA'), ('MidA', 'AppA'), ('LibB', 'AppB')):
         check(first.get(before, 1e9) < first.get(after, -1), f'{before} not before {after} in compile.log')
-    # Units of one chain never overlap in time with themselves on two workers:
-    # each ran in one build, on one worker.
+    # A worker compiles one unit at a time: its unit builds never overlap.
     check(all(u['started'] and u['ended'] for u in report['units']), 'a unit build without times')
+    by_worker = {}
+    for u in report['units']:
+        by_worker.setdefault(u['worker'], []).append((u['started'] or 0, u['ended'] or 0, u['unit']))
+    for worker, spans in by_worker.items():
+        spans.sort()
+        for (s1, e1, n1), (s2, e2, n2) in zip(spans, spans[1:]):
+            check(s2 >= e1, f'units {n1} and {n2} at once on {worker}')
     for f in faults:
         print('farm test:', f, file=sys.stderr)
     sys.exit(1 if faults else 0)
@@ -183,11 +189,12 @@ def check_twice(argv):
     report = json.load(open(os.path.join(argv[1], 'twice.json'), encoding='utf-8'))
     faults = []
     first = report['farm']
-    if report['farm_requests'] < 2:
-        faults.append(f"{report['farm_requests']} farm requests, not 2")
+    if report['farm_requests'] < 3:
+        faults.append(f"{report['farm_requests']} farm requests, not 3")
     for other in report['farms']:
-        if other['number'] != first['number'] and other['started'] < first['ended']:
-            faults.append(f"farm build {other['number']} started at {other['started']}, "
+        if (other['builder'], other['number']) != ('vbfleet-farm-demo', first['number']) \
+                and other['started'] < first['ended']:
+            faults.append(f"{other['builder']} {other['number']} started at {other['started']}, "
                           f"before farm build {first['number']} ended at {first['ended']}")
     counts = {}
     for u in report['units']:
