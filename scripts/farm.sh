@@ -121,16 +121,21 @@ free_port() {
     "$py" "$tool" free-port
 }
 
-# Waits until the master's database shows N connected workers.
+# The waits on the master's database run in the background, so that a
+# signal's trap runs at once; the program itself (no subshell between) is
+# the waiter that the clean-up ends, and it carries the run's mark too.
+# wait_for: N connected workers; farm_results: the farm build's end, then its
+# results printed and the report written (exit 0 when every project of the
+# plan was built, 1 when not, 2 when it did not end in time).
 wait_for_workers() {
-    "$py" "$tool" wait-workers "$run_dir/master/state.sqlite" "$1"
+    VBFLEET_FARM_RUN="$run_dir" "$py" "$tool" wait-workers "$run_dir/master/state.sqlite" "$1" &
+    waiter=$!
 }
 
-# Waits for the farm build to end; prints its results and writes the report.
-# Exit 0 when every project of the plan was built, 1 when not, 2 when the
-# farm build did not end in time.
 farm_results() {
-    "$py" "$tool" results "$run_dir/master/state.sqlite" "$farm_name" "${FARM_TIMEOUT:-3600}" "${FARM_REPORT:-}"
+    VBFLEET_FARM_RUN="$run_dir" "$py" "$tool" results "$run_dir/master/state.sqlite" "$farm_name" \
+        "${FARM_TIMEOUT:-3600}" "${FARM_REPORT:-}" &
+    waiter=$!
 }
 
 demo() {
@@ -200,8 +205,7 @@ json.dump({"module": a[1], "workers": a[2].split(), "password": a[3], "worker_po
         VBFLEET_FARM_RUN="$run_dir" VBFLEET_FARM_WORKER="$name" HOME="$run_dir/home" buildbot-worker start "$run_dir/$name" \
             >"$logs/$name.log" 2>&1 || setup_failed "worker start $name" "$run_dir/$name/twistd.log"
     done
-    wait_for_workers "$workers" &
-    waiter=$!
+    wait_for_workers "$workers"
     wait "$waiter" || setup_failed "worker connection" "$run_dir/master/twistd.log"
     waiter=
 
@@ -211,8 +215,7 @@ json.dump({"module": a[1], "workers": a[2].split(), "password": a[3], "worker_po
         setup_failed "sendchange" "$logs/sendchange.log"
     # In the background: a signal's trap runs at once, not after the wait.
     status=0
-    farm_results &
-    waiter=$!
+    farm_results
     wait "$waiter" || status=$?
     waiter=
     farm_log=$(ls "$run_dir"/master/vbfleet-logs/vbfleet-farm-$farm_name/*/compile.log 2>/dev/null | head -n 1)

@@ -49,7 +49,7 @@ def marked(argv):
 def wait_workers(argv):
     db, want = argv[1], int(argv[2])
     end = time.time() + 90
-    while time.time() < end:
+    while time.time() < end and os.path.isdir(os.path.dirname(db)):
         try:
             con = sqlite3.connect(db, timeout=10)
             n = con.execute('''select count(distinct c.workerid) from connected_workers c
@@ -72,7 +72,8 @@ def results(argv):
         return RESULTS[r] if r is not None and 0 <= r < len(RESULTS) else 'unfinished'
     end = time.time() + timeout
     farm = None
-    while time.time() < end:
+    # The master's folder gone: the demo has been stopped.
+    while time.time() < end and os.path.isdir(os.path.dirname(db)):
         try:
             con = sqlite3.connect(db, timeout=10)
             rows = q(con, '''select b.id, b.number, b.results, b.started_at, b.complete_at from builds b
