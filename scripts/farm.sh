@@ -42,9 +42,19 @@ usage() {
     exit 2
 }
 
-# A set-up step that failed: one line, and exit 2.
+# A set-up step that failed: one line, and exit 2. A log in the run's
+# folder, which goes with the run, is kept beside it.
 setup_failed() {
-    echo "farm.sh: $1 failed, see $2" >&2
+    log=$2
+    if [ -n "${run_dir:-}" ] && [ -f "$log" ]; then
+        case "$log" in
+        "$run_dir"/*)
+            cp "$log" "$run_dir.log"
+            log="$run_dir.log"
+            ;;
+        esac
+    fi
+    echo "farm.sh: $1 failed, see $log" >&2
     exit 2
 }
 
@@ -160,6 +170,7 @@ demo() {
     prepare
     [ -n "$compiler" ] || compiler="$build/tools/fakevb"
     case "$compiler" in /*) ;; *) compiler="$(pwd)/$compiler" ;; esac
+    [ -f "$compiler" ] || { echo "farm.sh: no compiler '$compiler'" >&2; exit 2; }
 
     trap 'interrupted 130' INT
     trap 'interrupted 143' TERM
