@@ -1,9 +1,10 @@
-// --build: compiles the marked or all entries of a list and prints each
+// --build: compiles the marked, the named or all entries of a list and prints each
 // project's messages, then a summary.
 #include "cli/Commands.h"
 
 #include "cli/Console.h"
 #include "cli/ListArgument.h"
+#include "cli/OnlyEntries.h"
 #include "cli/Options.h"
 #include "compile/CompileLogWriter.h"
 #include "compile/CompileSession.h"
@@ -128,7 +129,15 @@ int runBuild(const Options &options, const Config &config)
     if (!loadList(options.list, document, EvaluationOptions()))
         return kUsage;
 
-    const QStringList keys = projectsToCompile(list, options.all ? CompileMode::All : CompileMode::Needed, {});
+    QStringList keys;
+    if (!options.only.isEmpty() || !options.onlyFrom.isEmpty()) {
+        std::optional<QStringList> named = onlyEntries(options, list);
+        if (!named)
+            return kUsage;
+        keys = std::move(*named);
+    } else {
+        keys = projectsToCompile(list, options.all ? CompileMode::All : CompileMode::Needed, {});
+    }
     const QSet<QString> chosen(keys.cbegin(), keys.cend());
 
     TempFileService tempFiles;

@@ -38,6 +38,8 @@ int runCommandLine(int argc, char **argv)
         return runStatus(options);
     case Options::Mode::Order:
         return runOrder(options);
+    case Options::Mode::Plan:
+        return runPlan(options);
     case Options::Mode::Build:
         break;
     }

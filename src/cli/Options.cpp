@@ -19,8 +19,8 @@ QStringList splitGluedModes(const QStringList &arguments)
     QStringList result;
     for (const QString &a : arguments) {
         bool split = false;
-        for (const QString &mode :
-             {QStringLiteral("--status="), QStringLiteral("--build="), QStringLiteral("--order=")}) {
+        for (const QString &mode : {QStringLiteral("--status="), QStringLiteral("--build="), QStringLiteral("--order="),
+                                    QStringLiteral("--plan=")}) {
             if (a.startsWith(mode)) {
                 result << mode.chopped(1) << a.mid(mode.size());
                 split = true;
@@ -57,21 +57,26 @@ int parseOptions(const QStringList &arguments, Options &options)
     const QCommandLineOption status(QStringLiteral("status"),
                                     QStringLiteral("Print the status of every entry of LIST. Exit 0 when none "
                                                    "needs compiling, 1 when one does, 2 on errors."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("With --status: print a JSON array."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("With --status: print a JSON array; with --plan, a JSON object."));
     const QCommandLineOption why(QStringLiteral("why"),
                                  QStringLiteral("With --status: add why each marked entry needs compiling; of "
                                                 "the files newer than its executable the newest is named."));
-    const QCommandLineOption references(QStringLiteral("references"),
-                                        QStringLiteral("With --status: the files that Reference= lines name, and "
-                                                       "the executables of list projects that Reference= and "
-                                                       "Object= lines name, count as the project's files too."));
+    const QCommandLineOption references(
+        QStringLiteral("references"),
+        QStringLiteral("With --status: the files that Reference= lines name, and "
+                       "the executables of list projects that Reference= and "
+                       "Object= lines name, count as the project's files too. With --plan also: "
+                       "the entries that reference an entry to compile are "
+                       "compiled after it."));
     const QCommandLineOption build(QStringLiteral("build"),
                                    QStringLiteral("Compile the entries of LIST. Exit 0 when every compiled project "
                                                   "was built and none of them needs compiling afterwards, 1 "
                                                   "otherwise, 2 on errors."));
-    const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("With --build: compile every entry."));
+    const QCommandLineOption all(QStringLiteral("all"),
+                                 QStringLiteral("With --build: compile every entry; with --plan, plan them all."));
     const QCommandLineOption needed(QStringLiteral("needed"),
-                                    QStringLiteral("With --build: compile the entries marked 要 (default)."));
+                                    QStringLiteral("With --build and --plan: the entries marked 要 (default)."));
     const QCommandLineOption compiler(QStringLiteral("compiler"),
                                       QStringLiteral("With --build: the compiler to run instead of the stored one."),
                                       QStringLiteral("PATH"));
@@ -89,7 +94,21 @@ int parseOptions(const QStringList &arguments, Options &options)
                                                   "comes after the projects whose executables, DLLs or OCXs it "
                                                   "references. Exit 0, or 2 with the members of a reference "
                                                   "cycle on stderr."));
-    parser.addOptions({status, json, why, references, build, order, all, needed, compiler, jobs, timeout});
+    const QCommandLineOption plan(QStringLiteral("plan"),
+                                  QStringLiteral("Print the entries to compile (as --build chooses them) in units "
+                                                 "that can be built apart: one unit a line, in build order, keys "
+                                                 "separated by tabs. Exit 0, or 2 with the members of a reference "
+                                                 "cycle on stderr."));
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("With --build: compile this entry; repeat for more. Exactly the "
+                                                 "entries given are compiled, in build order."),
+                                  QStringLiteral("KEY"));
+    const QCommandLineOption onlyFrom(QStringLiteral("only-from"),
+                                      QStringLiteral("With --build: compile the entries whose keys FILE holds, one "
+                                                     "a line (UTF-8)."),
+                                      QStringLiteral("FILE"));
+    parser.addOptions(
+        {status, json, why, references, build, order, plan, all, needed, compiler, jobs, timeout, only, onlyFrom});
     parser.addPositionalArgument(QStringLiteral("LIST"), QStringLiteral("The compile list (.bset)."));
 
     const auto refuse = [](const QString &text) {
@@ -107,8 +126,8 @@ int parseOptions(const QStringList &arguments, Options &options)
         print(stdout, QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() + u'\n');
         return kClean;
     }
-    if (int(parser.isSet(status)) + int(parser.isSet(build)) + int(parser.isSet(order)) != 1)
-        return refuse(QStringLiteral("give one of --status LIST, --build LIST and --order LIST"));
+    if (int(parser.isSet(status)) + int(parser.isSet(build)) + int(parser.isSet(order)) + int(parser.isSet(plan)) != 1)
+        return refuse(QStringLiteral("give one of --status LIST, --build LIST, --order LIST and --plan LIST"));
     const QStringList lists = parser.positionalArguments();
     if (lists.isEmpty())
         return refuse(QStringLiteral("no LIST given"));
@@ -118,7 +137,7 @@ int parseOptions(const QStringList &arguments, Options &options)
 
     if (parser.isSet(status)) {
         options.mode = Options::Mode::Status;
-        for (const QCommandLineOption *buildOnly : {&all, &needed, &compiler, &jobs, &timeout}) {
+        for (const QCommandLineOption *buildOnly : {&all, &needed, &compiler, &jobs, &timeout, &only, &onlyFrom}) {
             if (parser.isSet(*buildOnly))
                 return refuse(QStringLiteral("--%1 goes with --build only").arg(buildOnly->names().first()));
         }
@@ -130,21 +149,49 @@ int parseOptions(const QStringList &arguments, Options &options)
 
     if (parser.isSet(order)) {
         options.mode = Options::Mode::Order;
-        for (const QCommandLineOption *other : {&json, &why, &references, &all, &needed, &compiler, &jobs, &timeout}) {
+        for (const QCommandLineOption *other :
+             {&json, &why, &references, &all, &needed, &compiler, &jobs, &timeout, &only, &onlyFrom}) {
             if (parser.isSet(*other))
                 return refuse(QStringLiteral("--%1 does not go with --order").arg(other->names().first()));
         }
         return kGoOn;
     }
 
+    if (parser.isSet(plan)) {
+        options.mode = Options::Mode::Plan;
+        for (const QCommandLineOption *other : {&why, &compiler, &jobs, &timeout, &only, &onlyFrom}) {
+            if (parser.isSet(*other))
+                return refuse(QStringLiteral("--%1 does not go with --plan").arg(other->names().first()));
+        }
+        if (parser.isSet(all) && parser.isSet(needed))
+            return refuse(QStringLiteral("--all and --needed exclude each other"));
+        options.all = parser.isSet(all);
+        options.json = parser.isSet(json);
+        options.references = parser.isSet(references);
+        return kGoOn;
+    }
+
     options.mode = Options::Mode::Build;
-    for (const QCommandLineOption *statusOnly : {&json, &why, &references}) {
-        if (parser.isSet(*statusOnly))
-            return refuse(QStringLiteral("--%1 goes with --status only").arg(statusOnly->names().first()));
+    for (const QCommandLineOption *notForBuild : {&json, &why, &references}) {
+        if (parser.isSet(*notForBuild))
+            return refuse(QStringLiteral("--%1 does not go with --build").arg(notForBuild->names().first()));
     }
     if (parser.isSet(all) && parser.isSet(needed))
         return refuse(QStringLiteral("--all and --needed exclude each other"));
     options.all = parser.isSet(all);
+    // A farm's unit names its entries: the list's marks do not choose them.
+    if ((parser.isSet(only) || parser.isSet(onlyFrom)) && (parser.isSet(all) || parser.isSet(needed)))
+        return refuse(QStringLiteral("--only and --only-from exclude --all and --needed"));
+    options.only = parser.values(only);
+    options.onlyFrom = parser.values(onlyFrom);
+    for (const QString &key : std::as_const(options.only)) {
+        if (key.isEmpty())
+            return refuse(QStringLiteral("--only needs a key"));
+    }
+    for (const QString &file : std::as_const(options.onlyFrom)) {
+        if (file.isEmpty())
+            return refuse(QStringLiteral("--only-from needs a file"));
+    }
     if (parser.isSet(compiler)) {
         options.compiler = parser.value(compiler);
         if (options.compiler.isEmpty())

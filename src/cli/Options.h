@@ -14,7 +14,7 @@ inline constexpr int kLogNotWritten = 3;
 inline constexpr int kGoOn = -1;
 
 struct Options {
-    enum class Mode { Status, Build, Order };
+    enum class Mode { Status, Build, Order, Plan };
     Mode mode = Mode::Status;
     QString list;
     bool json = false;
@@ -24,6 +24,10 @@ struct Options {
     QString compiler; // from --compiler; empty = the stored "VBPath"
     int jobs = 0; // 0 = the stored "Jobs"
     int timeout = -1; // seconds; -1 = the stored "CompileTimeout"
+    // With --build: exactly these entries (from --only, in the order given),
+    // and the keys of these files (from --only-from).
+    QStringList only;
+    QStringList onlyFrom;
 };
 
 // Fills options; returns kGoOn to go on, or the exit status when the
