@@ -12,7 +12,7 @@
 #     WORK      where the tree and the mount point go (default: /tmp/vbfleet-share)
 #     SOURCES   named sources per project (default: 20)
 #     DELAY_MS  the wait before each answer (default: 1)
-#     SLOWFS    the file system (default: /work/shared/tools/slowfs.py)
+#     SLOWFS    the file system (default: ../shared/tools/slowfs.py beside the project)
 #     NINJA=0   leave ninja out (at 1 ms it takes about two minutes)
 #
 # Targets: at most 30 round trips per project, and the wall time of
@@ -31,7 +31,8 @@ lowerbound=$build/bench/vbfleet-lowerbound
 work=${WORK:-/tmp/vbfleet-share}
 sources=${SOURCES:-20}
 delay=${DELAY_MS:-1}
-slowfs=${SLOWFS:-/work/shared/tools/slowfs.py}
+# The shared tools sit beside the project's folder.
+slowfs=${SLOWFS:-$here/../../shared/tools/slowfs.py}
 projects=${1:-1000}
 with_ninja=${NINJA:-1}
 
