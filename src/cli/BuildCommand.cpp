@@ -49,6 +49,15 @@ CompileSettings buildSettings(const Options &options, const Config &config)
     run.compilerPath = QDir::toNativeSeparators(QFileInfo(compiler).absoluteFilePath());
     run.jobs = options.jobs > 0 ? options.jobs : config.jobs;
     run.timeoutSeconds = options.timeout >= 0 ? options.timeout : config.compileTimeout;
+    // The IDE's options are refused before anything starts, as a compiler
+    // would refuse them after the first project.
+    run.build = BuildOptions {options.defines, options.outDir};
+    if (const Result usable = checkBuildOptions(run.build); !usable) {
+        printError(usable.message());
+        run.compilerPath.clear();
+        return run;
+    }
+    run.dependentsAfter = options.references;
     run.logFile = logFileOfRun();
     if (run.logFile.isEmpty())
         run.compilerPath.clear();
@@ -124,9 +133,12 @@ int runBuild(const Options &options, const Config &config)
     if (runSettings.compilerPath.isEmpty())
         return kUsage;
 
+    EvaluationOptions evaluation;
+    evaluation.checkReferences = options.references;
+    evaluation.outDir = options.outDir;
     ListDocument document;
     ProjectListModel &list = document.model();
-    if (!loadList(options.list, document, EvaluationOptions()))
+    if (!loadList(options.list, document, evaluation))
         return kUsage;
 
     QStringList keys;
@@ -136,7 +148,10 @@ int runBuild(const Options &options, const Config &config)
             return kUsage;
         keys = std::move(*named);
     } else {
-        keys = projectsToCompile(list, options.all ? CompileMode::All : CompileMode::Needed, {});
+        // With references as inputs, what the chosen ones are used by is
+        // built after them in the same run.
+        const CompileMode mode = options.all ? CompileMode::All : CompileMode::Needed;
+        keys = options.references ? projectsToCompileWithDependents(list, mode, {}) : projectsToCompile(list, mode, {});
     }
     const QSet<QString> chosen(keys.cbegin(), keys.cend());
 
@@ -168,11 +183,15 @@ int runBuild(const Options &options, const Config &config)
     loop.exec();
     session = nullptr;
 
-    evaluateList(list, EvaluationPass {document.folder(), EvaluationOptions()});
+    evaluateList(list, EvaluationPass {document.folder(), evaluation});
 
     const CompileRun &run = compileSession.run();
     bool workLeft = run.failedCount() > 0;
     QString summary = summaryOf(run, stopped);
+    for (int index = 0; index < compileSession.count(); ++index) {
+        if (const std::optional<int> because = compileSession.turn(index).skippedFor)
+            summary += msg::skippedForReference(keys[index], keys[*because]) + u'\n';
+    }
     for (int row = 0; row < list.count(); ++row) {
         const ProjectEntry &entry = list.entryAt(row);
         if (entry.subItem(StatusMark).isEmpty())

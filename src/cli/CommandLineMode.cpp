@@ -32,6 +32,8 @@ int runCommandLine(int argc, char **argv)
     const Config config = readConfig(settings);
     if (const Result codePage = configureCodePage(config); !codePage)
         printError(codePage.message());
+    // The settings are read as the window reads them; options given win.
+    applySettings(options, config);
 
     switch (options.mode) {
     case Options::Mode::Status:

@@ -1,7 +1,9 @@
 #include "cli/Options.h"
 
 #include "cli/Console.h"
+#include "config/Config.h"
 #include "config/Settings.h"
+#include "project/BuildOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -64,11 +66,24 @@ int parseOptions(const QStringList &arguments, Options &options)
                                                 "the files newer than its executable the newest is named."));
     const QCommandLineOption references(
         QStringLiteral("references"),
-        QStringLiteral("With --status: the files that Reference= lines name, and "
-                       "the executables of list projects that Reference= and "
-                       "Object= lines name, count as the project's files too. With --plan also: "
-                       "the entries that reference an entry to compile are "
-                       "compiled after it."));
+        QStringLiteral("With --status, --build and --plan: the files that Reference= lines name, "
+                       "and the executables of list projects that Reference= and Object= lines "
+                       "name, count as the project's files too, and the entries that reference "
+                       "an entry to compile are compiled after it (default: the window's "
+                       "setting \"参照も確認する\")."));
+    const QCommandLineOption noReferences(QStringLiteral("no-references"),
+                                          QStringLiteral("The plain rule, whatever the window's setting."));
+    const QCommandLineOption define(QStringLiteral("define"),
+                                    QStringLiteral("With --build: a conditional compilation constant for the "
+                                                   "compiler (the IDE's /d); repeat for more. NAME is an "
+                                                   "identifier, VALUE a whole number, True or False. Default: the "
+                                                   "setting \"Defines\"."),
+                                    QStringLiteral("NAME=VALUE"));
+    const QCommandLineOption outDir(QStringLiteral("outdir"),
+                                    QStringLiteral("With --build, --status and --plan: every executable goes to "
+                                                   "(and is looked for in) DIR, the IDE's /outdir. Default: the "
+                                                   "setting \"OutDir\", else each project's own folder."),
+                                    QStringLiteral("DIR"));
     const QCommandLineOption build(QStringLiteral("build"),
                                    QStringLiteral("Compile the entries of LIST. Exit 0 when every compiled project "
                                                   "was built and none of them needs compiling afterwards, 1 "
@@ -107,8 +122,8 @@ int parseOptions(const QStringList &arguments, Options &options)
                                       QStringLiteral("With --build: compile the entries whose keys FILE holds, one "
                                                      "a line (UTF-8)."),
                                       QStringLiteral("FILE"));
-    parser.addOptions(
-        {status, json, why, references, build, order, plan, all, needed, compiler, jobs, timeout, only, onlyFrom});
+    parser.addOptions({status, json, why, references, noReferences, build, order, plan, all, needed, compiler, jobs,
+                       timeout, only, onlyFrom, define, outDir});
     parser.addPositionalArgument(QStringLiteral("LIST"), QStringLiteral("The compile list (.bset)."));
 
     const auto refuse = [](const QString &text) {
@@ -135,22 +150,33 @@ int parseOptions(const QStringList &arguments, Options &options)
         return refuse(QStringLiteral("only one LIST can be given, not also '%1'").arg(lists[1]));
     options.list = lists.first();
 
+    if (parser.isSet(references) && parser.isSet(noReferences))
+        return refuse(QStringLiteral("--references and --no-references exclude each other"));
+    if (parser.isSet(references) || parser.isSet(noReferences))
+        options.referencesGiven = parser.isSet(references);
+    if (parser.isSet(outDir)) {
+        options.outDir = parser.value(outDir);
+        options.outDirGiven = true;
+        if (options.outDir.isEmpty())
+            return refuse(QStringLiteral("--outdir needs a folder"));
+    }
+
     if (parser.isSet(status)) {
         options.mode = Options::Mode::Status;
-        for (const QCommandLineOption *buildOnly : {&all, &needed, &compiler, &jobs, &timeout, &only, &onlyFrom}) {
+        for (const QCommandLineOption *buildOnly :
+             {&all, &needed, &compiler, &jobs, &timeout, &only, &onlyFrom, &define}) {
             if (parser.isSet(*buildOnly))
                 return refuse(QStringLiteral("--%1 goes with --build only").arg(buildOnly->names().first()));
         }
         options.json = parser.isSet(json);
         options.why = parser.isSet(why);
-        options.references = parser.isSet(references);
         return kGoOn;
     }
 
     if (parser.isSet(order)) {
         options.mode = Options::Mode::Order;
-        for (const QCommandLineOption *other :
-             {&json, &why, &references, &all, &needed, &compiler, &jobs, &timeout, &only, &onlyFrom}) {
+        for (const QCommandLineOption *other : {&json, &why, &references, &noReferences, &all, &needed, &compiler,
+                                                &jobs, &timeout, &only, &onlyFrom, &define, &outDir}) {
             if (parser.isSet(*other))
                 return refuse(QStringLiteral("--%1 does not go with --order").arg(other->names().first()));
         }
@@ -159,7 +185,7 @@ int parseOptions(const QStringList &arguments, Options &options)
 
     if (parser.isSet(plan)) {
         options.mode = Options::Mode::Plan;
-        for (const QCommandLineOption *other : {&why, &compiler, &jobs, &timeout, &only, &onlyFrom}) {
+        for (const QCommandLineOption *other : {&why, &compiler, &jobs, &timeout, &only, &onlyFrom, &define}) {
             if (parser.isSet(*other))
                 return refuse(QStringLiteral("--%1 does not go with --plan").arg(other->names().first()));
         }
@@ -167,12 +193,11 @@ int parseOptions(const QStringList &arguments, Options &options)
             return refuse(QStringLiteral("--all and --needed exclude each other"));
         options.all = parser.isSet(all);
         options.json = parser.isSet(json);
-        options.references = parser.isSet(references);
         return kGoOn;
     }
 
     options.mode = Options::Mode::Build;
-    for (const QCommandLineOption *notForBuild : {&json, &why, &references}) {
+    for (const QCommandLineOption *notForBuild : {&json, &why}) {
         if (parser.isSet(*notForBuild))
             return refuse(QStringLiteral("--%1 does not go with --build").arg(notForBuild->names().first()));
     }
@@ -191,6 +216,11 @@ int parseOptions(const QStringList &arguments, Options &options)
     for (const QString &file : std::as_const(options.onlyFrom)) {
         if (file.isEmpty())
             return refuse(QStringLiteral("--only-from needs a file"));
+    }
+    if (parser.isSet(define)) {
+        options.definesGiven = true;
+        for (const QString &value : parser.values(define))
+            options.defines += splitDefines(value);
     }
     if (parser.isSet(compiler)) {
         options.compiler = parser.value(compiler);
@@ -214,6 +244,15 @@ int parseOptions(const QStringList &arguments, Options &options)
                           .arg(settingDef(Setting::CompileTimeout).max)
                           .arg(parser.value(timeout)));
     return kGoOn;
+}
+
+void applySettings(Options &options, const Config &config)
+{
+    options.references = options.referencesGiven.value_or(config.checkReferences);
+    if (!options.definesGiven)
+        options.defines = splitDefines(config.defines);
+    if (!options.outDirGiven)
+        options.outDir = config.outDir;
 }
 
 } // namespace vbfleet::cli

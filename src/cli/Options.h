@@ -3,6 +3,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+namespace vbfleet {
+struct Config;
+}
+
 namespace vbfleet::cli {
 
 // Exit statuses, after make -q: 0 up to date, 1 work left, 2 cannot tell.
@@ -19,7 +25,10 @@ struct Options {
     QString list;
     bool json = false;
     bool why = false;
+    // Whether references are inputs: --references or --no-references, else
+    // the setting "CheckReferences" (see applySettings).
     bool references = false;
+    std::optional<bool> referencesGiven;
     bool all = false;
     QString compiler; // from --compiler; empty = the stored "VBPath"
     int jobs = 0; // 0 = the stored "Jobs"
@@ -28,7 +37,16 @@ struct Options {
     // and the keys of these files (from --only-from).
     QStringList only;
     QStringList onlyFrom;
+    // The IDE's options of a run: --define NAME=VALUE (each), --outdir DIR;
+    // when not given, the settings "Defines" and "OutDir".
+    QStringList defines;
+    bool definesGiven = false;
+    QString outDir;
+    bool outDirGiven = false;
 };
+
+// Fills in from the settings what the command line left to them.
+void applySettings(Options &options, const vbfleet::Config &config);
 
 // Fills options; returns kGoOn to go on, or the exit status when the
 // command line has been answered (help, version) or refused.

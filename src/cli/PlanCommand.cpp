@@ -53,6 +53,7 @@ int runPlan(const Options &options)
     ListDocument document;
     EvaluationOptions evaluation;
     evaluation.checkReferences = options.references;
+    evaluation.outDir = options.outDir;
     if (!loadList(options.list, document, evaluation))
         return kUsage;
     const ProjectListModel &list = document.model();

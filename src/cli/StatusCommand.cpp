@@ -108,6 +108,7 @@ int statusOfLoadedList(const Options &options)
     ListDocument document;
     EvaluationOptions evaluation;
     evaluation.checkReferences = options.references;
+    evaluation.outDir = options.outDir;
     if (!loadList(options.list, document, evaluation))
         return kUsage;
     const ProjectListModel &list = document.model();
@@ -184,7 +185,9 @@ int runStatus(const Options &options)
         print(stdout, QStringLiteral("[\n"));
     PassNotes notes;
     std::atomic<bool> marked {false};
-    evaluateItems(items, EvaluationOptions(), [&](qsizetype index, ProjectStatus &&status) {
+    EvaluationOptions evaluation;
+    evaluation.outDir = options.outDir;
+    evaluateItems(items, evaluation, [&](qsizetype index, ProjectStatus &&status) {
         ListedEntry &listed = entries[size_t(index)];
         ProjectEntry entry;
         entry.key = std::move(listed.key);

@@ -109,7 +109,13 @@ void TestCliUsage::usageErrors_data()
     QTest::newRow("build: all and needed") << QStringList {"--build", list, "--all", "--needed"} << true;
     QTest::newRow("build: json") << QStringList {"--build", list, "--json"} << true;
     QTest::newRow("build: why") << QStringList {"--build", list, "--why"} << true;
-    QTest::newRow("build: references") << QStringList {"--build", list, "--references"} << true;
+    QTest::newRow("build: references both ways")
+        << QStringList {"--build", list, "--references", "--no-references"} << true;
+    QTest::newRow("status: define") << QStringList {"--status", list, "--define", "A=1"} << true;
+    QTest::newRow("order: outdir") << QStringList {"--order", list, "--outdir", "{dir}"} << true;
+    QTest::newRow("build: define not a number") << QStringList {"--build", list, "--define", "DEBUG=yes"} << true;
+    QTest::newRow("build: define without a name") << QStringList {"--build", list, "--define", "=1"} << true;
+    QTest::newRow("build: outdir missing") << QStringList {"--build", list, "--outdir", "{dir}/nowhere"} << true;
     QTest::newRow("order: json") << QStringList {"--order", list, "--json"} << true;
     QTest::newRow("order and status") << QStringList {"--order", list, "--status"} << true;
 }

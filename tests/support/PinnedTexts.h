@@ -92,4 +92,15 @@ inline const QString kPassStopped = QStringLiteral("評価を中止しました�
 inline const QString kFolderUnreadable = QStringLiteral("フォルダを読めません: %1");
 inline const QString kFolderUnreadableMore = QStringLiteral("フォルダを読めません: %1（ほか %2 件）");
 
+// A run's build options and the projects it leaves out.
+inline QString builtInto(const QString &folder)
+{
+    return QStringLiteral("出力フォルダ: ") + folder;
+}
+inline QString skippedForReference(const QString &project, const QString &referenced)
+{
+    return project + QStringLiteral(": 参照する ") + referenced
+        + QStringLiteral(" がコンパイルされなかったため、コンパイルしませんでした");
+}
+
 } // namespace pinned
