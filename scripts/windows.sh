@@ -38,7 +38,7 @@ step() {
 }
 
 # --- packages --------------------------------------------------------------
-packages="g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xvfb xauth cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-translations-l10n zip fonts-noto-cjk imagemagick xdotool"
+packages="g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xvfb xauth cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-translations-l10n zip fonts-noto-cjk imagemagick xdotool nsis"
 . scripts/packages.sh
 missing=$(missing_packages $packages)
 if [ -n "$missing" ]; then
@@ -114,13 +114,44 @@ fi
 echo "windows.sh: Qt for Windows in $qt_prefix"
 [ "$mode" = qt ] && exit 0
 
-# --- vbfleet -----------------------------------------------------------------
+# --- Wine ----------------------------------------------------------------------
+# The build runs a program of its own (the icon's drawing) and the tests run
+# theirs in this prefix; they find Qt and the runtime through Wine's path.
 mingw_runtime="/usr/lib/gcc/x86_64-w64-mingw32/$(x86_64-w64-mingw32-g++-posix -dumpversion) /usr/x86_64-w64-mingw32/lib"
 wineprefix=$build/wineprefix
+export WINEPREFIX="$wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPATH=""
+for dir in "$qt_prefix/bin" $mingw_runtime; do
+    WINEPATH="$WINEPATH${WINEPATH:+;}Z:$(printf '%s' "$dir" | tr / '\\')"
+done
+export WINEPATH
+
+make_prefix() {
+    wineboot --init
+    # Wine passes no QT_ variables from Linux; a value set inside the prefix
+    # reaches every program started there.
+    wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f
+    wineserver -w
+    touch "$wineprefix/.vbfleet-ready"
+}
+if [ ! -f "$wineprefix/.vbfleet-ready" ]; then
+    rm -rf "$wineprefix"
+    step "Wine: creating the prefix $wineprefix" "$logs/wineprefix.log" make_prefix
+fi
+# The configure keeps this script's path; the script holds what Wine needs.
+cat >"$build/wine-run.sh" <<EOF
+#!/bin/sh
+# Written by scripts/windows.sh: runs a Windows program of this build in Wine.
+export WINEPREFIX='$wineprefix' WINEPATH='$WINEPATH' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+exec wine "\$@"
+EOF
+
+# --- vbfleet -----------------------------------------------------------------
 step "vbfleet: configure" "$logs/configure.log" \
     "$qt_prefix/bin/qt-cmake" -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" \
     -DVBFLEET_BENCH=OFF \
+    -DVBFLEET_WINDOWS_RUNNER="sh;$build/wine-run.sh" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="sh;$src/cmake/wine-test.sh;$wineprefix"
 step "vbfleet: build" "$logs/build.log" nice cmake --build "$build" --parallel "$jobs"
 
@@ -183,6 +214,28 @@ assemble_dist() {
 }
 step "dist: $build/dist/vbfleet and vbfleet-$version-win64.zip" "$logs/dist.log" assemble_dist
 
+# --- the installer -------------------------------------------------------------
+# make_installer VERSION FOLDER SETUP [MAKENSIS OPTIONS...]: SETUP installs
+# FOLDER; its uninstaller deletes FOLDER's files and folders by name.
+make_installer() {
+    inst_version=$1
+    inst_folder=$2
+    inst_setup=$3
+    shift 3
+    mkdir -p "$build/installer"
+    inst_list=$build/installer/$(basename "${inst_setup%.exe}")-uninstall.nsh
+    # Deepest first, so that each folder is empty when its turn comes.
+    (cd "$inst_folder" && {
+        find . -type f | LC_ALL=C sort | sed 's|^\./||; s|/|\\|g; s|.*|    Delete "$INSTDIR\\&"|'
+        find . -mindepth 1 -type d | LC_ALL=C sort -r | sed 's|^\./||; s|/|\\|g; s|.*|    RMDir "$INSTDIR\\&"|'
+    }) >"$inst_list"
+    makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$inst_version" -DDIST="$inst_folder" \
+        -DUNINSTALL_FILES="$inst_list" -DSIZE_KB="$(du -sk "$inst_folder" | cut -f1)" \
+        -DICON="$build/src/vbfleet.ico" -DOUTFILE="$inst_setup" "$@" "$src/data/windows/vbfleet.nsi"
+}
+setup=$build/vbfleet-$version-win64-setup.exe
+step "installer: vbfleet-$version-win64-setup.exe" "$logs/installer.log" make_installer "$version" "$dist" "$setup"
+
 case "$mode" in
 build)
     exit 0
@@ -193,29 +246,6 @@ test | smoke) ;;
     exit 2
     ;;
 esac
-
-# --- tests under Wine ----------------------------------------------------------
-export WINEPREFIX="$wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# The test programs find Qt and the runtime through Wine's search path.
-WINEPATH=""
-for dir in "$qt_prefix/bin" $mingw_runtime; do
-    WINEPATH="$WINEPATH${WINEPATH:+;}Z:$(printf '%s' "$dir" | tr / '\\')"
-done
-export WINEPATH
-
-make_prefix() {
-    wineboot --init
-    # Wine passes no QT_ variables from Linux; a value set inside the prefix
-    # reaches every program started there.
-    wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f
-    wineserver -w
-    touch "$wineprefix/.vbfleet-ready"
-}
-if [ ! -f "$wineprefix/.vbfleet-ready" ]; then
-    rm -rf "$wineprefix"
-    step "Wine: creating the prefix $wineprefix" "$logs/wineprefix.log" make_prefix
-fi
-
 
 # A Japanese locale of our own makes Wine's ANSI code page 932 for the tests
 # that need it, without touching the system's locales.
