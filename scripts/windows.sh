@@ -240,9 +240,9 @@ case "$mode" in
 build)
     exit 0
     ;;
-test | smoke) ;;
+test | smoke | installer-test) ;;
 *)
-    echo "usage: $0 [build|test|smoke|qt]" >&2
+    echo "usage: $0 [build|test|smoke|installer-test|qt]" >&2
     exit 2
     ;;
 esac
@@ -252,6 +252,211 @@ esac
 if [ ! -d "$build/locale/ja_JP.UTF-8" ]; then
     mkdir -p "$build/locale"
     step "locale ja_JP.UTF-8" "$logs/locale.log" localedef -i ja_JP -f UTF-8 "$build/locale/ja_JP.UTF-8"
+fi
+
+# --- the installer under Wine --------------------------------------------------
+# A fresh prefix of its own, with a user's settings and lists and VB6's claim
+# on group files; an older version installed first, then this one over it,
+# per machine: the files, the registry and the Start menu entry; a
+# double-click on a compile list opens it in the window; the silent uninstall
+# leaves the user's things. Then the same per user.
+installer_test() {
+    t=$build/installer-test
+    rm -rf "$t"
+    mkdir -p "$t/user/Lists" "$t/user/Proj"
+    # The installed program finds everything it needs in its own folder.
+    unset WINEPATH
+    export WINEPREFIX="$t/prefix"
+    problems=0
+    # printf, as echo would read the backslashes of registry paths.
+    problem() {
+        printf 'installer test: FAILED: %s\n' "$*"
+        problems=$((problems + 1))
+    }
+    ok() {
+        printf 'installer test: ok: %s\n' "$*"
+    }
+    w() {
+        timeout 120 wine "$@"
+    }
+    # The data of one value (empty NAME: the key's default), nothing when
+    # absent. reg writes in the console's code page: a Japanese one (932) has
+    # the verbs' texts.
+    reg_data() {
+        if [ -n "$2" ]; then
+            set -- "$1" /v "$2"
+        else
+            set -- "$1" /ve
+        fi
+        LANG=ja_JP.UTF-8 LOCPATH="$build/locale" w reg query "$@" 2>/dev/null | iconv -f CP932 -t UTF-8 |
+            tr -d '\r' | sed -n 's/^    .*    REG_[A-Z_]*    //p'
+    }
+    expect_data() {
+        actual=$(reg_data "$1" "$2")
+        if [ "$actual" = "$3" ]; then ok "$1 ${2:-(default)} = $3"; else problem "$1 ${2:-(default)} is '$actual', not '$3'"; fi
+    }
+    expect_key() {
+        if w reg query "$1" >/dev/null 2>&1; then ok "$1 is there"; else problem "$1 is missing"; fi
+    }
+    expect_no_key() {
+        if w reg query "$1" >/dev/null 2>&1; then problem "$1 is still there"; else ok "$1 is gone"; fi
+    }
+    win_path() {
+        printf 'Z:%s' "$1" | tr / '\\'
+    }
+    # Runs the registry's QuietUninstallString and waits for the uninstaller,
+    # which runs from a copy of itself, to remove its entry.
+    quiet_uninstall() {
+        quiet=$(reg_data "$1" QuietUninstallString)
+        exe=${quiet#\"}
+        exe=${exe%%\"*}
+        # shellcheck disable=SC2086 # the options are words
+        w "$exe" ${quiet#\""$exe"\"}
+        for _ in $(seq 1 120); do
+            w reg query "$1" >/dev/null 2>&1 || break
+            sleep 0.5
+        done
+        sleep 1
+    }
+    xvfb_pid=""
+    trap 'wineserver -k 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null' EXIT INT TERM
+    # A display, so that the window opens as a user sees it.
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$t/display" 2>"$t/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 1 50); do [ -s "$t/display" ] && break; sleep 0.2; done
+    [ -s "$t/display" ] || { echo "installer test: Xvfb did not start" >&2; return 1; }
+    export DISPLAY=":$(cat "$t/display")"
+
+    w wineboot --init >"$t/wineboot.log" 2>&1
+    uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\VBFleet'
+    user_uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\VBFleet'
+    # What the user has before: settings, a compile list and its project, and
+    # VB6 owning group files.
+    printf 'Type=Exe\r\nName="App"\r\nExeName32="App.exe"\r\n' >"$t/user/Proj/App.vbp"
+    printf '..\\Proj\\App.vbp=App\r\n' >"$t/user/Lists/nightly.bset"
+    printf '[vbfleet]\r\nVBPath=C:/windows/notepad.exe\r\n' >"$t/user/vbfleet.ini"
+    {
+        w reg add 'HKCU\Environment' /v VBFLEET_SETTINGS /d "$(win_path "$t/user/vbfleet.ini")" /f
+        w reg add 'HKCU\Software\vbfleet\vbfleet' /v Jobs /d 2 /f
+        w reg add 'HKLM\Software\Classes\.vbg' /ve /d VisualBasic.ProjectGroup /f
+        w reg add 'HKLM\Software\Classes\VisualBasic.ProjectGroup\shell\open\command' /ve /d '"C:\VB98\VB6.EXE" "%1"' /f
+    } >"$t/setup.log" 2>&1
+    wineserver -w
+
+    # An older version with a file this one no longer has.
+    cp -r "$dist" "$t/old-dist"
+    echo old >"$t/old-dist/vbfleet-old.dll"
+    make_installer 0.9.0 "$t/old-dist" "$t/vbfleet-0.9.0-win64-setup.exe" -DCOMPRESSOR=zlib >"$t/makensis.log" 2>&1 ||
+        { echo "installer test: the older installer failed, see $t/makensis.log" >&2; return 1; }
+    w "$t/vbfleet-0.9.0-win64-setup.exe" /S || problem "the older version's setup ended with $?"
+    expect_data "$uninstall_key" DisplayVersion 0.9.0
+    progdir=$WINEPREFIX/drive_c/Program\ Files/VB\ Fleet
+    echo "the older version's log" >"$progdir/compile.log"
+
+    w "$setup" /S || problem "setup /S ended with $?"
+    # Exactly the zip's folder, and the uninstaller.
+    if diff -r -x uninstall.exe -x compile.log "$dist" "$progdir" >"$t/files.diff"; then
+        ok "the install folder holds the zip's files"
+    else
+        problem "the install folder differs from $dist (see $t/files.diff)"
+    fi
+    [ -f "$progdir/uninstall.exe" ] && ok "uninstall.exe is there" || problem "no uninstall.exe"
+    [ -f "$progdir/compile.log" ] && ok "the earlier log stays over the upgrade" || problem "the upgrade lost compile.log"
+    expect_data "$uninstall_key" DisplayName "VB Fleet"
+    expect_data "$uninstall_key" DisplayVersion "$version"
+    expect_data "$uninstall_key" Publisher "VB Fleet"
+    expect_data "$uninstall_key" InstallLocation 'C:\Program Files\VB Fleet'
+    expect_data "$uninstall_key" DisplayIcon '"C:\Program Files\VB Fleet\vbfleet.exe",0'
+    expect_data "$uninstall_key" UninstallString '"C:\Program Files\VB Fleet\uninstall.exe" /AllUsers'
+    expect_data "$uninstall_key" QuietUninstallString '"C:\Program Files\VB Fleet\uninstall.exe" /AllUsers /S'
+    size=$(reg_data "$uninstall_key" EstimatedSize)
+    [ "$((size))" -ge "$(du -sk "$dist" | cut -f1)" ] 2>/dev/null && ok "EstimatedSize $((size)) KB" ||
+        problem "EstimatedSize '$size' is below the folder's size"
+    expect_no_key "$user_uninstall_key"
+    expect_data 'HKCR\.bset' "" VBFleet.CompileList
+    expect_data 'HKCR\VBFleet.CompileList\shell\open' "" "開く"
+    expect_data 'HKCR\VBFleet.CompileList\shell\open\command' "" '"C:\Program Files\VB Fleet\vbfleet.exe" "%1"'
+    expect_data 'HKCR\VBFleet.CompileList\DefaultIcon' "" '"C:\Program Files\VB Fleet\vbfleet.exe",0'
+    expect_data 'HKCR\.vbg' "" VisualBasic.ProjectGroup
+    expect_data 'HKCR\SystemFileAssociations\.vbg\shell\VBFleet.Open' "" "開く"
+    expect_data 'HKCR\SystemFileAssociations\.vbg\shell\VBFleet.Open\command' "" '"C:\Program Files\VB Fleet\vbfleet.exe" "%1"'
+    expect_data 'HKCR\Applications\vbfleet.exe' FriendlyAppName "VB Fleet"
+    links=$(find "$WINEPREFIX/drive_c" -name 'VB Fleet.lnk' | wc -l)
+    [ "$links" -eq 1 ] && ok "one Start menu entry" || problem "$links Start menu entries"
+
+    # A double-click on the list: the window opens it. Closed as a user
+    # closes it, it remembers the list among its recent files.
+    w start /unix "$t/user/Lists/nightly.bset"
+    for _ in $(seq 1 120); do xdotool search --name '^VB Fleet$' >/dev/null 2>&1 && break; sleep 0.5; done
+    sleep 3
+    if xdotool search --name '^VB Fleet$' >/dev/null 2>&1; then
+        ok "a window titled VB Fleet opened"
+        import -window root "$t/association.png"
+    else
+        problem "no window titled VB Fleet"
+    fi
+    w taskkill /im vbfleet.exe >/dev/null 2>&1
+    for _ in $(seq 1 60); do grep -q '^RecentFiles=.*nightly\.bset' "$t/user/vbfleet.ini" && break; sleep 0.5; done
+    if grep -q '^RecentFiles=.*Lists\\\\nightly\.bset' "$t/user/vbfleet.ini"; then
+        ok "the window opened the list (RecentFiles)"
+    else
+        problem "the list is not among the window's recent files: $(grep RecentFiles "$t/user/vbfleet.ini")"
+    fi
+    for _ in $(seq 1 60); do xdotool search --name '^VB Fleet$' >/dev/null 2>&1 || break; sleep 0.5; done
+
+    # The user's own list in the program's folder stays, and so does the folder.
+    echo "mine" >"$progdir/mine.bset"
+    quiet_uninstall "$uninstall_key"
+    left=$(cd "$progdir" 2>/dev/null && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
+    [ "$left" = "./mine.bset " ] && ok "only the user's list is left in the folder" || problem "left in the folder: $left"
+    found=$(find "$WINEPREFIX/drive_c" \( -iname 'vbfleet*.exe' -o -iname 'Qt6*.dll' -o -name 'VB Fleet.lnk' -o -iname 'uninstall.exe' \) | tr '\n' ' ')
+    [ -z "$found" ] && ok "nothing of the program is left" || problem "left behind: $found"
+    expect_no_key "$uninstall_key"
+    expect_no_key 'HKCR\.bset'
+    expect_no_key 'HKCR\VBFleet.CompileList'
+    expect_no_key 'HKCR\Applications\vbfleet.exe'
+    expect_no_key 'HKCR\SystemFileAssociations\.vbg\shell\VBFleet.Open'
+    expect_data 'HKCR\.vbg' "" VisualBasic.ProjectGroup
+    expect_data 'HKCR\VisualBasic.ProjectGroup\shell\open\command' "" '"C:\VB98\VB6.EXE" "%1"'
+    expect_data 'HKCU\Software\vbfleet\vbfleet' Jobs 2
+    grep -q '^VBPath=C:/windows/notepad.exe' "$t/user/vbfleet.ini" && ok "the settings file stays" || problem "the settings file changed"
+    [ -f "$t/user/Lists/nightly.bset" ] && ok "the compile list stays" || problem "the compile list is gone"
+
+    # Per user: the user's own folders and keys, and nothing per machine.
+    w "$setup" /S /CurrentUser || problem "setup /S /CurrentUser ended with $?"
+    userdir=$(reg_data "$user_uninstall_key" InstallLocation)
+    case $userdir in
+    *'\AppData\Local\Programs\VB Fleet') ok "per user into $userdir" ;;
+    *) problem "per user into '$userdir'" ;;
+    esac
+    userdir_unix=$(winepath -u "$userdir" 2>/dev/null)
+    diff -r -x uninstall.exe "$dist" "$userdir_unix" >"$t/user-files.diff" && ok "the per-user folder holds the zip's files" ||
+        problem "the per-user folder differs (see $t/user-files.diff)"
+    expect_data "$user_uninstall_key" QuietUninstallString "\"$userdir\\uninstall.exe\" /CurrentUser /S"
+    expect_data 'HKCU\Software\Classes\.bset' "" VBFleet.CompileList
+    expect_data 'HKCU\Software\Classes\VBFleet.CompileList\shell\open\command' "" "\"$userdir\\vbfleet.exe\" \"%1\""
+    expect_no_key "$uninstall_key"
+    expect_no_key 'HKLM\Software\Classes\.bset'
+    quiet_uninstall "$user_uninstall_key"
+    [ -e "$userdir_unix" ] && problem "$userdir_unix is still there" || ok "the per-user folder is gone"
+    expect_no_key "$user_uninstall_key"
+    expect_no_key 'HKCU\Software\Classes\.bset'
+    expect_no_key 'HKCU\Software\Classes\VBFleet.CompileList'
+    expect_no_key 'HKCU\Software\Classes\SystemFileAssociations\.vbg\shell\VBFleet.Open'
+    expect_data 'HKCU\Software\vbfleet\vbfleet' Jobs 2
+
+    wineserver -k 2>/dev/null
+    kill "$xvfb_pid" 2>/dev/null
+    trap - EXIT INT TERM
+    if [ "$problems" -ne 0 ]; then
+        echo "installer test: $problems failed (files in $t)" >&2
+        return 1
+    fi
+    echo "installer test: passed (the window with the list: $t/association.png)"
+}
+if [ "$mode" = installer-test ]; then
+    installer_test
+    exit $?
 fi
 
 if [ "$mode" = smoke ]; then

@@ -9,7 +9,9 @@
 ; /CurrentUser choose on the command line); /S for a silent install or
 ; uninstall.
 
-Unicode true
+; A 64-bit installer for a 64-bit program: it also runs where Wine has no
+; 32-bit half.
+Target amd64-unicode
 ; No copyright line of our own to give.
 !pragma warning disable 9100
 ; The tests make theirs quicker with -DCOMPRESSOR=zlib.
