@@ -261,6 +261,8 @@ fi
 # double-click on a compile list opens it in the window; the silent uninstall
 # leaves the user's things. Then the same per user.
 installer_test() {
+    # Every check runs and counts; a failed one does not end the test.
+    set +e
     t=$build/installer-test
     rm -rf "$t"
     mkdir -p "$t/user/Lists" "$t/user/Proj"
