@@ -1,10 +1,15 @@
 #!/bin/sh
 # Cross-builds the Windows program on Debian 12 (as root) with mingw-w64.
 #   sh scripts/windows.sh build   Qt for Windows (once, cached), vbfleet, the
-#                                 test suites and build-windows/dist/ + zip
+#                                 test suites, build-windows/dist/ + zip and
+#                                 the setup program beside the zip
 #   sh scripts/windows.sh test    the same, then runs the test suites in Wine
 #   sh scripts/windows.sh smoke   the same as build, then opens the window
 #                                 under Xvfb and Wine and takes a screenshot
+#   sh scripts/windows.sh installer-test
+#                                 the same as build, then the setup program's
+#                                 install, association and uninstall in a
+#                                 fresh Wine prefix under Xvfb
 #   sh scripts/windows.sh qt      only the cached Qt for Windows
 # Environment: VBFLEET_CACHE (cache root, default /var/cache/vbfleet),
 # BUILD_DIR (default build-windows), JOBS (default: all cores).
