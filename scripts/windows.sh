@@ -368,6 +368,21 @@ installer_test() {
         problem "the install folder differs from $dist (see $t/files.diff)"
     fi
     [ -f "$progdir/uninstall.exe" ] && ok "uninstall.exe is there" || problem "no uninstall.exe"
+    # Each program with its icon (all six sizes) and version information, as
+    # the resource compiler reads them back.
+    for pair in "vbfleet.exe:VB Fleet" "vbfleet-cli.exe:VB Fleet command line"; do
+        exe=${pair%%:*}
+        x86_64-w64-mingw32-windres -i "$progdir/$exe" -O rc >"$t/$exe.rc" 2>&1
+        if grep -q "VALUE \"FileDescription\", \"${pair#*:}\"\$" "$t/$exe.rc" &&
+            grep -q "VALUE \"ProductName\", \"VB Fleet\"\$" "$t/$exe.rc" &&
+            grep -q "VALUE \"ProductVersion\", \"$version\"\$" "$t/$exe.rc" &&
+            grep -q "FILEVERSION $(echo "$version" | sed 's/\./, /g'), 0\$" "$t/$exe.rc" &&
+            grep -q 'Has 6 elements' "$t/$exe.rc"; then
+            ok "$exe: the icon and version information of ${pair#*:} $version"
+        else
+            problem "$exe: icon or version information missing (see $t/$exe.rc)"
+        fi
+    done
     [ -f "$progdir/compile.log" ] && ok "the earlier log stays over the upgrade" || problem "the upgrade lost compile.log"
     expect_data "$uninstall_key" DisplayName "VB Fleet"
     expect_data "$uninstall_key" DisplayVersion "$version"
