@@ -325,6 +325,30 @@ installer_test() {
         done
         sleep 1
     }
+    # A double-click on the list Lists/$1.bset: the window opens it. Closed as
+    # a user closes it, it remembers the list first among its recent files.
+    # $2: the screenshot of the window with the list.
+    open_by_association() {
+        printf '..\\Proj\\App.vbp=App\r\n' >"$t/user/Lists/$1.bset"
+        w start /unix "$t/user/Lists/$1.bset"
+        for _ in $(seq 1 120); do xdotool search --name '^VB Fleet$' >/dev/null 2>&1 && break; sleep 0.5; done
+        sleep 3
+        if xdotool search --name '^VB Fleet$' >/dev/null 2>&1; then
+            ok "a window titled VB Fleet opened on $1.bset"
+            import -window root "$2"
+        else
+            problem "no window titled VB Fleet on $1.bset"
+        fi
+        w taskkill /im vbfleet.exe >/dev/null 2>&1
+        recent="^RecentFiles=[^,]*Lists\\\\\\\\$1\\.bset"
+        for _ in $(seq 1 60); do grep -q "$recent" "$t/user/vbfleet.ini" && break; sleep 0.5; done
+        if grep -q "$recent" "$t/user/vbfleet.ini"; then
+            ok "the window opened $1.bset (the first of RecentFiles)"
+        else
+            problem "$1.bset is not the first of the window's recent files: $(grep RecentFiles "$t/user/vbfleet.ini")"
+        fi
+        for _ in $(seq 1 60); do xdotool search --name '^VB Fleet$' >/dev/null 2>&1 || break; sleep 0.5; done
+    }
     xvfb_pid=""
     trap 'wineserver -k 2>/dev/null; [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null' EXIT INT TERM
     # A display, so that the window opens as a user sees it.
@@ -340,7 +364,6 @@ installer_test() {
     # What the user has before: settings, a compile list and its project, and
     # VB6 owning group files.
     printf 'Type=Exe\r\nName="App"\r\nExeName32="App.exe"\r\n' >"$t/user/Proj/App.vbp"
-    printf '..\\Proj\\App.vbp=App\r\n' >"$t/user/Lists/nightly.bset"
     printf '[vbfleet]\r\nVBPath=C:/windows/notepad.exe\r\n' >"$t/user/vbfleet.ini"
     {
         w reg add 'HKCU\Environment' /v VBFLEET_SETTINGS /d "$(win_path "$t/user/vbfleet.ini")" /f
@@ -406,25 +429,7 @@ installer_test() {
     links=$(find "$WINEPREFIX/drive_c" -name 'VB Fleet.lnk' | wc -l)
     [ "$links" -eq 1 ] && ok "one Start menu entry" || problem "$links Start menu entries"
 
-    # A double-click on the list: the window opens it. Closed as a user
-    # closes it, it remembers the list among its recent files.
-    w start /unix "$t/user/Lists/nightly.bset"
-    for _ in $(seq 1 120); do xdotool search --name '^VB Fleet$' >/dev/null 2>&1 && break; sleep 0.5; done
-    sleep 3
-    if xdotool search --name '^VB Fleet$' >/dev/null 2>&1; then
-        ok "a window titled VB Fleet opened"
-        import -window root "$t/association.png"
-    else
-        problem "no window titled VB Fleet"
-    fi
-    w taskkill /im vbfleet.exe >/dev/null 2>&1
-    for _ in $(seq 1 60); do grep -q '^RecentFiles=.*nightly\.bset' "$t/user/vbfleet.ini" && break; sleep 0.5; done
-    if grep -q '^RecentFiles=.*Lists\\\\nightly\.bset' "$t/user/vbfleet.ini"; then
-        ok "the window opened the list (RecentFiles)"
-    else
-        problem "the list is not among the window's recent files: $(grep RecentFiles "$t/user/vbfleet.ini")"
-    fi
-    for _ in $(seq 1 60); do xdotool search --name '^VB Fleet$' >/dev/null 2>&1 || break; sleep 0.5; done
+    open_by_association nightly "$t/association.png"
 
     # The user's own list in the program's folder stays, and so does the folder.
     echo "mine" >"$progdir/mine.bset"
@@ -459,6 +464,8 @@ installer_test() {
     expect_data 'HKCU\Software\Classes\VBFleet.CompileList\shell\open\command' "" "\"$userdir\\vbfleet.exe\" \"%1\""
     expect_no_key "$uninstall_key"
     expect_no_key 'HKLM\Software\Classes\.bset'
+    # Windows shows the user's classes in HKEY_CLASSES_ROOT, Wine (8.0) does
+    # not: a double-click cannot be tried here, the keys above must do.
     quiet_uninstall "$user_uninstall_key"
     [ -e "$userdir_unix" ] && problem "$userdir_unix is still there" || ok "the per-user folder is gone"
     expect_no_key "$user_uninstall_key"
