@@ -302,11 +302,18 @@ installer_test() {
         actual=$(reg_data "$1" "$2")
         if [ "$actual" = "$3" ]; then ok "$1 ${2:-(default)} = $3"; else problem "$1 ${2:-(default)} is '$actual', not '$3'"; fi
     }
-    expect_key() {
-        if w reg query "$1" >/dev/null 2>&1; then ok "$1 is there"; else problem "$1 is missing"; fi
-    }
     expect_no_key() {
         if w reg query "$1" >/dev/null 2>&1; then problem "$1 is still there"; else ok "$1 is gone"; fi
+    }
+    expect_links() {
+        links=$(find "$WINEPREFIX/drive_c/$1" -name 'VB Fleet.lnk' | wc -l)
+        [ "$links" -eq "$2" ] && ok "$2 Start menu entries under $1" || problem "$links Start menu entries under $1, not $2"
+    }
+    # The program's files anywhere in the prefix, the uninstaller's copy too.
+    expect_nothing_left() {
+        found=$(find "$WINEPREFIX/drive_c" \( -iname 'vbfleet*.exe' -o -iname 'Qt6*.dll' -o -name 'VB Fleet.lnk' \
+            -o -iname 'uninstall.exe' -o -iname 'Un_*.exe' \) | tr '\n' ' ')
+        [ -z "$found" ] && ok "nothing of the program is left" || problem "left behind: $found"
     }
     win_path() {
         printf 'Z:%s' "$1" | tr / '\\'
@@ -426,8 +433,8 @@ installer_test() {
     expect_data 'HKCR\SystemFileAssociations\.vbg\shell\VBFleet.Open' "" "開く"
     expect_data 'HKCR\SystemFileAssociations\.vbg\shell\VBFleet.Open\command' "" '"C:\Program Files\VB Fleet\vbfleet.exe" "%1"'
     expect_data 'HKCR\Applications\vbfleet.exe' FriendlyAppName "VB Fleet"
-    links=$(find "$WINEPREFIX/drive_c" -name 'VB Fleet.lnk' | wc -l)
-    [ "$links" -eq 1 ] && ok "one Start menu entry" || problem "$links Start menu entries"
+    expect_links ProgramData 1
+    expect_links users 0
 
     open_by_association nightly "$t/association.png"
 
@@ -436,8 +443,7 @@ installer_test() {
     quiet_uninstall "$uninstall_key"
     left=$(cd "$progdir" 2>/dev/null && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
     [ "$left" = "./mine.bset " ] && ok "only the user's list is left in the folder" || problem "left in the folder: $left"
-    found=$(find "$WINEPREFIX/drive_c" \( -iname 'vbfleet*.exe' -o -iname 'Qt6*.dll' -o -name 'VB Fleet.lnk' -o -iname 'uninstall.exe' \) | tr '\n' ' ')
-    [ -z "$found" ] && ok "nothing of the program is left" || problem "left behind: $found"
+    expect_nothing_left
     expect_no_key "$uninstall_key"
     expect_no_key 'HKCR\.bset'
     expect_no_key 'HKCR\VBFleet.CompileList'
@@ -464,10 +470,13 @@ installer_test() {
     expect_data 'HKCU\Software\Classes\VBFleet.CompileList\shell\open\command' "" "\"$userdir\\vbfleet.exe\" \"%1\""
     expect_no_key "$uninstall_key"
     expect_no_key 'HKLM\Software\Classes\.bset'
+    expect_links users 1
     # Windows shows the user's classes in HKEY_CLASSES_ROOT, Wine (8.0) does
     # not: a double-click cannot be tried here, the keys above must do.
     quiet_uninstall "$user_uninstall_key"
     [ -e "$userdir_unix" ] && problem "$userdir_unix is still there" || ok "the per-user folder is gone"
+    expect_links users 0
+    expect_nothing_left
     expect_no_key "$user_uninstall_key"
     expect_no_key 'HKCU\Software\Classes\.bset'
     expect_no_key 'HKCU\Software\Classes\VBFleet.CompileList'
