@@ -102,6 +102,7 @@ private slots:
     void commandLineSplitsByWindowsRules();
 
     void projectInFolderWithSpacesBuilds();
+    void buildOptionsReachTheWindowsCompiler();
     void failingProjectIsReported_data();
     void failingProjectIsReported();
     void parallelCompilersShareThePrefix();
@@ -296,6 +297,30 @@ void TestWine::projectInFolderWithSpacesBuilds()
              qPrintable(args[4]));
     // The output file was read and deleted.
     QCOMPARE(QDir(m_dir->filePath(QStringLiteral("tmp"))).entryList(QDir::Files), QStringList());
+}
+
+void TestWine::buildOptionsReachTheWindowsCompiler()
+{
+    requireWine();
+    storeSetting(QStringLiteral("VBPath"), compilerInPrefix());
+    m_tree->project(QStringLiteral("App"), ProjectTree::base(), {QStringLiteral("'fakevb: cmdline received.txt")});
+    const QString key = m_tree->path(QStringLiteral("App/App.vbp"));
+    const QString outDir = m_dir->filePath(QStringLiteral("Release Build"));
+    QVERIFY(QDir().mkpath(outDir));
+    const Run run
+        = build(listOf({key}), QProcessEnvironment(),
+                {QStringLiteral("--define"), QStringLiteral("DEBUG=0:TRACE=True"), QStringLiteral("--outdir"), outDir});
+
+    QVERIFY2(run.finished, "vbfleet did not end");
+    QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+    // The Windows program got the folder in its own form and wrote there.
+    const QString received = QString::fromUtf8(contentOf(m_tree->path(QStringLiteral("App/received.txt"))));
+    const QStringList args = splitWindowsCommandLine(received);
+    QCOMPARE(args.size(), 9);
+    QCOMPARE(args.mid(5),
+             (QStringList {QStringLiteral("/outdir"), windowsForm(outDir), QStringLiteral("/d"),
+                           QStringLiteral("DEBUG=0:TRACE=True")}));
+    QVERIFY(QFileInfo::exists(QDir(outDir).filePath(QStringLiteral("App.exe"))));
 }
 
 void TestWine::failingProjectIsReported_data()
