@@ -49,6 +49,8 @@ PassMemory::~PassMemory()
 {
     for (void *chunk : m_chunks)
         ChunkPool::instance().give(chunk);
+    for (void *chunk : m_slabs)
+        ChunkPool::instance().give(chunk);
     for (void *block : m_large)
         ::operator delete(block);
 }
@@ -65,7 +67,7 @@ PassMemory::PassMemory(bool threads)
 
 void *PassMemory::do_allocate(size_t bytes, size_t alignment)
 {
-    if (!m_threads || bytes > kSlab / 4 || alignment > alignof(std::max_align_t))
+    if (!m_threads || bytes > kSlab / 8 || alignment > alignof(std::max_align_t))
         return allocateLocked(bytes, alignment);
     struct Slab {
         unsigned long long owner = 0;
@@ -82,12 +84,20 @@ void *PassMemory::do_allocate(size_t bytes, size_t alignment)
             return piece;
         }
     }
-    slab.at = static_cast<char *>(allocateLocked(kSlab, alignof(std::max_align_t)));
+    slab.at = static_cast<char *>(takeSlab());
     slab.left = kSlab - bytes;
     slab.owner = m_id;
     char *piece = slab.at;
     slab.at += bytes;
     return piece;
+}
+
+void *PassMemory::takeSlab()
+{
+    void *chunk = ChunkPool::instance().take();
+    const std::lock_guard lock(m_mutex);
+    m_slabs.push_back(chunk);
+    return chunk;
 }
 
 void *PassMemory::allocateLocked(size_t bytes, size_t alignment)

@@ -45,12 +45,16 @@ private:
     bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override { return this == &other; }
 
     void *allocateLocked(size_t bytes, size_t alignment);
+    void *takeSlab();
 
-    static constexpr size_t kSlab = 8 * 1024;
+    // A whole chunk: a project's folder listing and name table come to a few
+    // kilobytes, and each trip to the lock for them made the threads wait.
+    static constexpr size_t kSlab = ChunkPool::kChunk;
     const bool m_threads;
     const unsigned long long m_id; // tells a thread's slab of this pass from one of an earlier pass
     std::mutex m_mutex;
     std::vector<void *> m_chunks;
+    std::vector<void *> m_slabs; // whole chunks handed to threads
     size_t m_used = 0; // in the last chunk
     std::vector<void *> m_large;
 };
