@@ -30,19 +30,24 @@ const QColor kDarkGreen(0x14, 0x5c, 0x14);
 const QColor kRed(0xd8, 0x20, 0x20);
 const QColor kDarkRed(0x80, 0x0c, 0x0c);
 
+// One drawing at size pixels a side.
+QImage drawnImage(Drawing draw, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 16.0, size / 16.0);
+    draw(painter);
+    painter.end();
+    return image;
+}
+
 QIcon makeIcon(Drawing draw)
 {
     QIcon icon;
-    for (int size : {16, 32}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 16.0, size / 16.0);
-        draw(painter);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    for (int size : {16, 32})
+        icon.addPixmap(QPixmap::fromImage(drawnImage(draw, size)));
     return icon;
 }
 
@@ -311,14 +316,7 @@ QIcon window()
 
 QImage windowImage(int size)
 {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 16.0, size / 16.0);
-    drawWindow(painter);
-    painter.end();
-    return image;
+    return drawnImage(drawWindow, size);
 }
 
 } // namespace vbfleet::icons

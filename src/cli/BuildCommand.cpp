@@ -133,9 +133,7 @@ int runBuild(const Options &options, const Config &config)
     if (runSettings.compilerPath.isEmpty())
         return kUsage;
 
-    EvaluationOptions evaluation;
-    evaluation.checkReferences = options.references;
-    evaluation.outDir = options.outDir;
+    const EvaluationOptions evaluation = evaluationOptions(options);
     ListDocument document;
     ProjectListModel &list = document.model();
     if (!loadList(options.list, document, evaluation))

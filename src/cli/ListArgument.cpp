@@ -1,6 +1,7 @@
 #include "cli/ListArgument.h"
 
 #include "cli/Console.h"
+#include "cli/Options.h"
 #include "evaluation/EvaluationPass.h"
 #include "list/ProjectListModel.h"
 #include "text/Messages.h"
@@ -57,6 +58,14 @@ void sayUnreadableFolders(const PassResult &pass)
         const bool last = i + 1 == pass.unreadableFolders.size();
         printError(msg::folderUnreadable(pass.unreadableFolders[i], last ? pass.moreUnreadableFolders : 0));
     }
+}
+
+EvaluationOptions evaluationOptions(const Options &options)
+{
+    EvaluationOptions evaluation;
+    evaluation.checkReferences = options.references;
+    evaluation.outDir = options.outDir;
+    return evaluation;
 }
 
 bool loadList(const QString &path, ListDocument &document, const EvaluationOptions &options)

@@ -18,6 +18,10 @@ namespace vbfleet::cli {
 // Nothing, with the reason on stderr, when there is no list to read.
 std::optional<ListDocument::Source> readListLines(const QString &path);
 
+struct Options;
+// The rule's options as the command line chose them.
+EvaluationOptions evaluationOptions(const Options &options);
+
 // Loads and evaluates the list as the window does. False, with the reason
 // on stderr, when there is no list to read.
 bool loadList(const QString &path, ListDocument &document, const EvaluationOptions &options);

@@ -51,10 +51,7 @@ QList<int> rowsToCompile(const ProjectListModel &list, const Options &options)
 int runPlan(const Options &options)
 {
     ListDocument document;
-    EvaluationOptions evaluation;
-    evaluation.checkReferences = options.references;
-    evaluation.outDir = options.outDir;
-    if (!loadList(options.list, document, evaluation))
+    if (!loadList(options.list, document, evaluationOptions(options)))
         return kUsage;
     const ProjectListModel &list = document.model();
 

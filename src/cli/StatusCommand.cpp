@@ -106,10 +106,7 @@ QString jsonElement(const QJsonObject &object, bool first)
 int statusOfLoadedList(const Options &options)
 {
     ListDocument document;
-    EvaluationOptions evaluation;
-    evaluation.checkReferences = options.references;
-    evaluation.outDir = options.outDir;
-    if (!loadList(options.list, document, evaluation))
+    if (!loadList(options.list, document, evaluationOptions(options)))
         return kUsage;
     const ProjectListModel &list = document.model();
 
