@@ -85,16 +85,30 @@ void TestBuildOptionsWindow::dialogStoresGoodOptionsAndRefusesBadOnes_data()
     QTest::addColumn<QString>("storedDefines"); // as the next start shows them
     QTest::addColumn<QString>("refusal"); // the one message; empty: taken
 
-    QTest::newRow("constants and folder") << "DEBUG=0:TRACE=True" << "out"
-                                          << "DEBUG=0:TRACE=True" << "";
-    QTest::newRow("blanks dropped, negative number")
-        << " LEVEL = -2 : FAST=False " << "" << "LEVEL=-2:FAST=False" << "";
-    QTest::newRow("nothing") << "" << "" << "" << "";
-    QTest::newRow("value not a whole number") << "A=1:B=1.5" << "out" << "" << pinned::badDefine("B=1.5");
-    QTest::newRow("name not an identifier") << "1ST=1" << "" << "" << pinned::badDefine("1ST=1");
-    QTest::newRow("value a word") << "MODE=Release" << "" << "" << pinned::badDefine("MODE=Release");
-    QTest::newRow("missing folder") << "A=1" << "no such folder" << ""
-                                    << pinned::noOutDir(QStringLiteral("no such folder"));
+    QTest::newRow("constants and folder") << "DEBUG=0:TRACE=True"
+                                          << "out"
+                                          << "DEBUG=0:TRACE=True"
+                                          << "";
+    QTest::newRow("blanks dropped, negative number") << " LEVEL = -2 : FAST=False "
+                                                     << ""
+                                                     << "LEVEL=-2:FAST=False"
+                                                     << "";
+    QTest::newRow("nothing") << ""
+                             << ""
+                             << ""
+                             << "";
+    QTest::newRow("value not a whole number") << "A=1:B=1.5"
+                                              << "out"
+                                              << "" << pinned::badDefine("B=1.5");
+    QTest::newRow("name not an identifier") << "1ST=1"
+                                            << ""
+                                            << "" << pinned::badDefine("1ST=1");
+    QTest::newRow("value a word") << "MODE=Release"
+                                  << ""
+                                  << "" << pinned::badDefine("MODE=Release");
+    QTest::newRow("missing folder") << "A=1"
+                                    << "no such folder"
+                                    << "" << pinned::noOutDir(QStringLiteral("no such folder"));
 }
 
 void TestBuildOptionsWindow::dialogStoresGoodOptionsAndRefusesBadOnes()
@@ -177,8 +191,8 @@ void TestBuildOptionsWindow::runPassesTheOptionsAndBuildsIntoTheFolder()
     WindowFixture f;
     f.useStandInCompiler();
     ProjectTree tree(f.path(QStringLiteral("src")));
-    const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(),
-                                     {QStringLiteral("'fakevb: cmdline received.txt")});
+    const QString app
+        = tree.project(QStringLiteral("App"), ProjectTree::base(), {QStringLiteral("'fakevb: cmdline received.txt")});
     // Another letter case than the dialog is given, as Windows folders come.
     QDir().mkpath(f.path(QStringLiteral("Release")));
     const QString out = QDir::toNativeSeparators(f.path(QStringLiteral("Release")));
@@ -255,8 +269,8 @@ void TestBuildOptionsWindow::outDirThatWentAwayStopsTheRunBeforeAnyCompiler()
     WindowFixture f;
     f.useStandInCompiler();
     ProjectTree tree(f.path(QStringLiteral("src")));
-    const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(),
-                                     {QStringLiteral("'fakevb: tally tally.txt")});
+    const QString app
+        = tree.project(QStringLiteral("App"), ProjectTree::base(), {QStringLiteral("'fakevb: tally tally.txt")});
     QDir().mkpath(f.path(QStringLiteral("out")));
     const QString out = QDir::toNativeSeparators(f.path(QStringLiteral("out")));
     frmComp &w = f.load();
@@ -289,24 +303,23 @@ void TestBuildOptionsWindow::dependentsFollowInOneRun_data()
 
     const int needed = int(CompileMode::Needed);
     const QStringList chain {"Lib", "Mid", "App"};
-    QTest::newRow("marked and dependents, one job") << true << needed << QList<int> {} << 1 << false << chain
-                                                    << QStringList();
+    QTest::newRow("marked and dependents, one job")
+        << true << needed << QList<int> {} << 1 << false << chain << QStringList();
     QTest::newRow("marked and dependents, three jobs")
         << true << needed << QList<int> {} << 3 << false << chain << QStringList();
     QTest::newRow("plain rule: the marked alone")
         << false << needed << QList<int> {} << 3 << false << QStringList {"Lib"} << QStringList();
-    QTest::newRow("library fails, one job") << true << needed << QList<int> {} << 1 << true << QStringList {"Lib"}
-                                              << QStringList {"Lib"};
-    QTest::newRow("library fails, three jobs") << true << needed << QList<int> {} << 3 << true << QStringList {"Lib"}
-                                                << QStringList {"Lib"};
+    QTest::newRow("library fails, one job")
+        << true << needed << QList<int> {} << 1 << true << QStringList {"Lib"} << QStringList {"Lib"};
+    QTest::newRow("library fails, three jobs")
+        << true << needed << QList<int> {} << 3 << true << QStringList {"Lib"} << QStringList {"Lib"};
     // Rows chosen by hand stay as chosen, only in build order.
     QTest::newRow("selected, in build order")
-        << true << int(CompileMode::Selected) << QList<int> {0, 3} << 1 << false << QStringList {"Lib", "App"}
-        // Mid, left out, now references a newer library.
+        << true << int(CompileMode::Selected) << QList<int> {0, 3} << 1 << false
+        << QStringList {"Lib", "App"} // Mid, left out, now references a newer library.
         << QStringList {"Mid"};
-    QTest::newRow("all, in build order")
-        << true << int(CompileMode::All) << QList<int> {} << 1 << false << QStringList {"Lib", "Mid", "App", "Other"}
-        << QStringList();
+    QTest::newRow("all, in build order") << true << int(CompileMode::All) << QList<int> {} << 1 << false
+                                         << QStringList {"Lib", "Mid", "App", "Other"} << QStringList();
 }
 
 void TestBuildOptionsWindow::dependentsFollowInOneRun()
