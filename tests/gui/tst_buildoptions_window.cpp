@@ -74,6 +74,7 @@ private slots:
     void runPassesTheOptionsAndBuildsIntoTheFolder();
     void outDirChangesTheMarks();
     void outDirThatWentAwayStopsTheRunBeforeAnyCompiler();
+    void optionsWaitWhileARunGoesOn();
     void dependentsFollowInOneRun_data();
     void dependentsFollowInOneRun();
 };
@@ -289,6 +290,30 @@ void TestBuildOptionsWindow::outDirThatWentAwayStopsTheRunBeforeAnyCompiler()
     QCOMPARE(w.runNumber(), 0);
     QVERIFY(rowsOf(*w.logModel(), LogRow::Kind::Header).isEmpty());
     QVERIFY(!QFileInfo::exists(tree.path(QStringLiteral("App/tally.txt"))));
+}
+
+void TestBuildOptionsWindow::optionsWaitWhileARunGoesOn()
+{
+    WindowFixture f;
+    f.useStandInCompiler();
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const QString app
+        = tree.project(QStringLiteral("App"), ProjectTree::base(),
+                       {QStringLiteral("'fakevb: sleep 300"), QStringLiteral("'fakevb: cmdline received.txt")});
+    frmComp &w = f.load();
+    f.loadProjects({app});
+    f.dialogs.answers = {mb::Ok, mb::Ok};
+    whenHeaderAppears(w.logModel(), app + QStringLiteral(":1"),
+                      [&] { chooseOptions(f, QStringLiteral("A=1"), QString()); });
+    w.CompileProjects(CompileMode::All);
+    QVERIFY(f.waitForRun());
+
+    // No dialog while the run had its options: they stayed as they were.
+    QCOMPARE(f.dialogs.optionsDialogs.size(), 0);
+    QVERIFY(!w.lastHint().isEmpty());
+    QVERIFY(w.buildOptions().isEmpty());
+    const QString received = QString::fromUtf8(contentOf(tree.path(QStringLiteral("App/received.txt"))));
+    QVERIFY2(!received.contains(QStringLiteral("/d")), qPrintable(received));
 }
 
 void TestBuildOptionsWindow::dependentsFollowInOneRun_data()
