@@ -190,7 +190,9 @@ void TestBuildOptionsWindow::cancelKeepsTheOptions()
 void TestBuildOptionsWindow::runPassesTheOptionsAndBuildsIntoTheFolder()
 {
     WindowFixture f;
-    f.useStandInCompiler();
+    // Paths as Windows users have them, so that the command line shows the
+    // separators the compiler gets from a real list.
+    f.storeSetting(QStringLiteral("VBPath"), QDir::toNativeSeparators(QStringLiteral(FAKEVB_PATH)));
     ProjectTree tree(f.path(QStringLiteral("src")));
     const QString app
         = tree.project(QStringLiteral("App"), ProjectTree::base(), {QStringLiteral("'fakevb: cmdline received.txt")});
@@ -198,7 +200,7 @@ void TestBuildOptionsWindow::runPassesTheOptionsAndBuildsIntoTheFolder()
     QDir().mkpath(f.path(QStringLiteral("Release")));
     const QString out = QDir::toNativeSeparators(f.path(QStringLiteral("Release")));
     frmComp &w = f.load();
-    f.loadProjects({app});
+    f.loadProjects({QDir::toNativeSeparators(app)});
     chooseOptions(f, QStringLiteral("DEBUG=0:TRACE=True"), out);
     QVERIFY(f.waitForPass());
     QCOMPARE(markedNames(w), QStringList {QStringLiteral("App")});
