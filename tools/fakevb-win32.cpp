@@ -154,8 +154,9 @@ int wmain(int argc, wchar_t **argv)
             usable = false;
     }
     if (!usable) {
-        std::fputws(L"fakevb: usage: fakevb <project.vbp> /make /out <outputfile> [/outdir <folder>] [/d <constants>]\n",
-                    stderr);
+        std::fputws(
+            L"fakevb: usage: fakevb <project.vbp> /make /out <outputfile> [/outdir <folder>] [/d <constants>]\n",
+            stderr);
         return 2;
     }
     const std::wstring project = fullPath(argv[1]);

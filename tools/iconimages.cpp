@@ -55,7 +55,7 @@ bool writeIco(const QString &file, const QList<int> &sizes)
     put16(0);
     put16(1); // an icon
     put16(quint16(sizes.size()));
-    quint32 offset = quint32(6 + 16 * sizes.size());
+    auto offset = quint32(6 + 16 * sizes.size());
     for (qsizetype i = 0; i < sizes.size(); ++i) {
         const char side = char(sizes[i] >= 256 ? 0 : sizes[i]);
         out.append(side);

@@ -138,7 +138,7 @@ PassResult evaluateEntry(ProjectListModel &list, int row, const EvaluationPass &
 void evaluateItems(const std::vector<PassItem> &items, const EvaluationOptions &options,
                    const std::function<void(qsizetype, ProjectStatus &&)> &done, const std::atomic<bool> *stop)
 {
-    const qsizetype count = qsizetype(items.size());
+    const auto count = qsizetype(items.size());
     if (count == 0)
         return;
     std::atomic<qsizetype> next {0};
