@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSet>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -145,7 +146,8 @@ QStringList frmComp::projectsToRun(CompileMode mode) const
     // in which each comes after the rows it references.
     if (mode == CompileMode::Needed)
         return projectsToCompileWithDependents(*m_projects, mode, selected);
-    const QStringList chosen = projectsToCompile(*m_projects, mode, selected);
+    const QStringList chosenRows = projectsToCompile(*m_projects, mode, selected);
+    const QSet<QString> chosen(chosenRows.cbegin(), chosenRows.cend());
     QStringList ordered;
     for (const QString &project : projectsToCompileWithDependents(*m_projects, CompileMode::All, selected)) {
         if (chosen.contains(project))
