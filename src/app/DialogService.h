@@ -46,6 +46,13 @@ struct FileDialogState {
     QString fileTitle; // out: the chosen file's name without folder
 };
 
+// The Compile menu's "コンパイルオプション": what the fields show when the
+// dialog opens, and what they hold when OK closes it.
+struct BuildOptionsState {
+    QString defines; // the IDE's form: "A=1:B=True"
+    QString outDir; // empty: each project's own output folder
+};
+
 struct AppIdentity {
     QString title;
     QString version;
@@ -62,6 +69,9 @@ public:
     // True when the user chose a file. Several files in a multi-select dialog
     // arrive as the folder, then each name, separated by NUL characters.
     virtual bool runFileDialog(QWidget *owner, FileDialogState &dialog, FileDialogMode mode) = 0;
+    // True when the user closed the options dialog with OK; the window
+    // checks the values and opens it again with them when they are wrong.
+    virtual bool buildOptionsDialog(QWidget *owner, BuildOptionsState &options) = 0;
 };
 
 } // namespace vbfleet

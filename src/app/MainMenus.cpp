@@ -69,7 +69,9 @@ MainMenus::MainMenus(QMainWindow *window)
              {{Item::CompileSelected, "選択プロジェクト(&S)"},
               {Item::CompileNeeded, "更新日時で自動判別(&A)"},
               sep,
-              {Item::CompileAll, "全てコンパイル"}});
+              {Item::CompileAll, "全てコンパイル"},
+              sep,
+              {Item::CompileOptions, "コンパイルオプション"}});
     addGroup(MenuGroup::View, barMenu("表示(&V)", "mnuView"),
              {{Item::ViewToolBar, "ツールバー(&T)"},
               {Item::ViewStatusBar, "ステータスバー(&S)"},
@@ -104,7 +106,7 @@ MenuGroup MainMenus::groupOf(Item item)
         return MenuGroup::File;
     if (item <= Item::EditClearLog)
         return MenuGroup::Edit;
-    if (item <= Item::CompileAll)
+    if (item <= Item::CompileOptions)
         return MenuGroup::Compile;
     if (item <= Item::ViewCheckReferences)
         return MenuGroup::View;

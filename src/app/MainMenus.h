@@ -49,6 +49,7 @@ public:
         CompileSelected,
         CompileNeeded,
         CompileAll,
+        CompileOptions,
         ViewToolBar,
         ViewStatusBar,
         ViewLargeIcons,

@@ -2,11 +2,17 @@
 
 #include "services/PathService.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSize>
 
 namespace vbfleet {
 
@@ -152,6 +158,40 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
         dialog.fileTitle = info.fileName();
         return true;
     }
+}
+
+bool QtDialogService::buildOptionsDialog(QWidget *owner, BuildOptionsState &options)
+{
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("コンパイルオプション"));
+    auto *defines = new QLineEdit(options.defines, &dialog);
+    defines->setObjectName(QStringLiteral("txtDefines"));
+    defines->setPlaceholderText(QStringLiteral("名前=値:名前2=値2"));
+    auto *outDir = new QLineEdit(options.outDir, &dialog);
+    outDir->setObjectName(QStringLiteral("txtOutDir"));
+    outDir->setPlaceholderText(QStringLiteral("空欄: 各プロジェクトの出力先"));
+    auto *browse = new QPushButton(QStringLiteral("参照..."), &dialog);
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, outDir] {
+        const QString folder
+            = QFileDialog::getExistingDirectory(&dialog, QStringLiteral("出力フォルダ"), outDir->text());
+        if (!folder.isEmpty())
+            outDir->setText(QDir::toNativeSeparators(folder));
+    });
+    auto *folderRow = new QHBoxLayout;
+    folderRow->addWidget(outDir, 1);
+    folderRow->addWidget(browse);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *form = new QFormLayout(&dialog);
+    form->addRow(QStringLiteral("条件付きコンパイル定数(&D):"), defines);
+    form->addRow(QStringLiteral("出力フォルダ(&O):"), folderRow);
+    form->addRow(buttons);
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(480, 0)));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    options = {defines->text().trimmed(), outDir->text().trimmed()};
+    return true;
 }
 
 } // namespace vbfleet

@@ -4,12 +4,13 @@
 
 namespace vbfleet {
 
-// Message boxes and file dialogs of the desktop, with the standard flags.
+// Message boxes, file dialogs and the build options dialog of the desktop, with the standard flags.
 class QtDialogService : public DialogService {
 public:
     int messageBox(QWidget *owner, const QString &prompt, int flags, const QString &title) override;
     void aboutBox(QWidget *owner, const AppIdentity &identity) override;
     bool runFileDialog(QWidget *owner, FileDialogState &dialog, FileDialogMode mode) override;
+    bool buildOptionsDialog(QWidget *owner, BuildOptionsState &options) override;
 
     // "desc | pattern | desc | pattern" as a Qt name filter list.
     static QString qtFilter(const QString &filter);

@@ -61,6 +61,16 @@ int RunLog::finish(LogModel &log, const CompileTurn &turn) const
     return last;
 }
 
+LogRow RunLog::skipped(const CompileTurn &turn, const CompileTurn &referenced) const
+{
+    LogRow row;
+    row.kind = LogRow::Kind::Message;
+    row.key = keyOf(turn) + QStringLiteral(":skipped");
+    row.comment = msg::skippedForReference(turn.key, referenced.key);
+    row.failed = true;
+    return row;
+}
+
 LogRow RunLog::failure(const QString &text)
 {
     LogRow row;
@@ -93,6 +103,18 @@ QString runProgressText(const CompileRun &run, int jobs)
         names.append(QFileInfo(project).fileName());
     return QStringLiteral("%1 / %2 ").arg(run.finishedCount()).arg(run.count()) + names.join(QStringLiteral(", "))
         + msg::kCompiling;
+}
+
+QStringList skipReasons(const CompileSession &session)
+{
+    QStringList reasons;
+    for (int i = 0; i < session.count(); ++i) {
+        const CompileTurn &turn = session.turn(i);
+        if (turn.skippedFor)
+            reasons.append(msg::skippedForReference(QFileInfo(turn.key).fileName(),
+                                                    QFileInfo(session.turn(*turn.skippedFor).key).fileName()));
+    }
+    return reasons;
 }
 
 QString runEndText(bool complete, int failed, const QStringList &notStarted, const QString &logFailure)

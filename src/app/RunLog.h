@@ -10,6 +10,7 @@
 namespace vbfleet {
 
 class CompileRun;
+class CompileSession;
 struct CompileTurn;
 
 // The log rows of one compile run: a header per project turn and one row
@@ -34,6 +35,10 @@ public:
     // (it was cleared) are skipped. Returns the last row still there, or -1.
     int finish(LogModel &log, const CompileTurn &turn) const;
 
+    // A project the run left out because one it references did not build:
+    // one row, marked failed, that names both.
+    LogRow skipped(const CompileTurn &turn, const CompileTurn &referenced) const;
+
     // A row with no project, marked failed: compile.log could not be written.
     static LogRow failure(const QString &text);
 
@@ -48,6 +53,10 @@ QString runConfirmation(CompileMode mode);
 // more, how many have finished and the names of those in hand. Empty with
 // one job and none in hand: the panel keeps what it shows.
 QString runProgressText(const CompileRun &run, int jobs);
+
+// Why each project the run skipped was left out, by the file names, in
+// the run's order; for the text of its end.
+QStringList skipReasons(const CompileSession &session);
 
 // The text of a run's end, with each reason a compiler could not start and
 // the failure to write compile.log after it.

@@ -19,6 +19,7 @@
 #include "compile/CompilerCheck.h"
 #include "config/Config.h"
 #include "list/ProjectListModel.h"
+#include "project/BuildOptions.h"
 #include "services/FileSystem.h"
 #include "services/PathService.h"
 #include "text/Messages.h"
@@ -27,6 +28,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMenuBar>
 #include <QSessionManager>
@@ -162,6 +164,7 @@ void frmComp::Form_Load()
     m_compileSettings.timeoutSeconds = config.compileTimeout;
     m_compileSettings.wineProgram = config.wine;
     m_checkReferences = config.checkReferences;
+    m_buildOptions = BuildOptions {splitDefines(config.defines), config.outDir};
     menuItem(MenuItem::ViewCheckReferences)->setChecked(m_checkReferences);
 
     m_menus->attachRecentFiles(m_settings->recentFiles());
@@ -214,6 +217,36 @@ void frmComp::ChooseCompilerPath()
     if (runFileDialog(WindowDialog::Compiler, compilerDialogFolder(compilerPath())))
         setCompilerPath(m_dlgComp.fileName);
     UpdateCommandState();
+}
+
+void frmComp::ChooseBuildOptions()
+{
+    if (m_session) {
+        // The run has its options; changing them now would make its log lie.
+        showHint(QStringLiteral("コンパイル中はコンパイルオプションを変更できません"));
+        return;
+    }
+    BuildOptionsState shown {m_buildOptions.definesArgument(), m_buildOptions.outDir};
+    BuildOptions chosen;
+    for (;;) {
+        if (!m_ctx.dialogs->buildOptionsDialog(this, shown))
+            return;
+        QString folder = shown.outDir.trimmed();
+        // The window makes project folders current: a relative folder would
+        // mean another one at each run.
+        if (!folder.isEmpty())
+            folder = QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath());
+        chosen = BuildOptions {splitDefines(shown.defines), folder};
+        const Result checked = checkBuildOptions(chosen);
+        if (checked)
+            break;
+        message(checked.message(), mb::Exclamation);
+    }
+    const bool otherFolder = chosen.outDir != m_buildOptions.outDir;
+    m_buildOptions = chosen;
+    // The executables are looked for in the other folder now.
+    if (otherFolder && m_projects->count() > 0)
+        RefreshAllProjects();
 }
 
 // ---------------------------------------------------------------- closing
@@ -355,6 +388,8 @@ void frmComp::Form_Unload()
     config.geometry = saveGeometry();
     config.jobs = m_jobs;
     config.checkReferences = m_checkReferences;
+    config.defines = m_buildOptions.definesArgument();
+    config.outDir = m_buildOptions.outDir;
     m_settings->write(config);
 }
 

@@ -61,6 +61,10 @@ public:
 
     // --- start-up and closing
     void ChooseCompilerPath();
+    // The Compile menu's "コンパイルオプション": OK takes the values only
+    // when the compiler can take them, else says what is wrong and shows
+    // them again; a changed output folder changes the marks.
+    void ChooseBuildOptions();
     // The File menu's exit: a modified list is offered for saving first, and
     // Cancel keeps the program running. During a run the current project is
     // finished first.
@@ -137,6 +141,8 @@ public:
     QString prjPath() const { return m_prjPath; }
     QString listPath() const { return m_listPath; }
     QString logPath() const { return m_compileSettings.logFile; }
+    // The constants and output folder that the next run passes to the compiler.
+    const BuildOptions &buildOptions() const { return m_buildOptions; }
     CommandInputs commandInputs() const;
 
     ProjectListModel *projectModel() const { return m_projects; }
@@ -194,6 +200,8 @@ private:
 
     // The window's side of a run: each project's rows in the log.
     CompileSettings compileSettings() const;
+    QStringList projectsToRun(CompileMode mode) const;
+    void onTurnSkipped(int index, int because);
     void onTurnStarted(int index);
     void onMessageAdded(int index, const QString &line);
     void onTurnFinished(int index);
@@ -263,6 +271,8 @@ private:
     WindowClosing m_closing;
     // View menu "参照も確認する": references count as the projects' files.
     bool m_checkReferences = false;
+    // "コンパイルオプション", kept as "Defines" and "OutDir".
+    BuildOptions m_buildOptions;
     EvaluationOptions m_evaluationOptions;
     const EvaluationOptions &evaluationOptions();
     ListPass *m_pass = nullptr;

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSet>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -27,6 +28,7 @@ namespace vbfleet {
 const EvaluationOptions &frmComp::evaluationOptions()
 {
     m_evaluationOptions.checkReferences = m_checkReferences;
+    m_evaluationOptions.outDir = m_buildOptions.outDir;
     return m_evaluationOptions;
 }
 
@@ -129,7 +131,29 @@ CompileSettings frmComp::compileSettings() const
 {
     CompileSettings settings = m_compileSettings;
     settings.jobs = m_jobs;
+    settings.build = m_buildOptions;
+    settings.dependentsAfter = m_checkReferences;
     return settings;
+}
+
+QStringList frmComp::projectsToRun(CompileMode mode) const
+{
+    const QList<int> selected = m_lsvProject->selectedRows();
+    if (!m_checkReferences)
+        return projectsToCompile(*m_projects, mode, selected);
+    // What a marked project's executable is built from changes with it, so
+    // its dependents come along. Chosen rows are taken as chosen, in an order
+    // in which each comes after the rows it references.
+    if (mode == CompileMode::Needed)
+        return projectsToCompileWithDependents(*m_projects, mode, selected);
+    const QStringList chosenRows = projectsToCompile(*m_projects, mode, selected);
+    const QSet<QString> chosen(chosenRows.cbegin(), chosenRows.cend());
+    QStringList ordered;
+    for (const QString &project : projectsToCompileWithDependents(*m_projects, CompileMode::All, selected)) {
+        if (chosen.contains(project))
+            ordered.append(project);
+    }
+    return ordered;
 }
 
 void frmComp::CompileProjects(CompileMode mode)
@@ -143,18 +167,24 @@ void frmComp::CompileProjects(CompileMode mode)
     }
     m_clbComp->holdBackRunButtons();
 
+    // A folder that went away since it was chosen: nothing is compiled.
+    if (const Result usable = checkBuildOptions(m_buildOptions); !usable) {
+        message(usable.message(), mb::Exclamation);
+        return;
+    }
     if (message(runConfirmation(mode), mb::OkCancel | mb::Information) == mb::Cancel)
         return;
 
     m_runLog = RunLog(m_runLog.runNumber() + 1);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList projects = projectsToCompile(*m_projects, mode, m_lsvProject->selectedRows());
+    const QStringList projects = projectsToRun(mode);
     m_session = new CompileSession(compileSettings(), projects, *m_ctx.tempFiles, this);
     m_sinceSelect.start();
     connect(m_session, &CompileSession::cannotStart, m_pnlInfo, &StatusPanel::setText);
     connect(m_session, &CompileSession::turnStarted, this, &frmComp::onTurnStarted);
     connect(m_session, &CompileSession::messageAdded, this, &frmComp::onMessageAdded);
     connect(m_session, &CompileSession::turnFinished, this, &frmComp::onTurnFinished);
+    connect(m_session, &CompileSession::turnSkipped, this, &frmComp::onTurnSkipped);
     connect(m_session, &CompileSession::logFailed, this,
             [this](const QString &failure) { m_lsvlog->append(RunLog::failure(failure)); });
     connect(m_session, &CompileSession::finished, this, &frmComp::onRunFinished);
@@ -203,12 +233,18 @@ void frmComp::onTurnFinished(int index)
     showRunProgress();
 }
 
+void frmComp::onTurnSkipped(int index, int because)
+{
+    m_lsvlog->selectRow(m_lsvlog->append(m_runLog.skipped(m_session->turn(index), m_session->turn(because))));
+}
+
 void frmComp::onRunFinished(bool stopped)
 {
     // m_session stays set until the end: commands that arrive while the
     // final message is up are still held back.
     const bool complete = !stopped && !m_session->stopRequested();
-    const int failed = m_session->run().failedCount();
+    // A project skipped for its reference is not built either.
+    const int failed = m_session->run().failedCount() + m_session->run().skippedCount();
     const auto release = [this] {
         std::exchange(m_session, nullptr)->deleteLater();
         QApplication::restoreOverrideCursor();
@@ -223,7 +259,8 @@ void frmComp::onRunFinished(bool stopped)
 
     const bool allBuilt = complete && failed == 0;
     // The reasons stay in the final text: the rows only say "not started".
-    m_pnlInfo->setText(runEndText(complete, failed, m_session->notStartedReasons(), m_session->logFailure()));
+    m_pnlInfo->setText(runEndText(complete, failed, m_session->notStartedReasons() + skipReasons(*m_session),
+                                  m_session->logFailure()));
     if (isMinimized())
         setWindowTitle(m_pnlInfo->text());
     message(m_pnlInfo->text(), mb::SystemModal | (allBuilt ? mb::Information : mb::Exclamation));

@@ -126,6 +126,9 @@ void frmComp::runCommand(MenuItem item)
     case MenuItem::CompileAll:
         CompileProjects(CompileMode::All);
         break;
+    case MenuItem::CompileOptions:
+        ChooseBuildOptions();
+        break;
     case MenuItem::HelpAbout:
         m_ctx.dialogs->aboutBox(this, AppIdentity {m_ctx.title, m_ctx.version, logPath()});
         break;

@@ -108,6 +108,8 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts_data()
         {"mnuC", 1, "CompileNeeded", "更新日時で自動判別(&A)", ""},
         {"mnuC", 2, "-", "-", ""},
         {"mnuC", 3, "CompileAll", "全てコンパイル", ""},
+        {"mnuC", 4, "-", "-", ""},
+        {"mnuC", 5, "CompileOptions", "コンパイルオプション", ""},
         {"mnuV", 0, "ViewToolBar", "ツールバー(&T)", ""},
         {"mnuV", 1, "ViewStatusBar", "ステータスバー(&S)", ""},
         {"mnuV", 2, "-", "-", ""},
@@ -175,7 +177,9 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts()
         QCOMPARE(items.size(), 11);
     if (group == u"mnuH")
         QCOMPARE(items.size(), 1);
-    if (group == u"mnuE" || group == u"mnuC" || group == u"mnuP")
+    if (group == u"mnuC")
+        QCOMPARE(items.size(), 6);
+    if (group == u"mnuE" || group == u"mnuP")
         QCOMPARE(items.size(), 4);
 }
 

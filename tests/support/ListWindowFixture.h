@@ -62,6 +62,11 @@ public:
         owners.append(owner);
         return m_inner.runFileDialog(owner, dialog, mode);
     }
+    bool buildOptionsDialog(QWidget *owner, BuildOptionsState &options) override
+    {
+        owners.append(owner);
+        return m_inner.buildOptionsDialog(owner, options);
+    }
 
 private:
     DialogService &m_inner;

@@ -92,15 +92,23 @@ inline const QString kPassStopped = QStringLiteral("評価を中止しました�
 inline const QString kFolderUnreadable = QStringLiteral("フォルダを読めません: %1");
 inline const QString kFolderUnreadableMore = QStringLiteral("フォルダを読めません: %1（ほか %2 件）");
 
-// A run's build options and the projects it leaves out.
-inline QString builtInto(const QString &folder)
+// Build options a run cannot take, skipped dependents, the folder used.
+inline QString badDefine(const QString &define)
 {
-    return QStringLiteral("出力フォルダ: ") + folder;
+    return QStringLiteral("条件付きコンパイル定数が正しくありません: %1（名前=整数、True または False）").arg(define);
+}
+inline QString noOutDir(const QString &folder)
+{
+    return QStringLiteral("出力フォルダがありません: %1").arg(folder);
 }
 inline QString skippedForReference(const QString &project, const QString &referenced)
 {
-    return project + QStringLiteral(": 参照する ") + referenced
-        + QStringLiteral(" がコンパイルされなかったため、コンパイルしませんでした");
+    return QStringLiteral("%1: 参照する %2 がコンパイルされなかったため、コンパイルしませんでした")
+        .arg(project, referenced);
+}
+inline QString builtInto(const QString &folder)
+{
+    return QStringLiteral("出力フォルダ: %1").arg(folder);
 }
 
 } // namespace pinned

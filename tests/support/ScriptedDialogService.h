@@ -33,7 +33,13 @@ public:
     // this is what a user could do meanwhile); may replace the answer.
     std::function<std::optional<int>(const Message &)> onMessage;
 
+    // Answers for the build options dialog, used in order: values are
+    // entered and OK pressed, nothing cancels. Unscripted dialogs are cancelled.
+    QList<std::optional<vbfleet::BuildOptionsState>> optionsAnswers;
+
     QList<Message> messages;
+    // What each build options dialog showed when it opened.
+    QList<vbfleet::BuildOptionsState> optionsDialogs;
     QList<FileDialog> fileDialogs;
     int aboutBoxes = 0;
     vbfleet::AppIdentity lastAbout;
@@ -75,6 +81,18 @@ public:
         dialog.fileName = *answer;
         const QString first = answer->section(QChar(0), 0, 0);
         dialog.fileTitle = answer->contains(QChar(0)) ? answer->section(QChar(0), 1, 1) : QFileInfo(first).fileName();
+        return true;
+    }
+
+    bool buildOptionsDialog(QWidget *, vbfleet::BuildOptionsState &options) override
+    {
+        optionsDialogs.append(options);
+        if (optionsAnswers.isEmpty())
+            return false;
+        const std::optional<vbfleet::BuildOptionsState> answer = optionsAnswers.takeFirst();
+        if (!answer)
+            return false;
+        options = *answer;
         return true;
     }
 
