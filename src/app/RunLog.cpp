@@ -101,7 +101,8 @@ QString runProgressText(const CompileRun &run, int jobs)
     QStringList names;
     for (const QString &project : inHand)
         names.append(QFileInfo(project).fileName());
-    return QStringLiteral("%1 / %2 ").arg(run.finishedCount()).arg(run.count()) + names.join(QStringLiteral(", "))
+    // Skipped projects are done with too.
+    return QStringLiteral("%1 / %2 ").arg(run.finishedCount() + run.skippedCount()).arg(run.count()) + names.join(QStringLiteral(", "))
         + msg::kCompiling;
 }
 
