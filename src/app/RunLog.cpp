@@ -102,8 +102,8 @@ QString runProgressText(const CompileRun &run, int jobs)
     for (const QString &project : inHand)
         names.append(QFileInfo(project).fileName());
     // Skipped projects are done with too.
-    return QStringLiteral("%1 / %2 ").arg(run.finishedCount() + run.skippedCount()).arg(run.count()) + names.join(QStringLiteral(", "))
-        + msg::kCompiling;
+    return QStringLiteral("%1 / %2 ").arg(run.finishedCount() + run.skippedCount()).arg(run.count())
+        + names.join(QStringLiteral(", ")) + msg::kCompiling;
 }
 
 QStringList skipReasons(const CompileSession &session)
