@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -185,7 +186,10 @@ bool QtDialogService::buildOptionsDialog(QWidget *owner, BuildOptionsState &opti
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto *form = new QFormLayout(&dialog);
     form->addRow(QStringLiteral("条件付きコンパイル定数(&D):"), defines);
-    form->addRow(QStringLiteral("出力フォルダ(&O):"), folderRow);
+    // A row of a layout gets no buddy of its own: the field is the label's.
+    auto *outDirLabel = new QLabel(QStringLiteral("出力フォルダ(&O):"), &dialog);
+    outDirLabel->setBuddy(outDir);
+    form->addRow(outDirLabel, folderRow);
     form->addRow(buttons);
     dialog.resize(dialog.sizeHint().expandedTo(QSize(480, 0)));
     if (dialog.exec() != QDialog::Accepted)
