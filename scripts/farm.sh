@@ -393,7 +393,7 @@ leftover_processes() {
 
 farm_bench() {
     prepare
-    work=$(mktemp -d "${TMPDIR:-/tmp}/vbfleet-farm-bench.XXXXXX")
+    work=$(mktemp -d "${TMPDIR:-/tmp}/vbfleet-farm-timing.XXXXXX")
     trap 'rm -rf "$work"' EXIT
     tree="$work/tree"
     mkdir -p "$tree/tally" "$tree/bin"
