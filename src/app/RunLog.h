@@ -2,6 +2,7 @@
 
 #include "app/LogModel.h"
 #include "compile/CompileRun.h"
+#include "compile/CompileSelection.h"
 
 #include <QList>
 #include <QString>

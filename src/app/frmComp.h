@@ -9,6 +9,7 @@
 #include "app/RunLog.h"
 #include "app/Twips.h"
 #include "app/WindowClosing.h"
+#include "compile/CompileSelection.h"
 #include "compile/CompileSession.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ListDocument.h"

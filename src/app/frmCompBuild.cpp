@@ -9,6 +9,7 @@
 #include "app/RunLog.h"
 #include "app/SplitterLayout.h"
 #include "app/StatusBar.h"
+#include "compile/CompileSelection.h"
 #include "compile/CompileSession.h"
 #include "evaluation/EvaluationPass.h"
 #include "evaluation/ProjectEvaluator.h"

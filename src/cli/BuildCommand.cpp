@@ -7,6 +7,7 @@
 #include "cli/OnlyEntries.h"
 #include "cli/Options.h"
 #include "compile/CompileLogWriter.h"
+#include "compile/CompileSelection.h"
 #include "compile/CompileSession.h"
 #include "compile/CompilerCheck.h"
 #include "config/Config.h"

@@ -5,6 +5,7 @@
 #include "cli/ListArgument.h"
 #include "cli/Options.h"
 #include "compile/CompileRun.h"
+#include "compile/CompileSelection.h"
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 #include "project/BuildUnits.h"

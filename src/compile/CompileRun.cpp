@@ -4,8 +4,6 @@
 #include "compile/CompilerOutput.h"
 #include "compile/ExecutableWatch.h"
 #include "evaluation/TimeText.h"
-#include "list/ProjectListModel.h"
-#include "project/BuildOrder.h"
 #include "project/ProjectReferences.h"
 #include "services/FileIdentity.h"
 #include "services/ProcessService.h"
@@ -44,84 +42,6 @@ QString resultText(CompileResult result)
         return msg::kTimedOut;
     }
     return QString();
-}
-
-QStringList projectsToCompile(const ProjectListModel &list, CompileMode mode, const QList<int> &selected)
-{
-    const QSet<int> chosen(selected.cbegin(), selected.cend());
-    QStringList keys;
-    for (int row = 0; row < list.count(); ++row) {
-        const ProjectEntry &entry = list.entryAt(row);
-        const bool qualifies = mode == CompileMode::All || (mode == CompileMode::Selected && chosen.contains(row))
-            || (mode == CompileMode::Needed && !entry.subItem(StatusMark).isEmpty());
-        if (qualifies)
-            keys.append(entry.projectFile());
-    }
-    return keys;
-}
-
-QStringList projectsToCompileWithDependents(const ProjectListModel &list, CompileMode mode, const QList<int> &selected)
-{
-    QStringList all;
-    all.reserve(list.count());
-    for (int row = 0; row < list.count(); ++row)
-        all.append(list.entryAt(row).projectFile());
-    const QList<QList<int>> dependencies = projectDependencies(all);
-    QList<QList<int>> dependents(all.size());
-    for (int row = 0; row < all.size(); ++row) {
-        for (int used : dependencies[row])
-            dependents[used].append(row);
-    }
-
-    const QSet<int> chosen(selected.cbegin(), selected.cend());
-    QList<bool> taken(all.size(), false);
-    QList<int> pending;
-    for (int row = 0; row < list.count(); ++row) {
-        const bool qualifies = mode == CompileMode::All || (mode == CompileMode::Selected && chosen.contains(row))
-            || (mode == CompileMode::Needed && !list.entryAt(row).subItem(StatusMark).isEmpty());
-        if (qualifies) {
-            taken[row] = true;
-            pending.append(row);
-        }
-    }
-    while (!pending.isEmpty()) {
-        const int row = pending.takeLast();
-        for (int user : dependents[row]) {
-            if (!taken[user]) {
-                taken[user] = true;
-                pending.append(user);
-            }
-        }
-    }
-
-    // The rows taken, with their references among themselves, in build order;
-    // in a reference cycle the list order stands and the run breaks it.
-    QList<int> rows;
-    QHash<int, int> indexOf;
-    for (int row = 0; row < all.size(); ++row) {
-        if (taken[row]) {
-            indexOf.insert(row, int(rows.size()));
-            rows.append(row);
-        }
-    }
-    QList<QList<int>> among(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        for (int used : dependencies[rows[i]]) {
-            if (const auto it = indexOf.constFind(used); it != indexOf.cend())
-                among[i].append(*it);
-        }
-    }
-    const BuildOrder order = buildOrder(among);
-    QStringList keys;
-    keys.reserve(rows.size());
-    if (order.hasCycle()) {
-        for (int row : std::as_const(rows))
-            keys.append(all[row]);
-    } else {
-        for (int i : order.order)
-            keys.append(all[rows[i]]);
-    }
-    return keys;
 }
 
 struct CompileRun::Turn {

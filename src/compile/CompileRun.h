@@ -18,10 +18,7 @@ namespace vbfleet {
 class CompilerOutputReader;
 class Result;
 struct CommandLine;
-class ProjectListModel;
 class TempFileService;
-
-enum class CompileMode { Selected = 0, Needed = 1, All = 2 };
 
 // How one project's turn ended.
 enum class CompileResult {
@@ -33,15 +30,6 @@ enum class CompileResult {
 
 // Column 3 of a header row for a result.
 QString resultText(CompileResult result);
-
-// The project files of the rows a run compiles, in list order: the selected
-// rows, the rows that carry the status mark, or all rows. selected holds row
-// numbers.
-QStringList projectsToCompile(const ProjectListModel &list, CompileMode mode, const QList<int> &selected);
-// The same when the files that references name are inputs: those rows and
-// every row of the list that references one of them, directly or through
-// others, in build order (each after the rows it references).
-QStringList projectsToCompileWithDependents(const ProjectListModel &list, CompileMode mode, const QList<int> &selected);
 
 // Runs the compiler over a set of projects without blocking: up to `jobs`
 // compilers at once, each with its own output file, each under the time

@@ -4,6 +4,7 @@
 #include "ProjectTree.h"
 
 #include "compile/CompileRun.h"
+#include "compile/CompileSelection.h"
 #include "list/ProjectListModel.h"
 #include "services/TempFileService.h"
 
