@@ -149,6 +149,8 @@ void frmComp::Form_Load()
 
     if (!config.geometry.isEmpty())
         restoreGeometry(config.geometry);
+    else
+        centreOnScreen(this);
     // The client area gets its size from the window's layout; it is needed now.
     layout()->activate();
     m_layout->dockBars();

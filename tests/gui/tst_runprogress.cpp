@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLayout>
 #include <QProgressBar>
+#include <QScreen>
 
 namespace {
 
@@ -69,6 +70,8 @@ private slots:
 
     void countPanelShowsItsWholeText_data();
     void countPanelShowsItsWholeText();
+
+    void firstStartIsCentredOnTheScreen();
 };
 
 void TestRunProgress::stopCommandAsksTheStopQuestion_data()
@@ -413,6 +416,24 @@ void TestRunProgress::countPanelShowsItsWholeText()
     const StatusPanel *info = w.panel(QStringLiteral("Info"));
     QVERIFY(info->geometry().left() >= count->geometry().right());
     QVERIFY(info->width() > 0);
+}
+
+void TestRunProgress::firstStartIsCentredOnTheScreen()
+{
+    // Nothing stored: the window, and the compiler message centred on it,
+    // stand in the middle of the screen.
+    WindowFixture f;
+    frmComp &w = f.load();
+    QVERIFY(f.dialogs.prompts().contains(pinned::kNoCompiler));
+    const QPoint offset = w.frameGeometry().center() - w.screen()->availableGeometry().center();
+    QVERIFY2(offset.manhattanLength() <= 40, qPrintable(QStringLiteral("%1, %2").arg(offset.x()).arg(offset.y())));
+
+    // A stored place is kept.
+    const QPoint stored = w.pos() + QPoint(13, 17);
+    w.move(stored);
+    f.exitWindow();
+    frmComp &again = f.load();
+    QCOMPARE(again.pos(), stored);
 }
 
 QTEST_MAIN(TestRunProgress)
