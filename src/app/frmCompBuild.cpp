@@ -212,11 +212,10 @@ void frmComp::CompileProjects(CompileMode mode)
 void frmComp::showRunProgress()
 {
     const CompileRun &run = m_session->run();
+    // Skipped projects are done with too.
     m_stbComp->setProgress(run.finishedCount() + run.skippedCount(), run.count());
     // What the stop said holds until the run has ended.
-    if (m_session->isStopping())
-        return;
-    const QString text = runProgressText(run, m_jobs);
+    const QString text = m_session->isStopping() ? QString() : runProgressText(run, m_jobs);
     if (!text.isEmpty())
         m_pnlInfo->setText(text);
     if (isMinimized())
@@ -262,7 +261,8 @@ void frmComp::onTurnFinished(int index)
 void frmComp::onTurnSkipped(int index, int because)
 {
     m_lsvlog->selectRow(m_lsvlog->append(m_runLog.skipped(m_session->turn(index), m_session->turn(because))));
-    showRunProgress();
+    const CompileRun &run = m_session->run();
+    m_stbComp->setProgress(run.finishedCount() + run.skippedCount(), run.count());
 }
 
 void frmComp::onRunFinished(bool stopped)
