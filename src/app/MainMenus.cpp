@@ -71,7 +71,11 @@ MainMenus::MainMenus(QMainWindow *window)
               sep,
               {Item::CompileAll, "全てコンパイル"},
               sep,
-              {Item::CompileOptions, "コンパイルオプション"}});
+              {Item::CompileOptions, "コンパイルオプション"},
+              sep,
+              {Item::CompileStop, "コンパイル中止(&S)"}});
+    // Nothing to stop until a run starts.
+    item(Item::CompileStop)->setEnabled(false);
     addGroup(MenuGroup::View, barMenu("表示(&V)", "mnuView"),
              {{Item::ViewToolBar, "ツールバー(&T)"},
               {Item::ViewStatusBar, "ステータスバー(&S)"},
@@ -106,7 +110,7 @@ MenuGroup MainMenus::groupOf(Item item)
         return MenuGroup::File;
     if (item <= Item::EditClearLog)
         return MenuGroup::Edit;
-    if (item <= Item::CompileOptions)
+    if (item <= Item::CompileStop)
         return MenuGroup::Compile;
     if (item <= Item::ViewCheckReferences)
         return MenuGroup::View;

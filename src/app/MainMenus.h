@@ -50,6 +50,8 @@ public:
         CompileNeeded,
         CompileAll,
         CompileOptions,
+        // "コンパイル中止(&S)": only while a run can still be stopped.
+        CompileStop,
         ViewToolBar,
         ViewStatusBar,
         ViewLargeIcons,

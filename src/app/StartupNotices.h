@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace vbfleet {
 
 class CompileLogWriter;
@@ -16,5 +18,10 @@ QString noCompilerText(const Result &check);
 // second window may be open, and a log that is not beside the program.
 // Empty when there is nothing to say.
 QString startupInfoText(const QString &startupNotice, const CompileLogWriter &log);
+
+// A window with no stored place goes to the middle of its screen's free
+// area, so that the first start's notices, centred on it, are centred on the
+// screen too rather than near the corner where the window would open.
+void centreOnScreen(QWidget *window);
 
 } // namespace vbfleet

@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 #include <utility>
 
@@ -80,6 +82,29 @@ void StatusPanel::setBevel(Bevel bevel)
     }
 }
 
+void StatusPanel::setDesignWidth(int px)
+{
+    m_designWidth = px;
+    setMinimumWidth(0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    updateGeometry();
+}
+
+QSize StatusPanel::sizeHint() const
+{
+    QSize hint = QLabel::sizeHint();
+    if (m_designWidth >= 0)
+        hint.setWidth(qMax(m_designWidth, hint.width()));
+    return hint;
+}
+
+QSize StatusPanel::minimumSizeHint() const
+{
+    // A fixed panel never shrinks below its text; a stretching one does, and
+    // shortens its text instead.
+    return m_designWidth >= 0 ? sizeHint() : QLabel::minimumSizeHint();
+}
+
 StatusBar::StatusBar(QWidget *parent)
     : QWidget(parent)
     , m_layout(new QHBoxLayout(this))
@@ -110,7 +135,7 @@ StatusPanel *StatusBar::addPanel(const QString &key, const QString &text, int wi
         panel->resize(widthPx, panel->height());
         m_layout->addWidget(panel, 1);
     } else {
-        panel->setFixedWidth(widthPx);
+        panel->setDesignWidth(widthPx);
         m_layout->addWidget(panel, 0);
     }
     return panel;
@@ -143,6 +168,20 @@ StatusBar *StatusBar::createMainBar(QWidget *parent)
     bar->addPanel(QStringLiteral("Info"), QString(), px(3165), px(1440), true, Bevel::Inset);
     bar->addPanel(QStringLiteral("Save"), QStringLiteral("保存"), px(500), px(500), false, Bevel::None,
                   Qt::AlignCenter);
+    // Before "Save", so that the unsaved mark keeps its place at the end.
+    bar->m_progress = new QProgressBar(bar);
+    bar->m_progress->setObjectName(QStringLiteral("Progress"));
+    bar->m_progress->setAccessibleName(bar->tr("進行状況"));
+    bar->m_progress->setTextVisible(true);
+    bar->m_progress->setAlignment(Qt::AlignCenter);
+    bar->m_progress->setFixedWidth(qMax(
+        px(2400),
+        bar->m_progress->fontMetrics().horizontalAdvance(progressText(32767, 32767, 100 * 3600 * 1000)) + px(240)));
+    bar->m_progress->hide();
+    bar->m_layout->insertWidget(bar->m_layout->count() - 1, bar->m_progress, 0);
+    bar->m_clock = new QTimer(bar);
+    bar->m_clock->setInterval(1000);
+    connect(bar->m_clock, &QTimer::timeout, bar, &StatusBar::showProgressText);
     return bar;
 }
 
@@ -163,6 +202,61 @@ void StatusBar::showDocument(const ListDocument *document)
     connect(document, &ListDocument::modifiedChanged, save, &StatusPanel::setEnabled);
     fileName->setText(document->fileName());
     save->setEnabled(document->isModified());
+}
+
+QString StatusBar::progressText(int done, int total, qint64 elapsedMs)
+{
+    const qint64 seconds = elapsedMs / 1000;
+    const QString clock = seconds >= 3600
+        ? QStringLiteral("%1:%2:%3")
+              .arg(seconds / 3600)
+              .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+              .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+        : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 / %2  %3").arg(done).arg(total).arg(clock);
+}
+
+void StatusBar::startProgress(int total)
+{
+    endProgress();
+    setProgress(0, total);
+}
+
+void StatusBar::setProgress(int done, int total)
+{
+    if (!m_progress)
+        return;
+    if (m_progress->isHidden()) {
+        m_since.start();
+        m_clock->start();
+        m_progress->show();
+    }
+    m_done = done;
+    m_total = total;
+    // A maximum of 0 would make the bar a busy indicator.
+    m_progress->setMaximum(qMax(total, 1));
+    m_progress->setValue(qBound(0, done, qMax(total, 1)));
+    showProgressText();
+}
+
+void StatusBar::endProgress()
+{
+    if (!m_progress)
+        return;
+    m_clock->stop();
+    m_progress->hide();
+    m_progress->reset();
+}
+
+bool StatusBar::showsProgress() const
+{
+    return m_progress && !m_progress->isHidden();
+}
+
+void StatusBar::showProgressText()
+{
+    // The text is set whole: QProgressBar's %v and %m cannot carry the clock.
+    m_progress->setFormat(progressText(m_done, m_total, m_since.elapsed()));
 }
 
 } // namespace vbfleet

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QWidget>
 
 class QHBoxLayout;
+class QProgressBar;
+class QTimer;
 
 namespace vbfleet {
 
@@ -21,6 +24,11 @@ public:
     StatusPanel(QString key, QWidget *parent = nullptr);
     QString key() const { return m_key; }
     void setBevel(Bevel bevel);
+    // A panel that does not stretch: at least its design width, wider when
+    // its text needs it, so that a count is never cut.
+    void setDesignWidth(int px);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     // Long paths are shortened in the middle so both ends stay readable;
@@ -32,6 +40,7 @@ private:
     bool elided() const;
 
     QString m_key;
+    int m_designWidth = -1; // -1: the panel stretches
 };
 
 // A status bar made of keyed panels, each fixed or stretching.
@@ -54,8 +63,26 @@ public:
     // changes from now on; the panels hold no state of their own.
     void showDocument(const ListDocument *document);
 
+    // A bar before "Save" for the progress of a run or an evaluation pass:
+    // done of total, and the time since it was shown. Hidden until then.
+    // setProgress shows it when it is hidden, with the clock from zero.
+    void startProgress(int total);
+    void setProgress(int done, int total);
+    void endProgress();
+    bool showsProgress() const;
+    QProgressBar *progressBar() const { return m_progress; }
+    // "3 / 10  0:42": the bar's text.
+    static QString progressText(int done, int total, qint64 elapsedMs);
+
 private:
+    void showProgressText();
+
     QHBoxLayout *m_layout;
+    QProgressBar *m_progress = nullptr;
+    QTimer *m_clock = nullptr;
+    QElapsedTimer m_since;
+    int m_done = 0;
+    int m_total = 0;
 };
 
 } // namespace vbfleet

@@ -42,12 +42,52 @@ WindowClosing::Step WindowClosing::exitRequested(Run run)
 {
     if (m_state == State::QuitNow || m_state == State::ProgramExit)
         return Step::Stay;
-    if (run != Run::None) {
-        // The projects in hand are finished first; the question comes after.
+    switch (run) {
+    case Run::Compiling:
+    case Run::Stopping:
+        // Leaving would throw away the rest of the run: the user says so first.
+        return stopRequested(run);
+    case Run::WindingDown:
+        // Nothing left to stop: the exit follows once the run has let go.
         m_state = State::AfterRun;
-        return Step::StopAfterCurrent;
+        return Step::Wait;
+    case Run::None:
+        break;
     }
     return Step::AskSave;
+}
+
+WindowClosing::Step WindowClosing::exitStopAnswered(Step asked, const Ask &ask, const std::function<Run()> &run)
+{
+    bool stopWanted = false;
+    const Step step = stopAnswered(
+        asked,
+        [&](const QString &prompt, int flags) {
+            const int answer = ask(prompt, flags);
+            if (prompt == msg::kStopQuestion)
+                stopWanted = answer == mb::Yes;
+            return answer;
+        },
+        run);
+    // A run that has reported its end while the question was up leaves
+    // nothing to wait for: the user exits again. A quit meanwhile has its own way.
+    if (stopWanted && m_state == State::Open && run() != Run::None)
+        m_state = State::AfterRun;
+    return step;
+}
+
+WindowClosing::Step WindowClosing::stopRequested(Run run)
+{
+    switch (run) {
+    case Run::Compiling:
+        return Step::AskStop;
+    case Run::Stopping:
+        return Step::OfferEndNow;
+    case Run::WindingDown:
+    case Run::None:
+        break;
+    }
+    return Step::Stay;
 }
 
 WindowClosing::Step WindowClosing::quitRequested(Run run)

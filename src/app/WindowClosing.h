@@ -13,7 +13,7 @@ class WindowClosing {
 public:
     enum class State {
         Open, // nobody has asked to close
-        AfterRun, // File > Exit during a run: close once the run has wound down
+        AfterRun, // File > Exit during a run, its stop answered Yes: close once the run has wound down
         ProgramExit, // the program closes the window: no more questions
         QuitNow, // ended from outside: the compilers end now, nobody is asked
     };
@@ -49,8 +49,16 @@ public:
     // StopNow, Wait or Stay.
     using Ask = std::function<int(const QString &prompt, int flags)>;
     static Step stopAnswered(Step asked, const Ask &ask, const std::function<Run()> &run);
-    // The File menu's exit.
+    // The File menu's exit. During a run it asks the stop question as the
+    // close box does (AskStop, OfferEndNow); its answers go through
+    // exitStopAnswered.
     Step exitRequested(Run run);
+    // stopAnswered for an exit: Yes to the stop question while the run is
+    // still on makes the program end once the run has wound down.
+    Step exitStopAnswered(Step asked, const Ask &ask, const std::function<Run()> &run);
+    // The Compile menu's stop and Esc during a run: the questions of the
+    // close box, without closing anything.
+    static Step stopRequested(Run run);
     // A signal or a closing console: whoever asked cannot answer a question.
     Step quitRequested(Run run);
     // The run has wound down and let go of its compilers.

@@ -149,6 +149,8 @@ void frmComp::Form_Load()
 
     if (!config.geometry.isEmpty())
         restoreGeometry(config.geometry);
+    else
+        centreOnScreen(this);
     // The client area gets its size from the window's layout; it is needed now.
     layout()->activate();
     m_layout->dockBars();
@@ -264,17 +266,16 @@ WindowClosing::Run frmComp::runPhase() const
 
 void frmComp::Exit()
 {
-    switch (m_closing.exitRequested(runPhase())) {
-    case WindowClosing::Step::StopAfterCurrent:
-        // The run comes back to the exit once it has wound down.
-        m_session->stopAfterCurrent();
-        break;
-    case WindowClosing::Step::AskSave:
+    WindowClosing::Step step = m_closing.exitRequested(runPhase());
+    if (step == WindowClosing::Step::AskStop || step == WindowClosing::Step::OfferEndNow)
+        step = m_closing.exitStopAnswered(
+            step, [this](const QString &prompt, int flags) { return message(prompt, flags); },
+            [this] { return runPhase(); });
+    if (step == WindowClosing::Step::AskSave)
         finishExit();
-        break;
-    default:
-        break;
-    }
+    else
+        // The run comes back to the exit once it has wound down.
+        carryOutStop(step);
 }
 
 void frmComp::finishExit()
@@ -359,7 +360,8 @@ void frmComp::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     case WindowClosing::Step::StopAfterCurrent:
-        m_session->stopAfterCurrent();
+        stopRunAfterCurrent();
+        updateStopCommands();
         break;
     case WindowClosing::Step::StopNow:
         m_session->stopNow();

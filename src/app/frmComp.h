@@ -17,6 +17,7 @@
 #include "text/TextCodec.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMainWindow>
 #include <QMimeData>
 
@@ -37,6 +38,7 @@ class ClientLayout;
 class LogModel;
 class ListPass;
 class LogView;
+class RunningRows;
 class ProjectListModel;
 class ProjectListView;
 class SplitterLayout;
@@ -67,8 +69,9 @@ public:
     // them again; a changed output folder changes the marks.
     void ChooseBuildOptions();
     // The File menu's exit: a modified list is offered for saving first, and
-    // Cancel keeps the program running. During a run the current project is
-    // finished first.
+    // Cancel keeps the program running. During a run it asks the stop
+    // question; after Yes the projects in hand are finished first and the
+    // program ends once the run has.
     void Exit();
     // The system asks the program to end (a signal, a closing console): the
     // running compilers are ended at once, their files removed, and the
@@ -123,6 +126,14 @@ public:
     // Starts a run after the confirmation and returns at once; the run goes
     // on from the event loop and compileRunFinished() tells its end.
     void CompileProjects(CompileMode mode);
+
+    // --- stopping a run, and what shows its progress
+    // The Compile menu's "コンパイル中止(&S)", and Esc during a run when no
+    // pass goes on: the close box's stop question, and its second question
+    // while a stopped run still waits for a compiler; the window stays.
+    void StopCompile();
+    // The rows of the projects whose compiler runs, marked in the list.
+    QList<int> runningRows() const;
 
     // --- state, for the other rooms and for tests
     bool listModified() const { return m_document->isModified(); }
@@ -209,6 +220,16 @@ private:
     void onRunFinished(bool stopped);
     void showRunProgress();
 
+    // Stopping a run, and its progress in the status bar and the list.
+    void carryOutStop(WindowClosing::Step step);
+    void stopRunAfterCurrent();
+    // Esc: stops the pass when one goes on, else asks to stop the run.
+    void onEscape();
+    void updateStopCommands();
+    // Marks the rows in hand; started, when not -1, is scrolled into view.
+    void showRunningRows(int started);
+    void showPassProgress();
+
     // The window's side of an evaluation pass.
     void createPass();
     void evaluateInBackground(const QList<int> &rows);
@@ -277,7 +298,9 @@ private:
     EvaluationOptions m_evaluationOptions;
     const EvaluationOptions &evaluationOptions();
     ListPass *m_pass = nullptr;
-    QAction *m_stopPass = nullptr; // Esc while a pass runs
+    QAction *m_stopPass = nullptr; // Esc while a pass or a run can be stopped
+    RunningRows *m_runningRows = nullptr;
+    QHash<QString, QList<int>> m_rowsOfProject; // the run's project files and their rows
     QString m_infoBeforePass; // the "Info" text that the pass's progress covers
     QString m_passEndText; // what the last pass said when it ended, if anything
     // A load whose report of undecodable files waits for its pass.

@@ -7,6 +7,7 @@
 #include "app/LogView.h"
 #include "app/ProjectListView.h"
 #include "app/RunLog.h"
+#include "app/RunningRows.h"
 #include "app/SplitterLayout.h"
 #include "app/StatusBar.h"
 #include "compile/CompileSelection.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QListView>
 #include <QSet>
 #include <QToolButton>
 #include <QTreeView>
@@ -41,10 +43,15 @@ void frmComp::createPass()
     m_stopPass = new QAction(this);
     m_stopPass->setShortcut(QKeySequence(Qt::Key_Escape));
     m_stopPass->setShortcutContext(Qt::WindowShortcut);
-    // Only while a pass runs, so that Esc keeps its meaning elsewhere.
+    // Only while a pass or a run can be stopped, so that Esc keeps its
+    // meaning elsewhere.
     m_stopPass->setEnabled(false);
-    connect(m_stopPass, &QAction::triggered, this, &frmComp::StopEvaluation);
+    connect(m_stopPass, &QAction::triggered, this, &frmComp::onEscape);
     addAction(m_stopPass);
+
+    m_runningRows = new RunningRows(this);
+    m_runningRows->attach(m_lsvProject->iconView());
+    m_runningRows->attach(m_lsvProject->detailsView());
 }
 
 void frmComp::evaluateInBackground(const QList<int> &rows)
@@ -54,7 +61,8 @@ void frmComp::evaluateInBackground(const QList<int> &rows)
     if (!m_pass->isRunning() && m_pnlInfo && m_pnlInfo->text() != m_passEndText)
         m_infoBeforePass = m_pnlInfo->text();
     m_pass->evaluate(rows, evaluationOptions());
-    m_stopPass->setEnabled(true);
+    updateStopCommands();
+    showPassProgress();
     m_clbComp->holdCompileButtons();
 }
 
@@ -65,7 +73,8 @@ void frmComp::dropPass()
     m_pass->drop();
     m_loadToReport.reset();
     m_pnlInfo->setText(m_infoBeforePass);
-    m_stopPass->setEnabled(false);
+    updateStopCommands();
+    showPassProgress();
     if (m_clbComp->releaseCompileButtons())
         UpdateCommandState();
 }
@@ -97,11 +106,13 @@ void frmComp::onPassProgress(qsizetype done, qsizetype total)
 {
     if (m_pnlInfo)
         m_pnlInfo->setText(m_loadToReport ? msg::loadProgress(done, total) : msg::passProgress(done, total));
+    showPassProgress();
 }
 
 void frmComp::onPassEnded(const ListPassEnd &end)
 {
-    m_stopPass->setEnabled(false);
+    updateStopCommands();
+    showPassProgress();
     if (m_pnlInfo) {
         if (end.stopped)
             m_passEndText = msg::passStopped(end.notReached);
@@ -179,6 +190,9 @@ void frmComp::CompileProjects(CompileMode mode)
     m_runLog = RunLog(m_runLog.runNumber() + 1);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const QStringList projects = projectsToRun(mode);
+    m_rowsOfProject.clear();
+    for (int row = 0; row < m_projects->count(); ++row)
+        m_rowsOfProject[m_projects->entryAt(row).projectFile()].append(row);
     m_session = new CompileSession(compileSettings(), projects, *m_ctx.tempFiles, this);
     m_sinceSelect.start();
     connect(m_session, &CompileSession::cannotStart, m_pnlInfo, &StatusPanel::setText);
@@ -189,12 +203,19 @@ void frmComp::CompileProjects(CompileMode mode)
     connect(m_session, &CompileSession::logFailed, this,
             [this](const QString &failure) { m_lsvlog->append(RunLog::failure(failure)); });
     connect(m_session, &CompileSession::finished, this, &frmComp::onRunFinished);
+    connect(m_session, &CompileSession::stateChanged, this, &frmComp::updateStopCommands);
+    m_stbComp->startProgress(m_session->count());
+    updateStopCommands();
     m_session->start();
 }
 
 void frmComp::showRunProgress()
 {
-    const QString text = runProgressText(m_session->run(), m_jobs);
+    const CompileRun &run = m_session->run();
+    // Skipped projects are done with too.
+    m_stbComp->setProgress(run.finishedCount() + run.skippedCount(), run.count());
+    // What the stop said holds until the run has ended.
+    const QString text = m_session->isStopping() ? QString() : runProgressText(run, m_jobs);
     if (!text.isEmpty())
         m_pnlInfo->setText(text);
     if (isMinimized())
@@ -204,6 +225,7 @@ void frmComp::showRunProgress()
 void frmComp::onTurnStarted(int index)
 {
     showRunProgress();
+    showRunningRows(index);
     // With one job the rows appear as the project goes; with more, each
     // project's rows come together once it has finished.
     if (m_jobs == 1)
@@ -232,11 +254,15 @@ void frmComp::onTurnFinished(int index)
     }
     m_lsvlog->selectRow(m_runLog.finish(*m_log, turn));
     showRunProgress();
+    showRunningRows(-1);
+    updateStopCommands();
 }
 
 void frmComp::onTurnSkipped(int index, int because)
 {
     m_lsvlog->selectRow(m_lsvlog->append(m_runLog.skipped(m_session->turn(index), m_session->turn(because))));
+    const CompileRun &run = m_session->run();
+    m_stbComp->setProgress(run.finishedCount() + run.skippedCount(), run.count());
 }
 
 void frmComp::onRunFinished(bool stopped)
@@ -250,6 +276,9 @@ void frmComp::onRunFinished(bool stopped)
         std::exchange(m_session, nullptr)->deleteLater();
         QApplication::restoreOverrideCursor();
     };
+    m_runningRows->setRows({});
+    m_stbComp->endProgress();
+    updateStopCommands();
 
     if (m_closing.runEnded() != WindowClosing::Step::ReportRun) {
         release();
@@ -264,6 +293,9 @@ void frmComp::onRunFinished(bool stopped)
                                   m_session->logFailure()));
     if (isMinimized())
         setWindowTitle(m_pnlInfo->text());
+    // Somebody working in another window learns of the end from the taskbar.
+    if (!isActiveWindow())
+        QApplication::alert(this);
     message(m_pnlInfo->text(), mb::SystemModal | (allBuilt ? mb::Information : mb::Exclamation));
     if (isMinimized())
         showNormal();
@@ -275,6 +307,96 @@ void frmComp::onRunFinished(bool stopped)
     // Asked to end while the final message was up.
     if (m_closing.quitting())
         close();
+}
+
+// ---------------------------------------------------------------- stopping and progress
+
+void frmComp::StopCompile()
+{
+    const WindowClosing::Step asked = WindowClosing::stopRequested(runPhase());
+    if (asked == WindowClosing::Step::Stay)
+        return;
+    carryOutStop(WindowClosing::stopAnswered(
+        asked, [this](const QString &prompt, int flags) { return message(prompt, flags); },
+        [this] { return runPhase(); }));
+}
+
+void frmComp::carryOutStop(WindowClosing::Step step)
+{
+    switch (step) {
+    case WindowClosing::Step::StopAfterCurrent:
+        stopRunAfterCurrent();
+        break;
+    case WindowClosing::Step::StopNow:
+        m_session->stopNow();
+        break;
+    case WindowClosing::Step::Wait:
+        showHint(tr("コンパイルの終了を待っています"));
+        break;
+    default:
+        break;
+    }
+    updateStopCommands();
+}
+
+void frmComp::stopRunAfterCurrent()
+{
+    m_session->stopAfterCurrent();
+    // The run goes on for a while yet: the user sees that the stop was heard.
+    if (m_session && m_session->isStopping())
+        m_pnlInfo->setText(tr("コンパイル中のプロジェクトが終わり次第中止します"));
+}
+
+void frmComp::onEscape()
+{
+    // A pass is stopped without a question and ends at once; a run is only
+    // asked about once no pass goes on, so one Esc never does both.
+    if (evaluating())
+        StopEvaluation();
+    else
+        StopCompile();
+}
+
+void frmComp::updateStopCommands()
+{
+    const WindowClosing::Run phase = runPhase();
+    const bool runStoppable = phase == WindowClosing::Run::Compiling || phase == WindowClosing::Run::Stopping;
+    menuItem(MenuItem::CompileStop)->setEnabled(runStoppable);
+    m_stopPass->setEnabled(runStoppable || evaluating());
+}
+
+QList<int> frmComp::runningRows() const
+{
+    return m_runningRows->rows();
+}
+
+void frmComp::showRunningRows(int started)
+{
+    QList<int> rows;
+    if (m_session) {
+        for (const QString &project : m_session->run().projectsInHand()) {
+            for (int row : m_rowsOfProject.value(project)) {
+                if (!rows.contains(row))
+                    rows.append(row);
+            }
+        }
+    }
+    m_runningRows->setRows(rows);
+    if (started < 0 || !m_session)
+        return;
+    if (const QList<int> startedRows = m_rowsOfProject.value(m_session->turn(started).key); !startedRows.isEmpty())
+        m_lsvProject->currentView()->scrollTo(m_projects->index(startedRows.first(), 0));
+}
+
+void frmComp::showPassProgress()
+{
+    // A pass during a run leaves the bar to the run.
+    if (m_session)
+        return;
+    if (evaluating())
+        m_stbComp->setProgress(int(m_pass->doneCount()), int(m_pass->total()));
+    else
+        m_stbComp->endProgress();
 }
 
 } // namespace vbfleet

@@ -129,6 +129,9 @@ void frmComp::runCommand(MenuItem item)
     case MenuItem::CompileOptions:
         ChooseBuildOptions();
         break;
+    case MenuItem::CompileStop:
+        StopCompile();
+        break;
     case MenuItem::HelpAbout:
         m_ctx.dialogs->aboutBox(this, AppIdentity {m_ctx.title, m_ctx.version, logPath()});
         break;

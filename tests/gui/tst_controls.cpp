@@ -110,6 +110,8 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts_data()
         {"mnuC", 3, "CompileAll", "全てコンパイル", ""},
         {"mnuC", 4, "-", "-", ""},
         {"mnuC", 5, "CompileOptions", "コンパイルオプション", ""},
+        {"mnuC", 6, "-", "-", ""},
+        {"mnuC", 7, "CompileStop", "コンパイル中止(&S)", ""},
         {"mnuV", 0, "ViewToolBar", "ツールバー(&T)", ""},
         {"mnuV", 1, "ViewStatusBar", "ステータスバー(&S)", ""},
         {"mnuV", 2, "-", "-", ""},
@@ -178,7 +180,7 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts()
     if (group == u"mnuH")
         QCOMPARE(items.size(), 1);
     if (group == u"mnuC")
-        QCOMPARE(items.size(), 6);
+        QCOMPARE(items.size(), 8);
     if (group == u"mnuE" || group == u"mnuP")
         QCOMPARE(items.size(), 4);
 }

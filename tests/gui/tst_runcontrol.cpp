@@ -150,6 +150,8 @@ void TestRunControl::exitDuringRunAsksAfterCurrentProject()
             compilingWhenAsked = w.compiling();
             return answer;
         }
+        if (m.prompt == pinned::kStopQuestion)
+            return mb::Yes;
         return mb::Ok;
     };
     whenHeaderAppears(w.logModel(), a + QStringLiteral(":1"), [&] { w.menuItem_Click(MenuItem::FileExit); });
@@ -158,6 +160,7 @@ void TestRunControl::exitDuringRunAsksAfterCurrentProject()
 
     // The project in hand is finished, the rest is left; then the question.
     QCOMPARE(rowsOf(*w.logModel(), LogRow::Kind::Header, 1), QStringList {a});
+    QCOMPARE(f.dialogs.prompts().first(2), (QStringList {pinned::kConfirmAll, pinned::kStopQuestion}));
     QVERIFY(f.dialogs.prompts().contains(pinned::kSaveQuestion));
     QVERIFY(!compilingWhenAsked);
     QCOMPARE(w.isVisible(), !closes);
