@@ -5,10 +5,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <iterator>
 #include <memory>
 
 #ifdef Q_OS_WIN
-#include <QSettings>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #else
 #include "compile/WineCompiler.h"
 #endif
@@ -156,9 +160,34 @@ QString fileAsSpelled(const QString &path)
 InstalledCompilerSources systemCompilerSources(const QProcessEnvironment &environment)
 {
     InstalledCompilerSources sources;
+    // Read only, through the system: QSettings would create the keys it
+    // opens where it may write, and leave them behind in the machine's registry.
     sources.machineValue = [](const QString &key, const QString &name) {
-        const QSettings registry(QStringLiteral("HKEY_LOCAL_MACHINE\\") + key, QSettings::NativeFormat);
-        return registry.value(name).toString();
+        HKEY handle = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(key.utf16()), 0,
+                          KEY_QUERY_VALUE | KEY_WOW64_64KEY, &handle)
+            != ERROR_SUCCESS)
+            return QString();
+        QString value;
+        DWORD type = 0;
+        DWORD bytes = 0;
+        const auto *valueName = reinterpret_cast<const wchar_t *>(name.utf16());
+        if (RegQueryValueExW(handle, valueName, nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS
+            && (type == REG_SZ || type == REG_EXPAND_SZ) && bytes > 0) {
+            QList<wchar_t> buffer(qsizetype(bytes / sizeof(wchar_t)) + 1, L'\0');
+            if (RegQueryValueExW(handle, valueName, nullptr, &type, reinterpret_cast<BYTE *>(buffer.data()), &bytes)
+                == ERROR_SUCCESS)
+                value = QString::fromWCharArray(buffer.constData()); // up to its NUL, written or not
+        }
+        RegCloseKey(handle);
+        if (type == REG_EXPAND_SZ && value.contains(u'%')) {
+            wchar_t expanded[32768];
+            const DWORD length = ExpandEnvironmentStringsW(reinterpret_cast<const wchar_t *>(value.utf16()), expanded,
+                                                           DWORD(std::size(expanded)));
+            if (length > 0 && length <= std::size(expanded))
+                value = QString::fromWCharArray(expanded);
+        }
+        return value;
     };
     sources.findFile = fileAsSpelled;
     sources.hostFolder = [](const QString &folder) { return folder; };

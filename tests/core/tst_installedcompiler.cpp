@@ -13,6 +13,11 @@
 #ifdef Q_OS_WIN
 #include <QScopeGuard>
 #include <QSettings>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -272,35 +277,92 @@ void TestInstalledCompiler::findsTheIdeTheRegistryNames()
 {
     QFETCH(int, format);
     const auto settingsFormat = QSettings::Format(format);
-    const QString studio = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\VisualStudio");
-    QSettings existing(studio, settingsFormat);
-    if (existing.childGroups().contains(QStringLiteral("6.0")))
-        QSKIP("this machine has VB6's keys of its own");
-    const bool hadStudio = QSettings(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft"), settingsFormat)
-                               .childGroups()
-                               .contains(QStringLiteral("VisualStudio"));
+    // Where the key lands, seen from the 64-bit view, which is where the test
+    // looks and cleans up.
+    const QString base = settingsFormat == QSettings::Registry32Format
+        ? QStringLiteral("SOFTWARE\\WOW6432Node\\Microsoft")
+        : QStringLiteral("SOFTWARE\\Microsoft");
+    // The key's path, each level below SOFTWARE\Microsoft; the test removes
+    // the levels it made and leaves those that were there.
+    const QStringList levels {QStringLiteral("VisualStudio"), QStringLiteral("6.0"), QStringLiteral("Setup"),
+                              QStringLiteral("Microsoft Visual Basic")};
+    const auto keyExists = [&](const QString &path) {
+        HKEY key = nullptr;
+        const QString full = base + u'\\' + path;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(full.utf16()), 0,
+                          KEY_READ | KEY_WOW64_64KEY, &key)
+            != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    };
+    QString firstMade;
+    QString path;
+    for (const QString &level : levels) {
+        path += (path.isEmpty() ? QString() : QStringLiteral("\\")) + level;
+        if (firstMade.isEmpty() && !keyExists(path))
+            firstMade = path;
+    }
+    const QString keyPath = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\") + path;
+    if (QSettings(keyPath, settingsFormat).contains(QStringLiteral("ProductDir")))
+        QSKIP("this machine has VB6's setup key of its own");
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString ide = QDir::toNativeSeparators(folder.filePath(QStringLiteral("Vs6/Vb98/vb6.exe")));
     QVERIFY(writeFile(ide));
+    const auto cleanup = qScopeGuard([&] {
+        if (firstMade.isEmpty()) {
+            QSettings(keyPath, settingsFormat).remove(QStringLiteral("ProductDir"));
+            return;
+        }
+        // QSettings leaves the keys it made; the system removes them.
+        HKEY parent = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(base.utf16()), 0,
+                          KEY_ALL_ACCESS | KEY_WOW64_64KEY, &parent)
+            == ERROR_SUCCESS) {
+            RegDeleteTreeW(parent, reinterpret_cast<const wchar_t *>(firstMade.utf16()));
+            RegDeleteKeyExW(parent, reinterpret_cast<const wchar_t *>(firstMade.utf16()), KEY_WOW64_64KEY, 0);
+            RegCloseKey(parent);
+        }
+        QVERIFY(!keyExists(firstMade));
+    });
     {
-        QSettings key(studio + QStringLiteral("\\6.0\\Setup\\Microsoft Visual Basic"), settingsFormat);
+        QSettings key(keyPath, settingsFormat);
         key.setValue(QStringLiteral("ProductDir"),
                      QDir::toNativeSeparators(folder.filePath(QStringLiteral("VS6\\VB98"))));
         key.sync();
         if (key.status() != QSettings::NoError)
             QSKIP("the machine's registry cannot be written here");
     }
-    const auto cleanup = qScopeGuard([&] {
-        QSettings parent(hadStudio ? studio : QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft"),
-                         settingsFormat);
-        parent.remove(hadStudio ? QStringLiteral("6.0") : QStringLiteral("VisualStudio"));
-    });
+
+    // The other setup keys, which the lookup reads too: it must not make them.
+    QStringList absent;
+    for (const QString &other : {QStringLiteral("SOFTWARE\\WOW6432Node\\Microsoft\\VisualStudio"),
+                                 QStringLiteral("SOFTWARE\\Microsoft\\VisualStudio"),
+                                 QStringLiteral("SOFTWARE\\WOW6432Node\\Microsoft\\Visual Basic"),
+                                 QStringLiteral("SOFTWARE\\Microsoft\\Visual Basic")}) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(other.utf16()), 0,
+                          KEY_READ | KEY_WOW64_64KEY, &key)
+            == ERROR_SUCCESS)
+            RegCloseKey(key);
+        else
+            absent << other;
+    }
 
     // No Program Files folders: only the key can lead there.
     QProcessEnvironment environment;
     QCOMPARE(findInstalledCompiler(systemCompilerSources(environment)).toLower(), ide.toLower());
+    for (const QString &other : absent) {
+        HKEY key = nullptr;
+        const bool made = RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(other.utf16()), 0,
+                                        KEY_READ | KEY_WOW64_64KEY, &key)
+            == ERROR_SUCCESS;
+        if (made)
+            RegCloseKey(key);
+        QVERIFY2(!made, qPrintable(other));
+    }
 }
 
 #endif
