@@ -83,7 +83,8 @@ public:
     // Brings the window to the front for a later start of the program.
     void activateFromAnotherInstance();
     // A later start named this list: it is opened as the File menu opens one,
-    // after the save question; during a run it waits, with the hint.
+    // after the save question. During a run, or over a question that is up,
+    // it is not opened; a run shows the list commands' hint.
     void openListFromAnotherInstance(const QString &path);
 
     // --- commands and their state
