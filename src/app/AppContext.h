@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace vbfleet {
 
 class DialogService;
@@ -21,6 +23,9 @@ struct AppContext {
     QString version;
     QString commandLine; // the text after the program's name
     QString startupNotice; // for the "Info" panel: why this window opened although another may run
+    // Where an installed IDE is, for the chooser at a start without a usable
+    // compiler; empty when none is found. Unset: nothing is looked for.
+    std::function<QString()> findInstalledCompiler;
 };
 
 } // namespace vbfleet

@@ -1,15 +1,19 @@
 #include "app/AppMain.h"
 
 #include "app/AppContext.h"
+#include "app/FileChoices.h"
 #include "app/QtDialogService.h"
 #include "app/SingleInstance.h"
 #include "app/frmComp.h"
 #include "compile/CompileLogWriter.h"
+#include "compile/InstalledCompiler.h"
 #include "services/StopSignals.h"
 #include "services/TempFileService.h"
 #include "text/Messages.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -24,7 +28,21 @@ QString commandLineText(const QStringList &arguments)
 {
     return arguments.mid(1).join(u' ');
 }
+
+// The list a later start hands over, absolute: the earlier instance has
+// another current folder.
+QString handedOverList(const QString &commandLine)
+{
+    const QString path = unquotedListPath(commandLine);
+    return path.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
 } // namespace
+
+void listenForLaterStarts(SingleInstance &instance, frmComp &window)
+{
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &frmComp::activateFromAnotherInstance);
+    QObject::connect(&instance, &SingleInstance::listRequested, &window, &frmComp::openListFromAnotherInstance);
+}
 
 int AppMain(int argc, char **argv)
 {
@@ -40,11 +58,13 @@ int AppMain(int argc, char **argv)
     context.version = QStringLiteral(VBFLEET_VERSION);
     context.settingsFile = qEnvironmentVariable("VBFLEET_SETTINGS");
 
+    context.commandLine = commandLineText(QApplication::arguments());
+
     SingleInstance instance(context.exeName);
     // Whenever the check cannot be trusted, a window opens and says why: a
     // start that ends without a word looks like a program that is broken.
     if (instance.earlierInstanceRunning()) {
-        if (instance.activateEarlierInstance(context.title))
+        if (instance.activateEarlierInstance(context.title, handedOverList(context.commandLine)))
             return 0;
         context.startupNotice = msg::kEarlierInstanceUnanswered;
     } else if (!instance.doubt().isEmpty()) {
@@ -63,10 +83,10 @@ int AppMain(int argc, char **argv)
     context.tempFiles = &tempFiles;
     context.programFolder = compileLogFolder(QApplication::applicationDirPath());
     context.logFallbackFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    context.commandLine = commandLineText(QApplication::arguments());
+    context.findInstalledCompiler = [] { return findInstalledCompiler(systemCompilerSources()); };
 
     frmComp window(context);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window, &frmComp::activateFromAnotherInstance);
+    listenForLaterStarts(instance, window);
     window.Form_Load();
     window.setWindowTitle(context.title);
     window.show();

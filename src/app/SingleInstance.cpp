@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -11,7 +12,32 @@ namespace vbfleet {
 
 namespace {
 constexpr int kTimeoutMs = 2000;
+// The longest path Windows takes, in UTF-16 code units.
+constexpr qsizetype kMaxPathChars = 32767;
+
+// One line: the title, and after a tab the list's path, percent-encoded so
+// that no name can end the line or the title early. An earlier version sent
+// the title alone.
+QByteArray encodeRequest(const QString &title, const QString &listPath)
+{
+    QByteArray line = title.toUtf8().replace('\t', ' ').replace('\n', ' ');
+    if (!listPath.isEmpty())
+        line += '\t' + listPath.toUtf8().toPercentEncoding();
+    return line + '\n';
+}
 } // namespace
+
+QString SingleInstance::acceptedListPath(const QString &path)
+{
+    if (path.isEmpty() || path.size() > kMaxPathChars)
+        return QString();
+    for (const QChar c : path) {
+        if (c.category() == QChar::Other_Control)
+            return QString();
+    }
+    const QFileInfo file(path);
+    return file.isAbsolute() && file.isFile() ? path : QString();
+}
 
 SingleInstance::SingleInstance(const QString &name, QObject *parent)
     : QObject(parent)
@@ -36,7 +62,7 @@ bool SingleInstance::listen()
     return m_server->listen(m_socketPath);
 }
 
-bool SingleInstance::activateEarlierInstance(const QString &title)
+bool SingleInstance::activateEarlierInstance(const QString &title, const QString &listPath)
 {
     if (m_socketPath.isEmpty())
         return false;
@@ -57,7 +83,7 @@ bool SingleInstance::activateEarlierInstance(const QString &title)
     }
     if (!peerIsThisUser(socket))
         return false;
-    socket.write(title.toUtf8() + '\n');
+    socket.write(encodeRequest(title, listPath));
     if (!socket.waitForBytesWritten(kTimeoutMs))
         return false;
     socket.disconnectFromServer();
@@ -69,23 +95,53 @@ bool SingleInstance::activateEarlierInstance(const QString &title)
 void SingleInstance::setReady()
 {
     m_ready = true;
-    const QStringList pending = std::exchange(m_pending, {});
-    for (const QString &title : pending)
-        emit activationRequested(title);
+    const QList<Request> pending = std::exchange(m_pending, {});
+    for (const Request &request : pending)
+        deliver(request);
+}
+
+void SingleInstance::deliver(const Request &request)
+{
+    emit activationRequested(request.title);
+    if (!request.listPath.isEmpty())
+        emit listRequested(request.listPath);
 }
 
 void SingleInstance::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // The folder or the pipe keeps other users out already; a peer that
+        // still is not this user is not listened to.
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
-                const QString title = QString::fromUtf8(socket->readLine()).trimmed();
-                if (m_ready)
-                    emit activationRequested(title);
-                else
-                    m_pending.append(title);
+                const QByteArray line = socket->readLine(kMaxRequestBytes + 1);
+                if (!line.endsWith('\n')) {
+                    socket->abort();
+                    return;
+                }
+                const QByteArray text = line.chopped(1);
+                const qsizetype tab = text.indexOf('\t');
+                Request request {QString::fromUtf8(tab < 0 ? text : text.left(tab)).trimmed(), QString()};
+                if (tab >= 0)
+                    request.listPath
+                        = acceptedListPath(QString::fromUtf8(QByteArray::fromPercentEncoding(text.mid(tab + 1))));
+                if (!m_ready) {
+                    m_pending.append(request);
+                    continue;
+                }
+                // Later, from the event loop: what the window does may take
+                // questions, and this socket may be gone by their end.
+                QMetaObject::invokeMethod(
+                    this, [this, request] { deliver(request); }, Qt::QueuedConnection);
             }
+            if (socket->bytesAvailable() > kMaxRequestBytes)
+                socket->abort();
         });
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 class QLocalServer;
 class QLocalSocket;
@@ -11,7 +11,8 @@ namespace vbfleet {
 
 // Detects an earlier running instance of the same user. The first instance
 // holds a lock for its whole life and listens on a socket beside it; a later
-// one finds the lock taken, connects, asks it to come to the front and ends.
+// one finds the lock taken, connects, asks it to come to the front (and to
+// open the list it was started with) and ends.
 //
 // Lock and socket live in the user's runtime folder (XDG_RUNTIME_DIR, else a
 // folder of the user's own in the temporary folder) after its owner and
@@ -35,8 +36,9 @@ public:
     QString doubt() const { return m_doubt; }
 
     // Asks the earlier instance to bring the window that has this title to the
-    // front. Returns false when no instance answered.
-    bool activateEarlierInstance(const QString &title);
+    // front, and to open listPath (absolute) unless it is empty. Returns false
+    // when no instance answered.
+    bool activateEarlierInstance(const QString &title, const QString &listPath = QString());
 
     // The first instance keeps requests that arrive before it has a window
     // and reports them once it is ready.
@@ -45,11 +47,27 @@ public:
     // Where the socket is (or would be); empty when no usable folder exists.
     QString socketPath() const { return m_socketPath; }
 
+    // Whatever reaches the socket is checked before anybody acts on it: a
+    // request is one line of at most this many bytes.
+    static constexpr qsizetype kMaxRequestBytes = 64 * 1024;
+
+    // The list a request names, as the window may open it: an absolute path
+    // of an existing file, without control characters; empty otherwise.
+    static QString acceptedListPath(const QString &path);
+
 signals:
     void activationRequested(const QString &title);
+    // Follows activationRequested when the later start named a list that
+    // passed acceptedListPath.
+    void listRequested(const QString &path);
 
 private:
+    struct Request {
+        QString title;
+        QString listPath;
+    };
     void onNewConnection();
+    void deliver(const Request &request);
     bool listen();
 
     // What each platform does on its own side: where the socket is, the
@@ -66,7 +84,7 @@ private:
     QLocalServer *m_server = nullptr;
     bool m_ready = false;
     bool m_earlierHoldsLock = false;
-    QStringList m_pending;
+    QList<Request> m_pending;
     // The lock file's descriptor, or the named mutex's handle; kNoLock when
     // this object holds none.
     static constexpr qintptr kNoLock = -1;

@@ -190,7 +190,7 @@ void frmComp::Form_Load()
     const Result usable = checkCompiler(candidate, m_compileSettings.wineProgram);
     if (!usable) {
         message(noCompilerText(usable), mb::Exclamation);
-        ChooseCompilerPath();
+        ChooseCompilerPath(m_ctx.findInstalledCompiler ? m_ctx.findInstalledCompiler() : QString());
     } else {
         setCompilerPath(candidate);
     }
@@ -214,9 +214,10 @@ void frmComp::setJobs(int jobs)
     m_menus->setJobs(jobs);
 }
 
-void frmComp::ChooseCompilerPath()
+void frmComp::ChooseCompilerPath(const QString &proposed)
 {
-    if (runFileDialog(WindowDialog::Compiler, compilerDialogFolder(compilerPath())))
+    const QString folder = proposed.isEmpty() ? compilerDialogFolder(compilerPath()) : PathService::folderOf(proposed);
+    if (runFileDialog(WindowDialog::Compiler, folder, proposed))
         setCompilerPath(m_dlgComp.fileName);
     UpdateCommandState();
 }
@@ -402,6 +403,20 @@ void frmComp::activateFromAnotherInstance()
     show();
     raise();
     activateWindow();
+}
+
+void frmComp::openListFromAnotherInstance(const QString &path)
+{
+    activateFromAnotherInstance();
+    // A question already up is the user's: a list behind it would change
+    // what they are answering about.
+    if (path.isEmpty() || m_handingOver || QApplication::activeModalWidget())
+        return;
+    m_handingOver = true;
+    if (!heldBackByRun() && QuerySaveCompileList())
+        LoadCompileList(path);
+    m_handingOver = false;
+    UpdateCommandState();
 }
 
 // ---------------------------------------------------------------- helpers

@@ -63,7 +63,9 @@ public:
     void Form_Load();
 
     // --- start-up and closing
-    void ChooseCompilerPath();
+    // proposed: a compiler found where its setup put it, which the chooser
+    // opens on, so that one click takes it.
+    void ChooseCompilerPath(const QString &proposed = QString());
     // The Compile menu's "コンパイルオプション": OK takes the values only
     // when the compiler can take them, else says what is wrong and shows
     // them again; a changed output folder changes the marks.
@@ -83,6 +85,10 @@ public:
     bool sessionMayEnd(bool mayAsk);
     // Brings the window to the front for a later start of the program.
     void activateFromAnotherInstance();
+    // A later start named this list: it is opened as the File menu opens one,
+    // after the save question. During a run, or over a question that is up,
+    // it is not opened; a run shows the list commands' hint.
+    void openListFromAnotherInstance(const QString &path);
 
     // --- commands and their state
     void UpdateCommandState();
@@ -308,6 +314,7 @@ private:
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     QString m_lastHint;
     bool m_offeringReadAgain = false;
+    bool m_handingOver = false; // a later start's list is being opened
 };
 
 } // namespace vbfleet
