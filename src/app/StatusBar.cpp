@@ -3,6 +3,7 @@
 #include "app/Twips.h"
 #include "list/ListDocument.h"
 
+#include <QCoreApplication>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
@@ -125,8 +126,8 @@ StatusBar *StatusBar::createCompilerBar(QWidget *parent)
     const auto px = [parent](double twips) { return twipsToPx(twips, parent); };
     auto *bar = new StatusBar(parent);
     bar->setObjectName(QStringLiteral("stbVB"));
-    bar->setAccessibleName(QStringLiteral("VBのパス"));
-    bar->addPanel(QString(), QStringLiteral("VBのパス"), px(1440), px(1440), false, Bevel::Raised, Qt::AlignCenter);
+    bar->setAccessibleName(QCoreApplication::translate("vbfleet", "VBのパス"));
+    bar->addPanel(QString(), QCoreApplication::translate("vbfleet", "VBのパス"), px(1440), px(1440), false, Bevel::Raised, Qt::AlignCenter);
     bar->addPanel(QStringLiteral("VBPath"), QString(), px(6750), px(1440), true, Bevel::Inset);
     bar->resize(px(8235), px(390));
     return bar;
@@ -137,11 +138,11 @@ StatusBar *StatusBar::createMainBar(QWidget *parent)
     const auto px = [parent](double twips) { return twipsToPx(twips, parent); };
     auto *bar = new StatusBar(parent);
     bar->setObjectName(QStringLiteral("stbComp"));
-    bar->setAccessibleName(QStringLiteral("ステータスバー"));
+    bar->setAccessibleName(QCoreApplication::translate("vbfleet", "ステータスバー"));
     bar->addPanel(QStringLiteral("Count"), QString(), px(1440), px(1440), false, Bevel::Inset);
     bar->addPanel(QStringLiteral("FileName"), QString(), px(3165), px(1440), true, Bevel::Inset);
     bar->addPanel(QStringLiteral("Info"), QString(), px(3165), px(1440), true, Bevel::Inset);
-    bar->addPanel(QStringLiteral("Save"), QStringLiteral("保存"), px(500), px(500), false, Bevel::None,
+    bar->addPanel(QStringLiteral("Save"), QCoreApplication::translate("vbfleet", "保存"), px(500), px(500), false, Bevel::None,
                   Qt::AlignCenter);
     return bar;
 }

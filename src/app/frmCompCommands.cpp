@@ -140,7 +140,7 @@ void frmComp::runCommand(MenuItem item)
 
 void frmComp::ClearLog()
 {
-    if (message(QStringLiteral("ログをクリアします"), mb::OkCancel | mb::Information) != mb::Ok)
+    if (message(tr("ログをクリアします"), mb::OkCancel | mb::Information) != mb::Ok)
         return;
     m_log->clear();
     m_lsvlog->append(LogRow {});
@@ -161,7 +161,7 @@ bool frmComp::heldBackByRun()
 {
     if (!m_session)
         return false;
-    showHint(QStringLiteral("コンパイル中はプロジェクトの一覧を変更できません"));
+    showHint(tr("コンパイル中はプロジェクトの一覧を変更できません"));
     return true;
 }
 
