@@ -5,9 +5,12 @@
 #include "app/SingleInstance.h"
 #include "app/frmComp.h"
 #include "compile/CompileLogWriter.h"
+#include "config/Config.h"
+#include "services/SettingsStore.h"
 #include "services/StopSignals.h"
 #include "services/TempFileService.h"
 #include "text/Messages.h"
+#include "text/Translation.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -24,6 +27,16 @@ QString commandLineText(const QStringList &arguments)
 {
     return arguments.mid(1).join(u' ');
 }
+
+// The setting "Language", installed before the program makes any text.
+QString installLanguage(const QString &settingsFile)
+{
+    SettingsStore settings(settingsFile);
+    openSettingsSection(settings);
+    const QString language = readConfig(settings).language;
+    installTranslation(language);
+    return language;
+}
 } // namespace
 
 int AppMain(int argc, char **argv)
@@ -31,6 +44,7 @@ int AppMain(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vbfleet"));
     QApplication::setApplicationVersion(QStringLiteral(VBFLEET_VERSION));
+    const QString language = installLanguage(qEnvironmentVariable("VBFLEET_SETTINGS"));
 
     // From the start: a signal during the start-up is acted on once the
     // window is there, instead of ending the program with nothing saved.
@@ -51,9 +65,11 @@ int AppMain(int argc, char **argv)
         context.startupNotice = msg::instanceCheckDoubted(instance.doubt());
     }
 
-    // The window speaks Japanese, so the standard dialogs' buttons should too.
+    // A window that speaks Japanese has the standard dialogs' buttons in
+    // Japanese too; Qt's own texts are English.
     QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (language == u"ja"
+        && qtTranslations.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslations);
 

@@ -87,7 +87,7 @@ MainMenus::MainMenus(QMainWindow *window)
     for (Item checkable : {Item::ViewToolBar, Item::ViewStatusBar, Item::ViewLargeIcons, Item::ViewSmallIcons,
                            Item::ViewList, Item::ViewDetails, Item::ViewCheckReferences})
         item(checkable)->setCheckable(true);
-    addGroup(MenuGroup::Help, barMenu(QT_TR_NOOP("ヘルプ(&H)"), "mnuHelp"), {{Item::HelpAbout, QT_TR_NOOP("バージョン情報(&A)")}});
+    addGroup(MenuGroup::Help, barMenu(QT_TR_NOOP("ヘルプ(&H)"), "mnuHelp"), {{Item::HelpAbout, QT_TR_NOOP("バージョン情報(&A)")}, {Item::HelpLanguage, QT_TR_NOOP("Language / 言語")}});
 
     // Never in the menu bar: the context menu of a selected entry.
     auto *popup = new QMenu(tr("ポップアップ"), window);
@@ -110,7 +110,7 @@ MenuGroup MainMenus::groupOf(Item item)
         return MenuGroup::Compile;
     if (item <= Item::ViewCheckReferences)
         return MenuGroup::View;
-    if (item == Item::HelpAbout)
+    if (item == Item::HelpAbout || item == Item::HelpLanguage)
         return MenuGroup::Help;
     return MenuGroup::Popup;
 }

@@ -59,6 +59,7 @@ public:
         ViewRefresh,
         ViewCheckReferences,
         HelpAbout,
+        HelpLanguage,
         PopupAdd,
         PopupRemove,
         PopupCompile,

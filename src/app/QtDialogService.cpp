@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -197,6 +198,14 @@ bool QtDialogService::buildOptionsDialog(QWidget *owner, BuildOptionsState &opti
         return false;
     options = {defines->text().trimmed(), outDir->text().trimmed()};
     return true;
+}
+
+int QtDialogService::chooseItem(QWidget *owner, const QString &title, const QString &label, const QStringList &items,
+                                int current)
+{
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(owner, title, label, items, current, false, &ok);
+    return ok ? int(items.indexOf(chosen)) : -1;
 }
 
 } // namespace vbfleet

@@ -9,8 +9,10 @@
 #include "app/ProjectListView.h"
 #include "app/RecentFileList.h"
 #include "app/StatusBar.h"
+#include "app/WindowSettings.h"
 #include "list/ProjectListModel.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QToolButton>
 #include <QToolTip>
@@ -132,6 +134,9 @@ void frmComp::runCommand(MenuItem item)
     case MenuItem::HelpAbout:
         m_ctx.dialogs->aboutBox(this, AppIdentity {m_ctx.title, m_ctx.version, logPath()});
         break;
+    case MenuItem::HelpLanguage:
+        ChooseLanguage();
+        break;
     default: // the View menu's items
         runViewCommand(item);
         break;
@@ -169,6 +174,20 @@ void frmComp::showHint(const QString &text)
 {
     m_lastHint = text;
     QToolTip::showText(QCursor::pos(), text, this);
+}
+
+void frmComp::ChooseLanguage()
+{
+    // Each language in its own words: a user who cannot read the window's
+    // language still finds theirs.
+    const QStringList names = {QStringLiteral("日本語"), QStringLiteral("English")};
+    const QStringList &codes = languages();
+    const int current = int(codes.indexOf(m_settings->read(QDir::currentPath()).language));
+    const int chosen = m_ctx.dialogs->chooseItem(this, QStringLiteral("Language / 言語"),
+                                                 tr("表示する言語（次回の起動から使われます）:"), names, current);
+    if (chosen < 0 || chosen >= codes.size() || chosen == current)
+        return;
+    m_settings->writeLanguage(codes[chosen]);
 }
 
 } // namespace vbfleet

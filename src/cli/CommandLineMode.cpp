@@ -7,12 +7,23 @@
 #include "cli/Options.h"
 #include "config/Config.h"
 #include "services/SettingsStore.h"
+#include "text/Translation.h"
 
 #include <QCoreApplication>
 
 namespace vbfleet {
 
 using namespace cli;
+
+namespace {
+// The setting "Language", installed before any message is made.
+void installLanguage()
+{
+    SettingsStore settings(qEnvironmentVariable("VBFLEET_SETTINGS"));
+    openSettingsSection(settings);
+    installTranslation(readConfig(settings).language);
+}
+} // namespace
 
 int runCommandLine(int argc, char **argv)
 {
@@ -22,6 +33,7 @@ int runCommandLine(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vbfleet"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VBFLEET_VERSION));
+    installLanguage();
 
     Options options;
     if (const int answered = parseOptions(QCoreApplication::arguments(), options); answered != kGoOn)

@@ -7,6 +7,18 @@
 
 namespace vbfleet {
 
+const QStringList &languages()
+{
+    static const QStringList names = {QStringLiteral("ja"), QStringLiteral("en")};
+    return names;
+}
+
+QString languageOf(const QString &stored)
+{
+    const QString name = stored.trimmed().toLower();
+    return languages().contains(name) ? name : languages().first();
+}
+
 void openSettingsSection(SettingsStore &store)
 {
     store.setSection(kSettingsSection);
@@ -32,6 +44,7 @@ Config readConfig(const SettingsStore &store, const QString &startFolder)
     config.checkReferences = readSetting(store, Setting::CheckReferences).toBool();
     config.defines = readSetting(store, Setting::Defines).toString();
     config.outDir = readSetting(store, Setting::OutDir).toString();
+    config.language = languageOf(readSetting(store, Setting::Language).toString());
     return config;
 }
 

@@ -31,7 +31,13 @@ struct Config {
     bool checkReferences = false;
     QString defines; // "Defines", as the IDE's /d takes them
     QString outDir; // "OutDir"
+    QString language = QStringLiteral("ja"); // "Language": "ja" or "en", anything else is "ja"
 };
+
+// The languages the programs speak, "ja" (the texts as written) first.
+const QStringList &languages();
+// A stored "Language" value as one of languages(): "ja" when it is none of them.
+QString languageOf(const QString &stored);
 
 // Opens the section both front ends keep their settings in.
 void openSettingsSection(SettingsStore &store);
