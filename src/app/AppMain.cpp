@@ -10,7 +10,6 @@
 #include "services/StopSignals.h"
 #include "services/TempFileService.h"
 #include "text/Messages.h"
-#include "text/Translation.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -29,13 +28,11 @@ QString commandLineText(const QStringList &arguments)
 }
 
 // The setting "Language", installed before the program makes any text.
-QString installLanguage(const QString &settingsFile)
+QString installSettingsLanguage(const QString &settingsFile)
 {
     SettingsStore settings(settingsFile);
     openSettingsSection(settings);
-    const QString language = readConfig(settings).language;
-    installTranslation(language);
-    return language;
+    return installLanguage(settings);
 }
 } // namespace
 
@@ -44,7 +41,7 @@ int AppMain(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vbfleet"));
     QApplication::setApplicationVersion(QStringLiteral(VBFLEET_VERSION));
-    const QString language = installLanguage(qEnvironmentVariable("VBFLEET_SETTINGS"));
+    const QString language = installSettingsLanguage(qEnvironmentVariable("VBFLEET_SETTINGS"));
 
     // From the start: a signal during the start-up is acted on once the
     // window is there, instead of ending the program with nothing saved.

@@ -7,7 +7,6 @@
 #include "cli/Options.h"
 #include "config/Config.h"
 #include "services/SettingsStore.h"
-#include "text/Translation.h"
 
 #include <QCoreApplication>
 
@@ -17,11 +16,11 @@ using namespace cli;
 
 namespace {
 // The setting "Language", installed before any message is made.
-void installLanguage()
+void installSettingsLanguage()
 {
     SettingsStore settings(qEnvironmentVariable("VBFLEET_SETTINGS"));
     openSettingsSection(settings);
-    installTranslation(readConfig(settings).language);
+    installLanguage(settings);
 }
 } // namespace
 
@@ -33,7 +32,7 @@ int runCommandLine(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vbfleet"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VBFLEET_VERSION));
-    installLanguage();
+    installSettingsLanguage();
 
     Options options;
     if (const int answered = parseOptions(QCoreApplication::arguments(), options); answered != kGoOn)

@@ -4,6 +4,7 @@
 #include "services/SettingsStore.h"
 #include "text/Messages.h"
 #include "text/TextCodec.h"
+#include "text/Translation.h"
 
 namespace vbfleet {
 
@@ -17,6 +18,12 @@ QString languageOf(const QString &stored)
 {
     const QString name = stored.trimmed().toLower();
     return languages().contains(name) ? name : languages().first();
+}
+
+QString installLanguage(const SettingsStore &store)
+{
+    const QString language = languageOf(readSetting(store, Setting::Language).toString());
+    return installTranslation(language) ? language : languages().first();
 }
 
 void openSettingsSection(SettingsStore &store)

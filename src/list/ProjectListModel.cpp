@@ -50,7 +50,8 @@ QVariant ProjectListModel::data(const QModelIndex &index, int role) const
 
 QString ProjectListModel::columnTitle(int column)
 {
-    static const QString titles[kColumnCount] = {
+    // Made at each call: the texts follow the translation installed.
+    const QString titles[kColumnCount] = {
         QCoreApplication::translate("vbfleet", "名前"),     QCoreApplication::translate("vbfleet", "状況"),     QCoreApplication::translate("vbfleet", "バス"),
         QCoreApplication::translate("vbfleet", "更新日時"), QCoreApplication::translate("vbfleet", "バイナリ"), QCoreApplication::translate("vbfleet", "更新日時"),
     };
