@@ -263,7 +263,7 @@ Create the file?</translation>
     </message>
     <message>
         <source>状況</source>
-        <translation>Status</translation>
+        <translation>Due</translation>
     </message>
     <message>
         <source>バス</source>
