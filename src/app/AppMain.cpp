@@ -66,8 +66,8 @@ int AppMain(int argc, char **argv)
     // Japanese too; Qt's own texts are English.
     QTranslator qtTranslations;
     if (language == u"ja"
-        && qtTranslations.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        && qtTranslations.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                               QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslations);
 
     QtDialogService dialogs;

@@ -32,13 +32,15 @@ DialogLook lookOf(WindowDialog which)
                 QCoreApplication::translate("vbfleet", "コンパイルリスト読込み")};
     case WindowDialog::SaveList:
         return {fd::HideReadOnly | fd::PathMustExist | fd::CreatePrompt | fd::NoReadOnlyReturn,
-                QCoreApplication::translate("vbfleet", "ｺﾝﾊﾟｲﾙﾘｽﾄ(*.bset) | *.bset"), QCoreApplication::translate("vbfleet", "コンパイルリスト保存")};
+                QCoreApplication::translate("vbfleet", "ｺﾝﾊﾟｲﾙﾘｽﾄ(*.bset) | *.bset"),
+                QCoreApplication::translate("vbfleet", "コンパイルリスト保存")};
     case WindowDialog::AddProjects:
         break;
     }
-    return {
-        fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer | fd::LongNames,
-        QCoreApplication::translate("vbfleet", "VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | ") + kGroupFilter, QCoreApplication::translate("vbfleet", "プロジェクトの追加")};
+    return {fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer
+                | fd::LongNames,
+            QCoreApplication::translate("vbfleet", "VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | ") + kGroupFilter,
+            QCoreApplication::translate("vbfleet", "プロジェクトの追加")};
 }
 } // namespace
 

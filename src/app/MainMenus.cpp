@@ -87,13 +87,18 @@ MainMenus::MainMenus(QMainWindow *window)
     for (Item checkable : {Item::ViewToolBar, Item::ViewStatusBar, Item::ViewLargeIcons, Item::ViewSmallIcons,
                            Item::ViewList, Item::ViewDetails, Item::ViewCheckReferences})
         item(checkable)->setCheckable(true);
-    addGroup(MenuGroup::Help, barMenu(QT_TR_NOOP("ヘルプ(&H)"), "mnuHelp"), {{Item::HelpAbout, QT_TR_NOOP("バージョン情報(&A)")}, {Item::HelpLanguage, QT_TR_NOOP("Language / 言語")}});
+    addGroup(
+        MenuGroup::Help, barMenu(QT_TR_NOOP("ヘルプ(&H)"), "mnuHelp"),
+        {{Item::HelpAbout, QT_TR_NOOP("バージョン情報(&A)")}, {Item::HelpLanguage, QT_TR_NOOP("Language / 言語")}});
 
     // Never in the menu bar: the context menu of a selected entry.
     auto *popup = new QMenu(tr("ポップアップ"), window);
     popup->setObjectName(QStringLiteral("mnuPopup"));
     addGroup(MenuGroup::Popup, popup,
-             {{Item::PopupAdd, QT_TR_NOOP("追加")}, {Item::PopupRemove, QT_TR_NOOP("削除")}, sep, {Item::PopupCompile, QT_TR_NOOP("コンパイル")}});
+             {{Item::PopupAdd, QT_TR_NOOP("追加")},
+              {Item::PopupRemove, QT_TR_NOOP("削除")},
+              sep,
+              {Item::PopupCompile, QT_TR_NOOP("コンパイル")}});
 
     for (Item withKeys : {Item::FileNew, Item::FileOpen, Item::FileSave, Item::FileExit, Item::EditAdd,
                           Item::EditRemove, Item::ViewRefresh})

@@ -71,7 +71,8 @@ int QtDialogService::messageBox(QWidget *owner, const QString &prompt, int flags
 
 void QtDialogService::aboutBox(QWidget *owner, const AppIdentity &identity)
 {
-    QString text = QCoreApplication::translate("vbfleet", "<b>%1</b><br>バージョン %2").arg(identity.title.toHtmlEscaped(), identity.version);
+    QString text = QCoreApplication::translate("vbfleet", "<b>%1</b><br>バージョン %2")
+                       .arg(identity.title.toHtmlEscaped(), identity.version);
     if (!identity.logPath.isEmpty())
         text += QCoreApplication::translate("vbfleet", "<br><br>コンパイルログ: %1")
                     .arg(QDir::toNativeSeparators(identity.logPath).toHtmlEscaped());
@@ -137,10 +138,10 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
         const QFileInfo info(path);
         start = path;
         if ((dialog.flags & fd::PathMustExist) && !info.absoluteDir().exists()) {
-            messageBox(
-                owner,
-                QCoreApplication::translate("vbfleet", "フォルダ %1 が見つかりません。").arg(QDir::toNativeSeparators(info.absolutePath())),
-                mb::Exclamation, dialog.title);
+            messageBox(owner,
+                       QCoreApplication::translate("vbfleet", "フォルダ %1 が見つかりません。")
+                           .arg(QDir::toNativeSeparators(info.absolutePath())),
+                       mb::Exclamation, dialog.title);
             continue;
         }
         if ((dialog.flags & fd::NoReadOnlyReturn) && info.exists() && !info.isWritable()) {
@@ -151,10 +152,10 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
             continue;
         }
         if ((dialog.flags & fd::CreatePrompt) && !info.exists()
-            && messageBox(
-                   owner,
-                   QCoreApplication::translate("vbfleet", "%1 は存在しません。\nファイルを作成しますか?").arg(QDir::toNativeSeparators(path)),
-                   mb::YesNo | mb::Exclamation, dialog.title)
+            && messageBox(owner,
+                          QCoreApplication::translate("vbfleet", "%1 は存在しません。\nファイルを作成しますか?")
+                              .arg(QDir::toNativeSeparators(path)),
+                          mb::YesNo | mb::Exclamation, dialog.title)
                 != mb::Yes)
             continue;
         dialog.fileName = QDir::toNativeSeparators(path);
@@ -175,8 +176,8 @@ bool QtDialogService::buildOptionsDialog(QWidget *owner, BuildOptionsState &opti
     outDir->setPlaceholderText(QCoreApplication::translate("vbfleet", "空欄: 各プロジェクトの出力先"));
     auto *browse = new QPushButton(QCoreApplication::translate("vbfleet", "参照..."), &dialog);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, outDir] {
-        const QString folder
-            = QFileDialog::getExistingDirectory(&dialog, QCoreApplication::translate("vbfleet", "出力フォルダ"), outDir->text());
+        const QString folder = QFileDialog::getExistingDirectory(
+            &dialog, QCoreApplication::translate("vbfleet", "出力フォルダ"), outDir->text());
         if (!folder.isEmpty())
             outDir->setText(QDir::toNativeSeparators(folder));
     });

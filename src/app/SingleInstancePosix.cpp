@@ -33,7 +33,8 @@ QString unsafeFolder(const QString &folder)
 {
     struct stat st;
     if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
-        return QCoreApplication::translate("vbfleet", "フォルダ %1 を調べられません: %2").arg(folder, systemError(errno));
+        return QCoreApplication::translate("vbfleet", "フォルダ %1 を調べられません: %2")
+            .arg(folder, systemError(errno));
     if (!S_ISDIR(st.st_mode))
         return QCoreApplication::translate("vbfleet", "%1 はフォルダではありません").arg(folder);
     if (st.st_uid != ::geteuid())
@@ -116,7 +117,8 @@ bool SingleInstance::earlierInstanceRunning()
     const QString lockPath = QDir(folder).filePath(m_name + QStringLiteral(".lock"));
     const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        m_doubt = QCoreApplication::translate("vbfleet", "ロックファイル %1 を開けません: %2").arg(lockPath, systemError(errno));
+        m_doubt = QCoreApplication::translate("vbfleet", "ロックファイル %1 を開けません: %2")
+                      .arg(lockPath, systemError(errno));
         return false;
     }
     struct stat st;
@@ -134,7 +136,8 @@ bool SingleInstance::earlierInstanceRunning()
             m_earlierHoldsLock = true;
             return true;
         }
-        m_doubt = QCoreApplication::translate("vbfleet", "ロックファイル %1 をロックできません: %2").arg(lockPath, systemError(error));
+        m_doubt = QCoreApplication::translate("vbfleet", "ロックファイル %1 をロックできません: %2")
+                      .arg(lockPath, systemError(error));
         return false;
     }
     m_lock = fd;
@@ -143,7 +146,8 @@ bool SingleInstance::earlierInstanceRunning()
     if (const QString foreign = foreignSocket(); !foreign.isEmpty())
         m_doubt = foreign;
     else if (::unlink(QFile::encodeName(m_socketPath).constData()), !listen())
-        m_doubt = QCoreApplication::translate("vbfleet", "ソケット %1 で待ち受けできません: %2").arg(m_socketPath, m_server->errorString());
+        m_doubt = QCoreApplication::translate("vbfleet", "ソケット %1 で待ち受けできません: %2")
+                      .arg(m_socketPath, m_server->errorString());
     // Nobody can reach an instance in doubt: later starts should not wait
     // for it but find the same doubt and open their own window.
     if (!m_doubt.isEmpty())

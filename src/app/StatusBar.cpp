@@ -3,9 +3,9 @@
 #include "app/Twips.h"
 #include "list/ListDocument.h"
 
-#include <QCoreApplication>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPainter>
@@ -127,7 +127,8 @@ StatusBar *StatusBar::createCompilerBar(QWidget *parent)
     auto *bar = new StatusBar(parent);
     bar->setObjectName(QStringLiteral("stbVB"));
     bar->setAccessibleName(QCoreApplication::translate("vbfleet", "VBのパス"));
-    bar->addPanel(QString(), QCoreApplication::translate("vbfleet", "VBのパス"), px(1440), px(1440), false, Bevel::Raised, Qt::AlignCenter);
+    bar->addPanel(QString(), QCoreApplication::translate("vbfleet", "VBのパス"), px(1440), px(1440), false,
+                  Bevel::Raised, Qt::AlignCenter);
     bar->addPanel(QStringLiteral("VBPath"), QString(), px(6750), px(1440), true, Bevel::Inset);
     bar->resize(px(8235), px(390));
     return bar;
@@ -142,8 +143,8 @@ StatusBar *StatusBar::createMainBar(QWidget *parent)
     bar->addPanel(QStringLiteral("Count"), QString(), px(1440), px(1440), false, Bevel::Inset);
     bar->addPanel(QStringLiteral("FileName"), QString(), px(3165), px(1440), true, Bevel::Inset);
     bar->addPanel(QStringLiteral("Info"), QString(), px(3165), px(1440), true, Bevel::Inset);
-    bar->addPanel(QStringLiteral("Save"), QCoreApplication::translate("vbfleet", "保存"), px(500), px(500), false, Bevel::None,
-                  Qt::AlignCenter);
+    bar->addPanel(QStringLiteral("Save"), QCoreApplication::translate("vbfleet", "保存"), px(500), px(500), false,
+                  Bevel::None, Qt::AlignCenter);
     return bar;
 }
 

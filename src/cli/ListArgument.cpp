@@ -19,7 +19,8 @@ void sayTooLong(const QString &file)
 {
     printError(
         msg::cannotReadList(file,
-                            QCoreApplication::translate("vbfleet", "一覧に入るプロジェクトは%1件までです。このリストにはそれより多くあります")
+                            QCoreApplication::translate(
+                                "vbfleet", "一覧に入るプロジェクトは%1件までです。このリストにはそれより多くあります")
                                 .arg(ProjectListModel::kMaxEntries)));
 }
 

@@ -125,7 +125,9 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
 {
     if (const qsizetype bad = firstUndecodedLine(lines); bad >= 0)
         return Result::failure(
-            QCoreApplication::translate("vbfleet", "「%1」には読み込めなかった文字が含まれています。設定「CodePage」で正しい文字コードを指定して"
+            QCoreApplication::translate(
+                "vbfleet",
+                "「%1」には読み込めなかった文字が含まれています。設定「CodePage」で正しい文字コードを指定して"
                 "コンパイルリストを読み込み直してください")
                 .arg(lines[bad].key));
 
@@ -139,10 +141,12 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
             TextCodec::encodeFile(QString(line.key + u'=' + line.text), TextEncoding {encoding.codePage, false},
                                   &lossless);
             if (!lossless)
-                return Result::failure(QCoreApplication::translate("vbfleet", "文字コード %1 で表せない文字が含まれています: %2")
-                                           .arg(encoding.name(), line.key + u'=' + line.text));
+                return Result::failure(
+                    QCoreApplication::translate("vbfleet", "文字コード %1 で表せない文字が含まれています: %2")
+                        .arg(encoding.name(), line.key + u'=' + line.text));
         }
-        return Result::failure(QCoreApplication::translate("vbfleet", "文字コード %1 で表せない文字が含まれています").arg(encoding.name()));
+        return Result::failure(QCoreApplication::translate("vbfleet", "文字コード %1 で表せない文字が含まれています")
+                                   .arg(encoding.name()));
     }
 
     const QFileInfo target(path);
@@ -164,7 +168,8 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
     // Some file systems report a full disk only when the data reach it;
     // commit() ignores that, so ask before the rename.
     if (::fsync(file.handle()) != 0)
-        return cancelled(file, QCoreApplication::translate("vbfleet", "ディスクに書き込めません: %1").arg(qt_error_string(errno)));
+        return cancelled(
+            file, QCoreApplication::translate("vbfleet", "ディスクに書き込めません: %1").arg(qt_error_string(errno)));
 #endif
     if (file.error() != QFileDevice::NoError)
         return cancelled(file, file.errorString());
@@ -186,8 +191,8 @@ QString undecodedFilesMessage(const QList<UndecodedFile> &files, bool listFile)
         if (!paths.contains(file.path))
             paths.append(file.path);
     }
-    QString text
-        = QCoreApplication::translate("vbfleet", "%1 には文字コード %2 で読めない文字があります").arg(paths[0], files[0].encoding.name());
+    QString text = QCoreApplication::translate("vbfleet", "%1 には文字コード %2 で読めない文字があります")
+                       .arg(paths[0], files[0].encoding.name());
     if (paths.size() > 1)
         text += QCoreApplication::translate("vbfleet", "（ほかに%1件のファイルにも）").arg(paths.size() - 1);
     text += QCoreApplication::translate("vbfleet", "。\n");

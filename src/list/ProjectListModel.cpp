@@ -1,7 +1,7 @@
 #include "list/ProjectListModel.h"
 
-#include <QCoreApplication>
 #include <QCollator>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <numeric>
@@ -52,8 +52,9 @@ QString ProjectListModel::columnTitle(int column)
 {
     // Made at each call: the texts follow the translation installed.
     const QString titles[kColumnCount] = {
-        QCoreApplication::translate("vbfleet", "名前"),     QCoreApplication::translate("vbfleet", "状況"),     QCoreApplication::translate("vbfleet", "バス"),
-        QCoreApplication::translate("vbfleet", "更新日時"), QCoreApplication::translate("vbfleet", "バイナリ"), QCoreApplication::translate("vbfleet", "更新日時"),
+        QCoreApplication::translate("vbfleet", "名前"),     QCoreApplication::translate("vbfleet", "状況"),
+        QCoreApplication::translate("vbfleet", "バス"),     QCoreApplication::translate("vbfleet", "更新日時"),
+        QCoreApplication::translate("vbfleet", "バイナリ"), QCoreApplication::translate("vbfleet", "更新日時"),
     };
     return column >= 0 && column < kColumnCount ? titles[column] : QString();
 }

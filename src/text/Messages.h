@@ -110,18 +110,21 @@ inline QString noSuchFile(const QString &path)
 
 inline QString unknownCodePage(const QString &stored, const QString &used)
 {
-    return QCoreApplication::translate("vbfleet", "文字コード「%1」は使えません。既定の文字コード（%2）を使います").arg(stored, used);
+    return QCoreApplication::translate("vbfleet", "文字コード「%1」は使えません。既定の文字コード（%2）を使います")
+        .arg(stored, used);
 }
 
 // A compile list that exists but cannot be read; reason says why.
 inline QString cannotReadList(const QString &path, const QString &reason)
 {
-    return QCoreApplication::translate("vbfleet", "コンパイルリストを読み込めません(") + path + QStringLiteral(")\n") + reason;
+    return QCoreApplication::translate("vbfleet", "コンパイルリストを読み込めません(") + path + QStringLiteral(")\n")
+        + reason;
 }
 
 inline QString listFull(int maxEntries)
 {
-    return QCoreApplication::translate("vbfleet", "一覧に入るプロジェクトは%1件までです。それより後のプロジェクトは追加されませんでした")
+    return QCoreApplication::translate(
+               "vbfleet", "一覧に入るプロジェクトは%1件までです。それより後のプロジェクトは追加されませんでした")
         .arg(maxEntries);
 }
 
@@ -133,15 +136,18 @@ inline QString readOnlyList(const QString &path)
 }
 
 // Asked before a save writes over a list that someone changed since it was read.
-inline constexpr Text kListChangedOverwrite {QT_TRANSLATE_NOOP("vbfleet", "コンパイルリストは読み込んだ後に変更されています。上書きしますか？")};
+inline constexpr Text kListChangedOverwrite {
+    QT_TRANSLATE_NOOP("vbfleet", "コンパイルリストは読み込んだ後に変更されています。上書きしますか？")};
 // Asked when the window comes to the front and an unmodified list's file changed.
-inline constexpr Text kListChangedReadAgain {QT_TRANSLATE_NOOP("vbfleet", "コンパイルリストは読み込んだ後に変更されています。読み込み直しますか？")};
+inline constexpr Text kListChangedReadAgain {
+    QT_TRANSLATE_NOOP("vbfleet", "コンパイルリストは読み込んだ後に変更されています。読み込み直しますか？")};
 
 // A list that was cut at the limit when read: its file must not be written over.
 inline QString listHoldsPart(const QString &path, int maxEntries)
 {
-    return QCoreApplication::translate("vbfleet", "コンパイルリスト %1 には%2件を超えるプロジェクトがあり、一覧はその一部だけを"
-                          "保持しています。上書きすると残りが失われるため、別の名前で保存してください")
+    return QCoreApplication::translate("vbfleet",
+                                       "コンパイルリスト %1 には%2件を超えるプロジェクトがあり、一覧はその一部だけを"
+                                       "保持しています。上書きすると残りが失われるため、別の名前で保存してください")
         .arg(path)
         .arg(maxEntries);
 }
@@ -149,7 +155,8 @@ inline QString listHoldsPart(const QString &path, int maxEntries)
 // Projects whose path a compile list cannot hold: its keys end at the first "=".
 inline QString keysHoldEquals(const QStringList &paths)
 {
-    return QCoreApplication::translate("vbfleet", "パスに「=」を含むプロジェクトはコンパイルリストに入れられないため、追加しませんでした:\n")
+    return QCoreApplication::translate(
+               "vbfleet", "パスに「=」を含むプロジェクトはコンパイルリストに入れられないため、追加しませんでした:\n")
         + paths.join(u'\n');
 }
 
@@ -204,12 +211,14 @@ inline QString outputUnreadable(const QString &why)
 
 // The second close during a run that was asked to stop but still waits for
 // its compiler.
-inline constexpr Text kEndCompilerNow {QT_TRANSLATE_NOOP("vbfleet", "コンパイラがまだ実行中です。今すぐ終了しますか？")};
+inline constexpr Text kEndCompilerNow {
+    QT_TRANSLATE_NOOP("vbfleet", "コンパイラがまだ実行中です。今すぐ終了しますか？")};
 
 // compile.log could not take a project's lines: said once per run.
 inline QString logNotWritten(const QString &path, const QString &why)
 {
-    return QCoreApplication::translate("vbfleet", "compile.log に書き込めません(") + path + QCoreApplication::translate("vbfleet", ")：") + why;
+    return QCoreApplication::translate("vbfleet", "compile.log に書き込めません(") + path
+        + QCoreApplication::translate("vbfleet", ")：") + why;
 }
 
 // Shown once in the "Info" panel when compile.log cannot go beside the program.
@@ -221,14 +230,18 @@ inline QString logInFallback(const QString &path)
 // Shown in the "Info" panel of a window that opened although another one may run.
 inline QString instanceCheckDoubted(const QString &why)
 {
-    return QCoreApplication::translate("vbfleet", "二重起動を確かめられないため、ウィンドウを開きました（%1）").arg(why);
+    return QCoreApplication::translate("vbfleet", "二重起動を確かめられないため、ウィンドウを開きました（%1）")
+        .arg(why);
 }
-inline constexpr Text kEarlierInstanceUnanswered {QT_TRANSLATE_NOOP("vbfleet", "先に起動したウィンドウが応答しないため、ウィンドウを開きました")};
+inline constexpr Text kEarlierInstanceUnanswered {
+    QT_TRANSLATE_NOOP("vbfleet", "先に起動したウィンドウが応答しないため、ウィンドウを開きました")};
 
 // Options of a run that the compiler cannot take.
 inline QString badDefine(const QString &define)
 {
-    return QCoreApplication::translate("vbfleet", "条件付きコンパイル定数が正しくありません: %1（名前=整数、True または False）").arg(define);
+    return QCoreApplication::translate("vbfleet",
+                                       "条件付きコンパイル定数が正しくありません: %1（名前=整数、True または False）")
+        .arg(define);
 }
 inline QString noOutDir(const QString &folder)
 {
@@ -242,7 +255,8 @@ inline QString outDirNotWritable(const QString &folder)
 // A project left out of a run because a project it references did not build.
 inline QString skippedForReference(const QString &project, const QString &referenced)
 {
-    return QCoreApplication::translate("vbfleet", "%1: 参照する %2 がコンパイルされなかったため、コンパイルしませんでした")
+    return QCoreApplication::translate("vbfleet",
+                                       "%1: 参照する %2 がコンパイルされなかったため、コンパイルしませんでした")
         .arg(project, referenced);
 }
 

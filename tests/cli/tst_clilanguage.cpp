@@ -68,7 +68,8 @@ void TestCliLanguage::errorsFollowTheLanguage_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("expected");
     QTest::newRow("ja") << "ja" << pinned::kNoSuchFile;
-    QTest::newRow("en") << "en" << "No such file (";
+    QTest::newRow("en") << "en"
+                        << "No such file (";
     QTest::newRow("nothing stored") << "" << pinned::kNoSuchFile;
 }
 

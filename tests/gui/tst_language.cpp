@@ -44,10 +44,13 @@ void TestLanguage::windowSpeaksTheStoredLanguage_data()
     // toolbar "New", list column 1 and 3, log column 3, the "Count" panel,
     // the first start's message (a text both front ends share) and the Edit
     // menu's clear-log question.
-    const QStringList japanese = {"ファイル(&F)", "新規作成(&N)", "コンパイル(&C)", "Language / 言語", "新規", "名前",
-                                  "バス",         "コメント",     pinned::fileCount(0), pinned::kNoCompiler, "ログをクリアします"};
-    const QStringList english = {"&File", "&New",    "&Compile", "Language / 言語", "New",
-                                 "Name",  "Path",    "Comment",  "0 files",         "The VB path is not set or not valid", "Clear the log."};
+    const QStringList japanese
+        = {"ファイル(&F)", "新規作成(&N)",       "コンパイル(&C)",    "Language / 言語",   "新規", "名前", "バス",
+           "コメント",     pinned::fileCount(0), pinned::kNoCompiler, "ログをクリアします"};
+    const QStringList english
+        = {"&File",         "&New", "&Compile", "Language / 言語", "New",
+           "Name",          "Path", "Comment",  "0 files",         "The VB path is not set or not valid",
+           "Clear the log."};
     QTest::newRow("nothing stored") << QVariant() << "ja" << japanese;
     QTest::newRow("ja") << QVariant("ja") << "ja" << japanese;
     QTest::newRow("en") << QVariant("en") << "en" << english;
