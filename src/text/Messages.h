@@ -32,7 +32,6 @@ public:
     // NOLINTNEXTLINE(google-explicit-constructor): the constants stand where QStrings stand.
     operator QString() const { return text(m_source); }
     QString operator()(For reader) const { return text(m_source, reader); }
-    const char *source() const { return m_source; }
 
 private:
     const char *m_source;
