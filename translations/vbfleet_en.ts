@@ -101,7 +101,7 @@ Create the file?</translation>
     </message>
     <message>
         <source>条件付きコンパイル定数(&amp;D):</source>
-        <translation>&amp;Conditional constants:</translation>
+        <translation>Con&amp;ditional constants:</translation>
     </message>
     <message>
         <source>出力フォルダ(&amp;O):</source>
