@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-run}
 shift || true
 
-packages="build-essential cmake ninja-build pkg-config qt6-base-dev libicu-dev libgl-dev fonts-noto-cjk qt6-translations-l10n"
+packages="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-l10n-tools libicu-dev libgl-dev fonts-noto-cjk qt6-translations-l10n"
 # The tests also run the Windows stand-in compiler through Wine (about 1 GB
 # installed), so only they bring the cross compiler and Wine.
 if [ "$mode" = test ]; then

@@ -43,7 +43,7 @@ step() {
 }
 
 # --- packages --------------------------------------------------------------
-packages="g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xvfb xauth cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-translations-l10n zip fonts-noto-cjk imagemagick xdotool nsis"
+packages="g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xvfb xauth cmake ninja-build qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-translations-l10n zip fonts-noto-cjk imagemagick xdotool nsis"
 . scripts/packages.sh
 missing=$(missing_packages $packages)
 if [ -n "$missing" ]; then

@@ -7,6 +7,8 @@
 #include "app/frmComp.h"
 #include "compile/CompileLogWriter.h"
 #include "compile/InstalledCompiler.h"
+#include "config/Config.h"
+#include "services/SettingsStore.h"
 #include "services/StopSignals.h"
 #include "services/TempFileService.h"
 #include "text/Messages.h"
@@ -36,6 +38,14 @@ QString handedOverList(const QString &commandLine)
     const QString path = unquotedListPath(commandLine);
     return path.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
+
+// The setting "Language", installed before the program makes any text.
+QString installSettingsLanguage(const QString &settingsFile)
+{
+    SettingsStore settings(settingsFile);
+    openSettingsSection(settings);
+    return installLanguage(settings);
+}
 } // namespace
 
 void listenForLaterStarts(SingleInstance &instance, frmComp &window)
@@ -49,6 +59,7 @@ int AppMain(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vbfleet"));
     QApplication::setApplicationVersion(QStringLiteral(VBFLEET_VERSION));
+    const QString language = installSettingsLanguage(qEnvironmentVariable("VBFLEET_SETTINGS"));
 
     // From the start: a signal during the start-up is acted on once the
     // window is there, instead of ending the program with nothing saved.
@@ -71,10 +82,12 @@ int AppMain(int argc, char **argv)
         context.startupNotice = msg::instanceCheckDoubted(instance.doubt());
     }
 
-    // The window speaks Japanese, so the standard dialogs' buttons should too.
+    // A window that speaks Japanese has the standard dialogs' buttons in
+    // Japanese too; Qt's own texts are English.
     QTranslator qtTranslations;
-    if (qtTranslations.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (language == u"ja"
+        && qtTranslations.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                               QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslations);
 
     QtDialogService dialogs;

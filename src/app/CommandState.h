@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace vbfleet {
@@ -47,7 +48,7 @@ inline CommandState computeCommandState(const CommandInputs &in)
         s.selComp = s.autoComp = s.allComp = false;
     if (in.runInProgress)
         s.open = s.save = s.add = s.remove = s.selComp = s.autoComp = s.allComp = false;
-    s.countText = QString::number(in.count) + QStringLiteral("件のファイル");
+    s.countText = QString::number(in.count) + QCoreApplication::translate("vbfleet", "件のファイル");
     return s;
 }
 

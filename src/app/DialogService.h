@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -72,6 +73,11 @@ public:
     // True when the user closed the options dialog with OK; the window
     // checks the values and opens it again with them when they are wrong.
     virtual bool buildOptionsDialog(QWidget *owner, BuildOptionsState &options) = 0;
+    // One of items, the one at current chosen at first (the Help menu's
+    // language); its index, or -1 when the user cancelled.
+    virtual int chooseItem(QWidget *owner, const QString &title, const QString &label, const QStringList &items,
+                           int current)
+        = 0;
 };
 
 } // namespace vbfleet

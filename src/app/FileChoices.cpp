@@ -4,6 +4,7 @@
 #include "services/FileSystem.h"
 #include "services/PathService.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,7 +12,7 @@ namespace vbfleet {
 
 namespace {
 // Group files open and add like the projects they name.
-const QString kGroupFilter = QStringLiteral("VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg");
+const QString kGroupFilter = QCoreApplication::translate("vbfleet", "VisualBasicｸﾞﾙｰﾌﾟ(*.vbg) | *.vbg");
 
 struct DialogLook {
     int flags;
@@ -24,20 +25,22 @@ DialogLook lookOf(WindowDialog which)
     switch (which) {
     case WindowDialog::Compiler:
         return {fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist, QStringLiteral("VisualBasic | vb?.exe"),
-                QStringLiteral("Visual Basicの指定")};
+                QCoreApplication::translate("vbfleet", "Visual Basicの指定")};
     case WindowDialog::OpenList:
         return {fd::HideReadOnly | fd::PathMustExist | fd::FileMustExist,
-                QStringLiteral("コンパイルリスト(*.bset) | *.bset | ") + kGroupFilter,
-                QStringLiteral("コンパイルリスト読込み")};
+                QCoreApplication::translate("vbfleet", "コンパイルリスト(*.bset) | *.bset | ") + kGroupFilter,
+                QCoreApplication::translate("vbfleet", "コンパイルリスト読込み")};
     case WindowDialog::SaveList:
         return {fd::HideReadOnly | fd::PathMustExist | fd::CreatePrompt | fd::NoReadOnlyReturn,
-                QStringLiteral("ｺﾝﾊﾟｲﾙﾘｽﾄ(*.bset) | *.bset"), QStringLiteral("コンパイルリスト保存")};
+                QCoreApplication::translate("vbfleet", "ｺﾝﾊﾟｲﾙﾘｽﾄ(*.bset) | *.bset"),
+                QCoreApplication::translate("vbfleet", "コンパイルリスト保存")};
     case WindowDialog::AddProjects:
         break;
     }
-    return {
-        fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer | fd::LongNames,
-        QStringLiteral("VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | ") + kGroupFilter, QStringLiteral("プロジェクトの追加")};
+    return {fd::HideReadOnly | fd::AllowMultiSelect | fd::PathMustExist | fd::FileMustExist | fd::Explorer
+                | fd::LongNames,
+            QCoreApplication::translate("vbfleet", "VisualBasicﾌﾟﾛｼﾞｪｸﾄ(*.vbp) | *.vbp | ") + kGroupFilter,
+            QCoreApplication::translate("vbfleet", "プロジェクトの追加")};
 }
 } // namespace
 

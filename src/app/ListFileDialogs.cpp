@@ -5,6 +5,7 @@
 #include "list/ProjectListModel.h"
 #include "text/Messages.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -61,7 +62,8 @@ bool querySaveList(ListDocument &document, const AskUser &ask, const std::functi
 {
     if (!document.isModified())
         return true;
-    const int answer = ask(QStringLiteral("コンパイルリストを保存しますか？"), mb::YesNoCancel | mb::Information);
+    const int answer = ask(QCoreApplication::translate("vbfleet", "コンパイルリストを保存しますか？"),
+                           mb::YesNoCancel | mb::Information);
     const std::optional<ListDocument::SaveAnswer> settled = saveAnswerOf(answer);
     return !settled || document.settleSaveQuestion(*settled, saveAs);
 }

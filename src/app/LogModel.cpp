@@ -40,11 +40,11 @@ QVariant LogModel::headerData(int section, Qt::Orientation orientation, int role
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case 0:
-        return QStringLiteral("名前");
+        return tr("名前");
     case 1:
-        return QStringLiteral("日付");
+        return tr("日付");
     case 2:
-        return QStringLiteral("コメント");
+        return tr("コメント");
     default:
         return QVariant();
     }

@@ -3,6 +3,7 @@
 #include "app/LogModel.h"
 #include "app/Twips.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 
@@ -13,7 +14,7 @@ LogView::LogView(QWidget *parent)
     , m_log(new LogModel(this))
 {
     setObjectName(QStringLiteral("lsvlog"));
-    setAccessibleName(QStringLiteral("ログ"));
+    setAccessibleName(QCoreApplication::translate("vbfleet", "ログ"));
     setModel(m_log);
     setRootIsDecorated(false);
     setUniformRowHeights(true);

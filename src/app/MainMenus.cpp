@@ -34,18 +34,18 @@ MainMenus::MainMenus(QMainWindow *window)
 {
     const Entry sep {};
     const auto barMenu = [window](const char *caption, const char *name) {
-        QMenu *menu = window->menuBar()->addMenu(QString::fromUtf8(caption));
+        QMenu *menu = window->menuBar()->addMenu(tr(caption));
         menu->setObjectName(QString::fromLatin1(name));
         return menu;
     };
 
-    addGroup(MenuGroup::File, barMenu("ファイル(&F)", "mnuFile"),
-             {{Item::FileNew, "新規作成(&N)", QKeySequence(Qt::CTRL | Qt::Key_N)},
-              {Item::FileOpen, "開く(&O)", QKeySequence(Qt::CTRL | Qt::Key_O)},
+    addGroup(MenuGroup::File, barMenu(QT_TR_NOOP("ファイル(&F)"), "mnuFile"),
+             {{Item::FileNew, QT_TR_NOOP("新規作成(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N)},
+              {Item::FileOpen, QT_TR_NOOP("開く(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O)},
               sep,
-              {Item::FileSave, "保存(&S)", QKeySequence(Qt::CTRL | Qt::Key_S)},
+              {Item::FileSave, QT_TR_NOOP("保存(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S)},
               sep,
-              {Item::FileCompilerPath, "VBのパス"},
+              {Item::FileCompilerPath, QT_TR_NOOP("VBのパス")},
               sep,
               {Item::FileRecent1, ""},
               {Item::FileRecent2, ""},
@@ -53,51 +53,56 @@ MainMenus::MainMenus(QMainWindow *window)
               {Item::FileRecent4, ""},
               {Item::FileRecent5, ""},
               sep,
-              {Item::FileExit, "終了(&X)", QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+              {Item::FileExit, QT_TR_NOOP("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q)}});
     // Beside "VBのパス", before the separator that follows it.
-    m_jobsMenu = new QMenu(QStringLiteral("同時コンパイル数"), window);
+    m_jobsMenu = new QMenu(tr("同時コンパイル数"), window);
     m_jobsMenu->setObjectName(QStringLiteral("mnuJobs"));
     QList<QAction *> fileItems = menu(MenuGroup::File)->actions();
     menu(MenuGroup::File)->insertMenu(fileItems.at(fileItems.indexOf(item(Item::FileCompilerPath)) + 1), m_jobsMenu);
 
-    addGroup(MenuGroup::Edit, barMenu("編集(&E)", "mnuEdit"),
-             {{Item::EditAdd, "追加(&A)", QKeySequence(Qt::CTRL | Qt::Key_A)},
-              {Item::EditRemove, "削除(&D)", QKeySequence(Qt::Key_Delete)},
+    addGroup(MenuGroup::Edit, barMenu(QT_TR_NOOP("編集(&E)"), "mnuEdit"),
+             {{Item::EditAdd, QT_TR_NOOP("追加(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A)},
+              {Item::EditRemove, QT_TR_NOOP("削除(&D)"), QKeySequence(Qt::Key_Delete)},
               sep,
-              {Item::EditClearLog, "ログクリア"}});
-    addGroup(MenuGroup::Compile, barMenu("コンパイル(&C)", "mnuCompile"),
-             {{Item::CompileSelected, "選択プロジェクト(&S)"},
-              {Item::CompileNeeded, "更新日時で自動判別(&A)"},
+              {Item::EditClearLog, QT_TR_NOOP("ログクリア")}});
+    addGroup(MenuGroup::Compile, barMenu(QT_TR_NOOP("コンパイル(&C)"), "mnuCompile"),
+             {{Item::CompileSelected, QT_TR_NOOP("選択プロジェクト(&S)")},
+              {Item::CompileNeeded, QT_TR_NOOP("更新日時で自動判別(&A)")},
               sep,
-              {Item::CompileAll, "全てコンパイル"},
+              {Item::CompileAll, QT_TR_NOOP("全てコンパイル")},
               sep,
-              {Item::CompileOptions, "コンパイルオプション"},
+              {Item::CompileOptions, QT_TR_NOOP("コンパイルオプション")},
               sep,
-              {Item::CompileStop, "コンパイル中止(&S)"}});
+              {Item::CompileStop, QT_TR_NOOP("コンパイル中止(&S)")}});
     // Nothing to stop until a run starts.
     item(Item::CompileStop)->setEnabled(false);
-    addGroup(MenuGroup::View, barMenu("表示(&V)", "mnuView"),
-             {{Item::ViewToolBar, "ツールバー(&T)"},
-              {Item::ViewStatusBar, "ステータスバー(&S)"},
+    addGroup(MenuGroup::View, barMenu(QT_TR_NOOP("表示(&V)"), "mnuView"),
+             {{Item::ViewToolBar, QT_TR_NOOP("ツールバー(&T)")},
+              {Item::ViewStatusBar, QT_TR_NOOP("ステータスバー(&S)")},
               sep,
-              {Item::ViewLargeIcons, "大きいアイコン(&G)"},
-              {Item::ViewSmallIcons, "小さいアイコン(&M)"},
-              {Item::ViewList, "一覧(&L)"},
-              {Item::ViewDetails, "詳細(&D)"},
+              {Item::ViewLargeIcons, QT_TR_NOOP("大きいアイコン(&G)")},
+              {Item::ViewSmallIcons, QT_TR_NOOP("小さいアイコン(&M)")},
+              {Item::ViewList, QT_TR_NOOP("一覧(&L)")},
+              {Item::ViewDetails, QT_TR_NOOP("詳細(&D)")},
               sep,
-              {Item::ViewRefresh, "最新情報に更新(&R)", QKeySequence(Qt::Key_F5)},
+              {Item::ViewRefresh, QT_TR_NOOP("最新情報に更新(&R)"), QKeySequence(Qt::Key_F5)},
               sep,
-              {Item::ViewCheckReferences, "参照も確認する"}});
+              {Item::ViewCheckReferences, QT_TR_NOOP("参照も確認する")}});
     for (Item checkable : {Item::ViewToolBar, Item::ViewStatusBar, Item::ViewLargeIcons, Item::ViewSmallIcons,
                            Item::ViewList, Item::ViewDetails, Item::ViewCheckReferences})
         item(checkable)->setCheckable(true);
-    addGroup(MenuGroup::Help, barMenu("ヘルプ(&H)", "mnuHelp"), {{Item::HelpAbout, "バージョン情報(&A)"}});
+    addGroup(
+        MenuGroup::Help, barMenu(QT_TR_NOOP("ヘルプ(&H)"), "mnuHelp"),
+        {{Item::HelpAbout, QT_TR_NOOP("バージョン情報(&A)")}, {Item::HelpLanguage, QT_TR_NOOP("Language / 言語")}});
 
     // Never in the menu bar: the context menu of a selected entry.
-    auto *popup = new QMenu(QStringLiteral("ポップアップ"), window);
+    auto *popup = new QMenu(tr("ポップアップ"), window);
     popup->setObjectName(QStringLiteral("mnuPopup"));
     addGroup(MenuGroup::Popup, popup,
-             {{Item::PopupAdd, "追加"}, {Item::PopupRemove, "削除"}, sep, {Item::PopupCompile, "コンパイル"}});
+             {{Item::PopupAdd, QT_TR_NOOP("追加")},
+              {Item::PopupRemove, QT_TR_NOOP("削除")},
+              sep,
+              {Item::PopupCompile, QT_TR_NOOP("コンパイル")}});
 
     for (Item withKeys : {Item::FileNew, Item::FileOpen, Item::FileSave, Item::FileExit, Item::EditAdd,
                           Item::EditRemove, Item::ViewRefresh})
@@ -114,7 +119,7 @@ MenuGroup MainMenus::groupOf(Item item)
         return MenuGroup::Compile;
     if (item <= Item::ViewCheckReferences)
         return MenuGroup::View;
-    if (item == Item::HelpAbout)
+    if (item == Item::HelpAbout || item == Item::HelpLanguage)
         return MenuGroup::Help;
     return MenuGroup::Popup;
 }
@@ -173,7 +178,7 @@ void MainMenus::addGroup(MenuGroup group, QMenu *menu, std::initializer_list<Ent
         if (!entry.item) {
             action = menu->addSeparator();
         } else {
-            action = menu->addAction(QString::fromUtf8(entry.caption));
+            action = menu->addAction(tr(entry.caption));
             if (!entry.keys.isEmpty()) {
                 // Shown in the menu; the window's own shortcut runs it, after
                 // the menu's preparation has decided whether it is enabled.

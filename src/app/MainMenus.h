@@ -61,6 +61,7 @@ public:
         ViewRefresh,
         ViewCheckReferences,
         HelpAbout,
+        HelpLanguage,
         PopupAdd,
         PopupRemove,
         PopupCompile,

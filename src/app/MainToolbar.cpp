@@ -41,7 +41,7 @@ MainToolbar::MainToolbar(QWidget *parent)
 {
     setObjectName(QStringLiteral("clbComp"));
     setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-    setAccessibleName(QStringLiteral("ツールバー"));
+    setAccessibleName(tr("ツールバー"));
     const int margin = twipsToPx(kBandMargin, parent);
     auto *band = new QHBoxLayout(this);
     band->setContentsMargins(margin, margin, margin, margin);
@@ -61,19 +61,19 @@ MainToolbar::MainToolbar(QWidget *parent)
         const char *image;
     };
     const Entry entries[] = {
-        {"新規", Button::New, "New"},
-        {"開く", Button::Open, "Open"},
-        {"保存", Button::Save, "Save"},
+        {QT_TR_NOOP("新規"), Button::New, "New"},
+        {QT_TR_NOOP("開く"), Button::Open, "Open"},
+        {QT_TR_NOOP("保存"), Button::Save, "Save"},
         {nullptr, {}, nullptr},
-        {"追加", Button::Add, "Add"},
-        {"削除", Button::Delete, "Delete"},
+        {QT_TR_NOOP("追加"), Button::Add, "Add"},
+        {QT_TR_NOOP("削除"), Button::Delete, "Delete"},
         {nullptr, {}, nullptr},
-        {"選択", Button::SelComp, "Comp"},
-        {"自動判別", Button::AutoComp, "Comp"},
-        {"全て", Button::AllComp, "Comp"},
+        {QT_TR_NOOP("選択"), Button::SelComp, "Comp"},
+        {QT_TR_NOOP("自動判別"), Button::AutoComp, "Comp"},
+        {QT_TR_NOOP("全て"), Button::AllComp, "Comp"},
         {nullptr, {}, nullptr},
-        {"最新", Button::Refresh, "Refresh"},
-        {"表示", Button::View, "View"},
+        {QT_TR_NOOP("最新"), Button::Refresh, "Refresh"},
+        {QT_TR_NOOP("表示"), Button::View, "View"},
     };
     for (const Entry &e : entries) {
         if (e.caption == nullptr) {
@@ -89,8 +89,8 @@ MainToolbar::MainToolbar(QWidget *parent)
         m_buttons[size_t(e.button)] = button;
         button->setObjectName(QStringLiteral("tlbComp_") + key);
         button->setProperty("key", key);
-        button->setText(QString::fromUtf8(e.caption));
-        button->setAccessibleName(QString::fromUtf8(e.caption));
+        button->setText(tr(e.caption));
+        button->setAccessibleName(tr(e.caption));
         button->setIcon(icons::toolbar(QString::fromLatin1(e.image)));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);

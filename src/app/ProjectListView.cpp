@@ -5,6 +5,7 @@
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectListModel.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QListView>
@@ -139,10 +140,10 @@ ProjectListView::ProjectListView(ProjectListModel *model, QWidget *parent)
 
     m_stack->addWidget(m_icons);
     m_stack->addWidget(m_details);
-    m_icons->setAccessibleName(QStringLiteral("プロジェクト一覧"));
-    m_details->setAccessibleName(QStringLiteral("プロジェクト一覧"));
+    m_icons->setAccessibleName(QCoreApplication::translate("vbfleet", "プロジェクト一覧"));
+    m_details->setAccessibleName(QCoreApplication::translate("vbfleet", "プロジェクト一覧"));
     setObjectName(QStringLiteral("lsvProject"));
-    setAccessibleName(QStringLiteral("プロジェクト一覧"));
+    setAccessibleName(QCoreApplication::translate("vbfleet", "プロジェクト一覧"));
     // The design widths of the columns, in twips.
     int column = 0;
     for (double twips : {2800, 600, 3000, 2000, 1440, 2000})

@@ -2,6 +2,7 @@
 
 #include "services/PathService.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -69,9 +71,10 @@ int QtDialogService::messageBox(QWidget *owner, const QString &prompt, int flags
 
 void QtDialogService::aboutBox(QWidget *owner, const AppIdentity &identity)
 {
-    QString text = QStringLiteral("<b>%1</b><br>バージョン %2").arg(identity.title.toHtmlEscaped(), identity.version);
+    QString text = QCoreApplication::translate("vbfleet", "<b>%1</b><br>バージョン %2")
+                       .arg(identity.title.toHtmlEscaped(), identity.version);
     if (!identity.logPath.isEmpty())
-        text += QStringLiteral("<br><br>コンパイルログ: %1")
+        text += QCoreApplication::translate("vbfleet", "<br><br>コンパイルログ: %1")
                     .arg(QDir::toNativeSeparators(identity.logPath).toHtmlEscaped());
     QMessageBox::about(owner, identity.title, text);
 }
@@ -92,7 +95,7 @@ QString QtDialogService::qtFilter(const QString &filter)
         filters.append(parts[i].trimmed() + QStringLiteral(" (") + patterns + u')');
     }
 #ifndef Q_OS_WIN
-    filters.append(QStringLiteral("すべてのファイル (*)"));
+    filters.append(QCoreApplication::translate("vbfleet", "すべてのファイル (*)"));
 #endif
     return filters.join(QStringLiteral(";;"));
 }
@@ -135,24 +138,24 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
         const QFileInfo info(path);
         start = path;
         if ((dialog.flags & fd::PathMustExist) && !info.absoluteDir().exists()) {
-            messageBox(
-                owner,
-                QStringLiteral("フォルダ %1 が見つかりません。").arg(QDir::toNativeSeparators(info.absolutePath())),
-                mb::Exclamation, dialog.title);
+            messageBox(owner,
+                       QCoreApplication::translate("vbfleet", "フォルダ %1 が見つかりません。")
+                           .arg(QDir::toNativeSeparators(info.absolutePath())),
+                       mb::Exclamation, dialog.title);
             continue;
         }
         if ((dialog.flags & fd::NoReadOnlyReturn) && info.exists() && !info.isWritable()) {
             messageBox(owner,
-                       QStringLiteral("%1 は読み取り専用です。\n別の名前を指定してください。")
+                       QCoreApplication::translate("vbfleet", "%1 は読み取り専用です。\n別の名前を指定してください。")
                            .arg(QDir::toNativeSeparators(path)),
                        mb::Exclamation, dialog.title);
             continue;
         }
         if ((dialog.flags & fd::CreatePrompt) && !info.exists()
-            && messageBox(
-                   owner,
-                   QStringLiteral("%1 は存在しません。\nファイルを作成しますか?").arg(QDir::toNativeSeparators(path)),
-                   mb::YesNo | mb::Exclamation, dialog.title)
+            && messageBox(owner,
+                          QCoreApplication::translate("vbfleet", "%1 は存在しません。\nファイルを作成しますか?")
+                              .arg(QDir::toNativeSeparators(path)),
+                          mb::YesNo | mb::Exclamation, dialog.title)
                 != mb::Yes)
             continue;
         dialog.fileName = QDir::toNativeSeparators(path);
@@ -164,17 +167,17 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
 bool QtDialogService::buildOptionsDialog(QWidget *owner, BuildOptionsState &options)
 {
     QDialog dialog(owner);
-    dialog.setWindowTitle(QStringLiteral("コンパイルオプション"));
+    dialog.setWindowTitle(QCoreApplication::translate("vbfleet", "コンパイルオプション"));
     auto *defines = new QLineEdit(options.defines, &dialog);
     defines->setObjectName(QStringLiteral("txtDefines"));
-    defines->setPlaceholderText(QStringLiteral("名前=値:名前2=値2"));
+    defines->setPlaceholderText(QCoreApplication::translate("vbfleet", "名前=値:名前2=値2"));
     auto *outDir = new QLineEdit(options.outDir, &dialog);
     outDir->setObjectName(QStringLiteral("txtOutDir"));
-    outDir->setPlaceholderText(QStringLiteral("空欄: 各プロジェクトの出力先"));
-    auto *browse = new QPushButton(QStringLiteral("参照..."), &dialog);
+    outDir->setPlaceholderText(QCoreApplication::translate("vbfleet", "空欄: 各プロジェクトの出力先"));
+    auto *browse = new QPushButton(QCoreApplication::translate("vbfleet", "参照..."), &dialog);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&dialog, outDir] {
-        const QString folder
-            = QFileDialog::getExistingDirectory(&dialog, QStringLiteral("出力フォルダ"), outDir->text());
+        const QString folder = QFileDialog::getExistingDirectory(
+            &dialog, QCoreApplication::translate("vbfleet", "出力フォルダ"), outDir->text());
         if (!folder.isEmpty())
             outDir->setText(QDir::toNativeSeparators(folder));
     });
@@ -185,9 +188,9 @@ bool QtDialogService::buildOptionsDialog(QWidget *owner, BuildOptionsState &opti
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto *form = new QFormLayout(&dialog);
-    form->addRow(QStringLiteral("条件付きコンパイル定数(&D):"), defines);
+    form->addRow(QCoreApplication::translate("vbfleet", "条件付きコンパイル定数(&D):"), defines);
     // A row of a layout gets no buddy of its own: the field is the label's.
-    auto *outDirLabel = new QLabel(QStringLiteral("出力フォルダ(&O):"), &dialog);
+    auto *outDirLabel = new QLabel(QCoreApplication::translate("vbfleet", "出力フォルダ(&O):"), &dialog);
     outDirLabel->setBuddy(outDir);
     form->addRow(outDirLabel, folderRow);
     form->addRow(buttons);
@@ -196,6 +199,14 @@ bool QtDialogService::buildOptionsDialog(QWidget *owner, BuildOptionsState &opti
         return false;
     options = {defines->text().trimmed(), outDir->text().trimmed()};
     return true;
+}
+
+int QtDialogService::chooseItem(QWidget *owner, const QString &title, const QString &label, const QStringList &items,
+                                int current)
+{
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(owner, title, label, items, current, false, &ok);
+    return ok ? int(items.indexOf(chosen)) : -1;
 }
 
 } // namespace vbfleet

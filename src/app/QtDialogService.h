@@ -11,6 +11,8 @@ public:
     void aboutBox(QWidget *owner, const AppIdentity &identity) override;
     bool runFileDialog(QWidget *owner, FileDialogState &dialog, FileDialogMode mode) override;
     bool buildOptionsDialog(QWidget *owner, BuildOptionsState &options) override;
+    int chooseItem(QWidget *owner, const QString &title, const QString &label, const QStringList &items,
+                   int current) override;
 
     // "desc | pattern | desc | pattern" as a Qt name filter list.
     static QString qtFilter(const QString &filter);

@@ -4,6 +4,7 @@
 #include "compile/CompilerCommand.h"
 #include "text/Messages.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace vbfleet {
@@ -122,9 +123,9 @@ QString runEndText(bool complete, int failed, const QStringList &notStarted, con
 {
     QString text = msg::runEnded(!complete, failed);
     for (const QString &reason : notStarted)
-        text += QStringLiteral("：") + reason;
+        text += QCoreApplication::translate("vbfleet", "：") + reason;
     if (!logFailure.isEmpty())
-        text += QStringLiteral("：") + logFailure;
+        text += QCoreApplication::translate("vbfleet", "：") + logFailure;
     return text;
 }
 

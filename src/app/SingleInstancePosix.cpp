@@ -2,6 +2,7 @@
 // both in a folder of this user's that nobody else can enter.
 #include "app/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -32,13 +33,14 @@ QString unsafeFolder(const QString &folder)
 {
     struct stat st;
     if (::lstat(QFile::encodeName(folder).constData(), &st) != 0)
-        return QStringLiteral("フォルダ %1 を調べられません: %2").arg(folder, systemError(errno));
+        return QCoreApplication::translate("vbfleet", "フォルダ %1 を調べられません: %2")
+            .arg(folder, systemError(errno));
     if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 はフォルダではありません").arg(folder);
+        return QCoreApplication::translate("vbfleet", "%1 はフォルダではありません").arg(folder);
     if (st.st_uid != ::geteuid())
-        return QStringLiteral("フォルダ %1 の所有者が別のユーザーです").arg(folder);
+        return QCoreApplication::translate("vbfleet", "フォルダ %1 の所有者が別のユーザーです").arg(folder);
     if ((st.st_mode & 077) != 0)
-        return QStringLiteral("フォルダ %1 は他のユーザーも使えます").arg(folder);
+        return QCoreApplication::translate("vbfleet", "フォルダ %1 は他のユーザーも使えます").arg(folder);
     return QString();
 }
 
@@ -63,9 +65,9 @@ QString foreignSocketAt(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return QString();
     if (!S_ISSOCK(st.st_mode))
-        return QStringLiteral("%1 はソケットではありません").arg(path);
+        return QCoreApplication::translate("vbfleet", "%1 はソケットではありません").arg(path);
     if (st.st_uid != ::geteuid())
-        return QStringLiteral("ソケット %1 の所有者が別のユーザーです").arg(path);
+        return QCoreApplication::translate("vbfleet", "ソケット %1 の所有者が別のユーザーです").arg(path);
     return QString();
 }
 
@@ -115,13 +117,14 @@ bool SingleInstance::earlierInstanceRunning()
     const QString lockPath = QDir(folder).filePath(m_name + QStringLiteral(".lock"));
     const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        m_doubt = QStringLiteral("ロックファイル %1 を開けません: %2").arg(lockPath, systemError(errno));
+        m_doubt = QCoreApplication::translate("vbfleet", "ロックファイル %1 を開けません: %2")
+                      .arg(lockPath, systemError(errno));
         return false;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
-        m_doubt = QStringLiteral("ロックファイル %1 は使えません").arg(lockPath);
+        m_doubt = QCoreApplication::translate("vbfleet", "ロックファイル %1 は使えません").arg(lockPath);
         return false;
     }
     // The lock decides, not the socket: it goes with its holder, also when
@@ -133,7 +136,8 @@ bool SingleInstance::earlierInstanceRunning()
             m_earlierHoldsLock = true;
             return true;
         }
-        m_doubt = QStringLiteral("ロックファイル %1 をロックできません: %2").arg(lockPath, systemError(error));
+        m_doubt = QCoreApplication::translate("vbfleet", "ロックファイル %1 をロックできません: %2")
+                      .arg(lockPath, systemError(error));
         return false;
     }
     m_lock = fd;
@@ -142,7 +146,8 @@ bool SingleInstance::earlierInstanceRunning()
     if (const QString foreign = foreignSocket(); !foreign.isEmpty())
         m_doubt = foreign;
     else if (::unlink(QFile::encodeName(m_socketPath).constData()), !listen())
-        m_doubt = QStringLiteral("ソケット %1 で待ち受けできません: %2").arg(m_socketPath, m_server->errorString());
+        m_doubt = QCoreApplication::translate("vbfleet", "ソケット %1 で待ち受けできません: %2")
+                      .arg(m_socketPath, m_server->errorString());
     // Nobody can reach an instance in doubt: later starts should not wait
     // for it but find the same doubt and open their own window.
     if (!m_doubt.isEmpty())

@@ -2,6 +2,7 @@
 // of this user's own.
 #include "app/SingleInstance.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QLocalSocket>
 
@@ -33,7 +34,7 @@ bool SingleInstance::earlierInstanceRunning()
     const QString mutexName = QStringLiteral("Local\\") + m_socketPath;
     HANDLE mutex = CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t *>(mutexName.utf16()));
     if (!mutex) {
-        m_doubt = QStringLiteral("二重起動を確認できません (%1)").arg(GetLastError());
+        m_doubt = QCoreApplication::translate("vbfleet", "二重起動を確認できません (%1)").arg(GetLastError());
         return false;
     }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {

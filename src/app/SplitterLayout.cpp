@@ -2,6 +2,7 @@
 
 #include "app/Twips.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -18,7 +19,7 @@ QWidget *SplitterLayout::createBar(QWidget *parent)
 {
     auto *bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("picVS"));
-    bar->setAccessibleName(QStringLiteral("分割バー"));
+    bar->setAccessibleName(QCoreApplication::translate("vbfleet", "分割バー"));
     bar->setCursor(Qt::SizeVerCursor);
     return bar;
 }

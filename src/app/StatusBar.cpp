@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QPainter>
@@ -150,8 +151,9 @@ StatusBar *StatusBar::createCompilerBar(QWidget *parent)
     const auto px = [parent](double twips) { return twipsToPx(twips, parent); };
     auto *bar = new StatusBar(parent);
     bar->setObjectName(QStringLiteral("stbVB"));
-    bar->setAccessibleName(QStringLiteral("VBのパス"));
-    bar->addPanel(QString(), QStringLiteral("VBのパス"), px(1440), px(1440), false, Bevel::Raised, Qt::AlignCenter);
+    bar->setAccessibleName(QCoreApplication::translate("vbfleet", "VBのパス"));
+    bar->addPanel(QString(), QCoreApplication::translate("vbfleet", "VBのパス"), px(1440), px(1440), false,
+                  Bevel::Raised, Qt::AlignCenter);
     bar->addPanel(QStringLiteral("VBPath"), QString(), px(6750), px(1440), true, Bevel::Inset);
     bar->resize(px(8235), px(390));
     return bar;
@@ -162,12 +164,12 @@ StatusBar *StatusBar::createMainBar(QWidget *parent)
     const auto px = [parent](double twips) { return twipsToPx(twips, parent); };
     auto *bar = new StatusBar(parent);
     bar->setObjectName(QStringLiteral("stbComp"));
-    bar->setAccessibleName(QStringLiteral("ステータスバー"));
+    bar->setAccessibleName(QCoreApplication::translate("vbfleet", "ステータスバー"));
     bar->addPanel(QStringLiteral("Count"), QString(), px(1440), px(1440), false, Bevel::Inset);
     bar->addPanel(QStringLiteral("FileName"), QString(), px(3165), px(1440), true, Bevel::Inset);
     bar->addPanel(QStringLiteral("Info"), QString(), px(3165), px(1440), true, Bevel::Inset);
-    bar->addPanel(QStringLiteral("Save"), QStringLiteral("保存"), px(500), px(500), false, Bevel::None,
-                  Qt::AlignCenter);
+    bar->addPanel(QStringLiteral("Save"), QCoreApplication::translate("vbfleet", "保存"), px(500), px(500), false,
+                  Bevel::None, Qt::AlignCenter);
     // Before "Save", so that the unsaved mark keeps its place at the end.
     bar->m_progress = new QProgressBar(bar);
     bar->m_progress->setObjectName(QStringLiteral("Progress"));

@@ -1,5 +1,7 @@
 #include "app/WindowSettings.h"
 
+#include "config/Settings.h"
+
 namespace vbfleet {
 
 WindowSettings::WindowSettings(const QString &file, const QString &section)
@@ -19,6 +21,12 @@ void WindowSettings::write(const Config &config)
 {
     writeConfig(m_store, config);
     m_recent.save();
+    m_store.sync();
+}
+
+void WindowSettings::writeLanguage(const QString &language)
+{
+    writeSetting(m_store, Setting::Language, language);
     m_store.sync();
 }
 

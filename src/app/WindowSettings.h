@@ -19,6 +19,8 @@ public:
     Config read(const QString &cwd);
     RecentFileList &recentFiles() { return m_recent; }
     void write(const Config &config);
+    // The Help menu's choice, kept at once: it applies at the next start.
+    void writeLanguage(const QString &language);
 
 private:
     SettingsStore m_store;

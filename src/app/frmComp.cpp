@@ -226,7 +226,7 @@ void frmComp::ChooseBuildOptions()
 {
     if (m_session) {
         // The run has its options; changing them now would make its log lie.
-        showHint(QStringLiteral("コンパイル中はコンパイルオプションを変更できません"));
+        showHint(tr("コンパイル中はコンパイルオプションを変更できません"));
         return;
     }
     BuildOptionsState shown {m_buildOptions.definesArgument(), m_buildOptions.outDir};
@@ -370,7 +370,7 @@ void frmComp::closeEvent(QCloseEvent *event)
     case WindowClosing::Step::Stay:
         break;
     default:
-        showHint(QStringLiteral("コンパイルの終了を待っています"));
+        showHint(tr("コンパイルの終了を待っています"));
         break;
     }
     event->ignore();

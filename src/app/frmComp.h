@@ -70,6 +70,9 @@ public:
     // when the compiler can take them, else says what is wrong and shows
     // them again; a changed output folder changes the marks.
     void ChooseBuildOptions();
+    // The Help menu's "Language / 言語": the choice is kept in the setting
+    // "Language" and applies at the next start.
+    void ChooseLanguage();
     // The File menu's exit: a modified list is offered for saving first, and
     // Cancel keeps the program running. During a run it asks the stop
     // question; after Yes the projects in hand are finished first and the

@@ -174,7 +174,7 @@ void frmComp::CompileProjects(CompileMode mode)
         return;
     if (evaluating()) {
         // Which projects need compiling is not known yet.
-        showHint(QStringLiteral("評価中はコンパイルできません"));
+        showHint(tr("評価中はコンパイルできません"));
         return;
     }
     m_clbComp->holdBackRunButtons();

@@ -9,8 +9,10 @@
 #include "app/ProjectListView.h"
 #include "app/RecentFileList.h"
 #include "app/StatusBar.h"
+#include "app/WindowSettings.h"
 #include "list/ProjectListModel.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QToolButton>
 #include <QToolTip>
@@ -135,6 +137,9 @@ void frmComp::runCommand(MenuItem item)
     case MenuItem::HelpAbout:
         m_ctx.dialogs->aboutBox(this, AppIdentity {m_ctx.title, m_ctx.version, logPath()});
         break;
+    case MenuItem::HelpLanguage:
+        ChooseLanguage();
+        break;
     default: // the View menu's items
         runViewCommand(item);
         break;
@@ -143,7 +148,7 @@ void frmComp::runCommand(MenuItem item)
 
 void frmComp::ClearLog()
 {
-    if (message(QStringLiteral("ログをクリアします"), mb::OkCancel | mb::Information) != mb::Ok)
+    if (message(tr("ログをクリアします"), mb::OkCancel | mb::Information) != mb::Ok)
         return;
     m_log->clear();
     m_lsvlog->append(LogRow {});
@@ -164,7 +169,7 @@ bool frmComp::heldBackByRun()
 {
     if (!m_session)
         return false;
-    showHint(QStringLiteral("コンパイル中はプロジェクトの一覧を変更できません"));
+    showHint(tr("コンパイル中はプロジェクトの一覧を変更できません"));
     return true;
 }
 
@@ -172,6 +177,20 @@ void frmComp::showHint(const QString &text)
 {
     m_lastHint = text;
     QToolTip::showText(QCursor::pos(), text, this);
+}
+
+void frmComp::ChooseLanguage()
+{
+    // Each language in its own words: a user who cannot read the window's
+    // language still finds theirs.
+    const QStringList names = {QStringLiteral("日本語"), QStringLiteral("English")};
+    const QStringList &codes = languages();
+    const int current = int(codes.indexOf(m_settings->read(QDir::currentPath()).language));
+    const int chosen = m_ctx.dialogs->chooseItem(this, QStringLiteral("Language / 言語"),
+                                                 tr("表示する言語（次回の起動から使われます）:"), names, current);
+    if (chosen < 0 || chosen >= codes.size() || chosen == current)
+        return;
+    m_settings->writeLanguage(codes[chosen]);
 }
 
 } // namespace vbfleet

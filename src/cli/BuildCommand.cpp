@@ -90,7 +90,7 @@ QString logFileOfRun()
 // so that parallel projects never interleave.
 void printTurn(const CompileTurn &turn)
 {
-    QString block = turn.key + u'\t' + turn.startTime + u'\t' + resultText(*turn.result) + u'\n';
+    QString block = turn.key + u'\t' + turn.startTime + u'\t' + resultText(*turn.result, msg::For::Machine) + u'\n';
     // A slice at a time: a compiler that flooded its output must not have
     // its messages held again as one printed text.
     constexpr qsizetype kSlice = 4096;
@@ -125,7 +125,7 @@ int runBuild(const Options &options, const Config &config)
     CompileSession *session = nullptr;
     stopSignals.setHandler([&session](int count, StopSignals::Kind) {
         if (count == 1)
-            printError(QStringLiteral("中断します: 実行中のコンパイラを終了します"));
+            printError(QCoreApplication::translate("vbfleet", "中断します: 実行中のコンパイラを終了します"));
         if (session)
             session->stopNow();
     });

@@ -14,6 +14,16 @@ namespace vbfleet {
 
 using namespace cli;
 
+namespace {
+// The setting "Language", installed before any message is made.
+void installSettingsLanguage()
+{
+    SettingsStore settings(qEnvironmentVariable("VBFLEET_SETTINGS"));
+    openSettingsSection(settings);
+    installLanguage(settings);
+}
+} // namespace
+
 int runCommandLine(int argc, char **argv)
 {
 #ifdef Q_OS_WIN
@@ -22,6 +32,7 @@ int runCommandLine(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vbfleet"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VBFLEET_VERSION));
+    installSettingsLanguage();
 
     Options options;
     if (const int answered = parseOptions(QCoreApplication::arguments(), options); answered != kGoOn)

@@ -6,6 +6,7 @@
 #include "list/ProjectListModel.h"
 #include "text/Messages.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 namespace vbfleet::cli {
@@ -18,7 +19,8 @@ void sayTooLong(const QString &file)
 {
     printError(
         msg::cannotReadList(file,
-                            QStringLiteral("一覧に入るプロジェクトは%1件までです。このリストにはそれより多くあります")
+                            QCoreApplication::translate(
+                                "vbfleet", "一覧に入るプロジェクトは%1件までです。このリストにはそれより多くあります")
                                 .arg(ProjectListModel::kMaxEntries)));
 }
 

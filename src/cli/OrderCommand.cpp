@@ -9,6 +9,7 @@
 #include "project/BuildOrder.h"
 #include "project/ProjectReferences.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 namespace vbfleet::cli {
@@ -37,7 +38,7 @@ int runOrder(const Options &options)
     }
     const BuildOrder order = buildOrder(projectDependencies(files));
     if (order.hasCycle()) {
-        QString text = QStringLiteral("参照が循環しています:\n");
+        QString text = QCoreApplication::translate("vbfleet", "参照が循環しています:\n");
         for (int i : order.cycle)
             text += u'\t' + keys[i] + u'\n';
         print(stderr, text);

@@ -11,6 +11,7 @@
 #include "project/BuildUnits.h"
 #include "project/ProjectReferences.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -65,7 +66,7 @@ int runPlan(const Options &options)
     if (!plan.cycles.isEmpty()) {
         QString text;
         for (const QList<int> &cycle : plan.cycles) {
-            text += QStringLiteral("参照が循環しています:\n");
+            text += QCoreApplication::translate("vbfleet", "参照が循環しています:\n");
             for (int row : cycle)
                 text += u'\t' + list.entryAt(row).key + u'\n';
         }

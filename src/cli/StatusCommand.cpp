@@ -85,7 +85,7 @@ void appendLine(QString &text, const ProjectEntry &e, bool why)
     text += iconName(e.icon);
     if (why) {
         text += u'\t';
-        text += reasonText(reasonOf(e, true));
+        text += reasonText(reasonOf(e, true), msg::For::Machine);
     }
     text += u'\n';
 }

@@ -29,17 +29,17 @@ constexpr qint64 kReadSliceMs = 15;
 
 } // namespace
 
-QString resultText(CompileResult result)
+QString resultText(CompileResult result, msg::For reader)
 {
     switch (result) {
     case CompileResult::Built:
-        return msg::kBuilt;
+        return msg::kBuilt(reader);
     case CompileResult::Failed:
-        return msg::kFailed;
+        return msg::kFailed(reader);
     case CompileResult::NotStarted:
-        return msg::kNotStarted;
+        return msg::kNotStarted(reader);
     case CompileResult::TimedOut:
-        return msg::kTimedOut;
+        return msg::kTimedOut(reader);
     }
     return QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "project/BuildOptions.h"
+#include "text/Messages.h"
 
 #include <QList>
 #include <QObject>
@@ -28,8 +29,9 @@ enum class CompileResult {
     TimedOut, // the compiler ran past the time limit and was ended
 };
 
-// Column 3 of a header row for a result.
-QString resultText(CompileResult result);
+// Column 3 of a header row for a result; the command line prints it for
+// scripts (For::Machine).
+QString resultText(CompileResult result, msg::For reader = msg::For::User);
 
 // Runs the compiler over a set of projects without blocking: up to `jobs`
 // compilers at once, each with its own output file, each under the time

@@ -4,8 +4,27 @@
 #include "services/SettingsStore.h"
 #include "text/Messages.h"
 #include "text/TextCodec.h"
+#include "text/Translation.h"
 
 namespace vbfleet {
+
+const QStringList &languages()
+{
+    static const QStringList names = {QStringLiteral("ja"), QStringLiteral("en")};
+    return names;
+}
+
+QString languageOf(const QString &stored)
+{
+    const QString name = stored.trimmed().toLower();
+    return languages().contains(name) ? name : languages().first();
+}
+
+QString installLanguage(const SettingsStore &store)
+{
+    const QString language = languageOf(readSetting(store, Setting::Language).toString());
+    return installTranslation(language) ? language : languages().first();
+}
 
 void openSettingsSection(SettingsStore &store)
 {
@@ -32,6 +51,7 @@ Config readConfig(const SettingsStore &store, const QString &startFolder)
     config.checkReferences = readSetting(store, Setting::CheckReferences).toBool();
     config.defines = readSetting(store, Setting::Defines).toString();
     config.outDir = readSetting(store, Setting::OutDir).toString();
+    config.language = languageOf(readSetting(store, Setting::Language).toString());
     return config;
 }
 

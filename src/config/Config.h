@@ -31,7 +31,17 @@ struct Config {
     bool checkReferences = false;
     QString defines; // "Defines", as the IDE's /d takes them
     QString outDir; // "OutDir"
+    QString language = QStringLiteral("ja"); // "Language": "ja" or "en", anything else is "ja"
 };
+
+// The languages the programs speak, "ja" (the texts as written) first.
+const QStringList &languages();
+// A stored "Language" value as one of languages(): "ja" when it is none of them.
+QString languageOf(const QString &stored);
+
+// Installs the translation that the setting "Language" names (none for
+// "ja"); returns the language. Called at start, before any text is made.
+QString installLanguage(const SettingsStore &store);
 
 // Opens the section both front ends keep their settings in.
 void openSettingsSection(SettingsStore &store);

@@ -28,6 +28,7 @@ enum class Setting {
     CheckReferences, // files named by Reference= and Object= lines count as the project's files
     Defines, // conditional compilation constants of a run, as the IDE takes them: "A=1:B=True"
     OutDir, // the folder a run sends every executable to; empty = each project's own
+    Language, // the language of the texts both programs show: "ja" or "en"; read at start
 };
 
 struct SettingDef {

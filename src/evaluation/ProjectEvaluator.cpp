@@ -30,16 +30,16 @@ QString reasonKindName(StatusReason::Kind kind)
     return QString();
 }
 
-QString reasonText(const StatusReason &reason)
+QString reasonText(const StatusReason &reason, msg::For reader)
 {
     switch (reason.kind) {
     case StatusReason::Kind::None:
         break;
     case StatusReason::Kind::MissingExe:
-        return reason.name.isEmpty() ? msg::kNoExecutableName : msg::executableNotFound(reason.name);
+        return reason.name.isEmpty() ? msg::kNoExecutableName(reader) : msg::executableNotFound(reason.name, reader);
     case StatusReason::Kind::ProjectNewer:
     case StatusReason::Kind::SourceNewer:
-        return msg::newerThanExecutable(reason.name, fullTimeText(reason.time));
+        return msg::newerThanExecutable(reason.name, fullTimeText(reason.time), reader);
     }
     return QString();
 }

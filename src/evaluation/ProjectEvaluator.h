@@ -2,6 +2,7 @@
 
 #include "list/ProjectEntry.h"
 #include "list/StatusReason.h"
+#include "text/Messages.h"
 #include "text/TextCodec.h"
 
 #include <QString>
@@ -84,7 +85,8 @@ bool hasNewerSource(const QString &projectPath, qint64 time);
 StatusReason explainReason(const QString &projectPath, const StatusReason &kept);
 
 // The reason as the user reads it: "frmMain.frm (2026/12/20 10:15:02) が実行ファイルより新しい".
-QString reasonText(const StatusReason &reason);
+// --why passes For::Machine: scripts read it in every language alike.
+QString reasonText(const StatusReason &reason, msg::For reader = msg::For::User);
 
 // The value a project line names as a file, or empty when it names none.
 QString sourceValue(QStringView line);

@@ -3,6 +3,7 @@
 #include "list/FileOwner.h"
 #include "text/Messages.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -76,14 +77,14 @@ std::optional<DecodedText> readCompileList(const QString &path, QString *error, 
     };
     const QFileInfo info(path);
     if (!info.exists())
-        return fail(QStringLiteral("ファイルが有りません"));
+        return fail(QCoreApplication::translate("vbfleet", "ファイルが有りません"));
     if (info.isDir())
-        return fail(QStringLiteral("フォルダです"));
+        return fail(QCoreApplication::translate("vbfleet", "フォルダです"));
     // A device or a pipe could block the window or never end.
     if (!info.isFile())
-        return fail(QStringLiteral("通常のファイルではありません"));
+        return fail(QCoreApplication::translate("vbfleet", "通常のファイルではありません"));
     if (info.size() > kMaxListBytes)
-        return fail(QStringLiteral("ファイルが大きすぎます（%1 バイト）").arg(info.size()));
+        return fail(QCoreApplication::translate("vbfleet", "ファイルが大きすぎます（%1 バイト）").arg(info.size()));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
@@ -91,7 +92,7 @@ std::optional<DecodedText> readCompileList(const QString &path, QString *error, 
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (bytes.size() > kMaxListBytes)
-        return fail(QStringLiteral("ファイルが大きすぎます"));
+        return fail(QCoreApplication::translate("vbfleet", "ファイルが大きすぎます"));
     if (stamp != nullptr)
         *stamp = ListFileStamp::of(path, bytes);
     return decodeCompileList(bytes);
@@ -124,7 +125,8 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
 {
     if (const qsizetype bad = firstUndecodedLine(lines); bad >= 0)
         return Result::failure(
-            QStringLiteral(
+            QCoreApplication::translate(
+                "vbfleet",
                 "「%1」には読み込めなかった文字が含まれています。設定「CodePage」で正しい文字コードを指定して"
                 "コンパイルリストを読み込み直してください")
                 .arg(lines[bad].key));
@@ -139,17 +141,19 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
             TextCodec::encodeFile(QString(line.key + u'=' + line.text), TextEncoding {encoding.codePage, false},
                                   &lossless);
             if (!lossless)
-                return Result::failure(QStringLiteral("文字コード %1 で表せない文字が含まれています: %2")
-                                           .arg(encoding.name(), line.key + u'=' + line.text));
+                return Result::failure(
+                    QCoreApplication::translate("vbfleet", "文字コード %1 で表せない文字が含まれています: %2")
+                        .arg(encoding.name(), line.key + u'=' + line.text));
         }
-        return Result::failure(QStringLiteral("文字コード %1 で表せない文字が含まれています").arg(encoding.name()));
+        return Result::failure(QCoreApplication::translate("vbfleet", "文字コード %1 で表せない文字が含まれています")
+                                   .arg(encoding.name()));
     }
 
     const QFileInfo target(path);
     if (target.exists() && target.isFile() && isReadOnlyFile(path))
         return Result::failure(msg::readOnlyList(path));
     if (target.exists() && (!target.isFile() || !target.isWritable()))
-        return Result::failure(QStringLiteral("書き込みできません: %1").arg(path));
+        return Result::failure(QCoreApplication::translate("vbfleet", "書き込みできません: %1").arg(path));
 
     QSaveFile file(path);
     // Unbuffered: a write that does not fit on the disk fails here, not
@@ -164,7 +168,8 @@ Result writeCompileListFile(const QString &path, const QList<CompileListLine> &l
     // Some file systems report a full disk only when the data reach it;
     // commit() ignores that, so ask before the rename.
     if (::fsync(file.handle()) != 0)
-        return cancelled(file, QStringLiteral("ディスクに書き込めません: %1").arg(qt_error_string(errno)));
+        return cancelled(
+            file, QCoreApplication::translate("vbfleet", "ディスクに書き込めません: %1").arg(qt_error_string(errno)));
 #endif
     if (file.error() != QFileDevice::NoError)
         return cancelled(file, file.errorString());
@@ -186,14 +191,14 @@ QString undecodedFilesMessage(const QList<UndecodedFile> &files, bool listFile)
         if (!paths.contains(file.path))
             paths.append(file.path);
     }
-    QString text
-        = QStringLiteral("%1 には文字コード %2 で読めない文字があります").arg(paths[0], files[0].encoding.name());
+    QString text = QCoreApplication::translate("vbfleet", "%1 には文字コード %2 で読めない文字があります")
+                       .arg(paths[0], files[0].encoding.name());
     if (paths.size() > 1)
-        text += QStringLiteral("（ほかに%1件のファイルにも）").arg(paths.size() - 1);
-    text += QStringLiteral("。\n");
+        text += QCoreApplication::translate("vbfleet", "（ほかに%1件のファイルにも）").arg(paths.size() - 1);
+    text += QCoreApplication::translate("vbfleet", "。\n");
     if (listFile)
-        text += QStringLiteral("読めなかった文字を含む名前は、そのままでは保存できません。\n");
-    text += QStringLiteral("ファイルの文字コードは設定「CodePage」で指定できます");
+        text += QCoreApplication::translate("vbfleet", "読めなかった文字を含む名前は、そのままでは保存できません。\n");
+    text += QCoreApplication::translate("vbfleet", "ファイルの文字コードは設定「CodePage」で指定できます");
     return text;
 }
 

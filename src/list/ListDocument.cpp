@@ -5,6 +5,7 @@
 #include "services/PathService.h"
 #include "text/Messages.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -139,8 +140,8 @@ Result ListDocument::save(const QString &path)
     for (int row = 0; row < m_model->count(); ++row)
         lines.append({m_model->entryAt(row).key, m_model->entryAt(row).text});
     const auto failed = [&path](const QString &why) {
-        return Result::failure(QStringLiteral("コンパイルリストを保存できませんでした(") + path + QStringLiteral(")\n")
-                               + why);
+        return Result::failure(QCoreApplication::translate("vbfleet", "コンパイルリストを保存できませんでした(") + path
+                               + QStringLiteral(")\n") + why);
     };
     if (holdsPartOf(path))
         return failed(msg::listHoldsPart(m_fileName, ProjectListModel::kMaxEntries));

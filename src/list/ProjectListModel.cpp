@@ -1,6 +1,7 @@
 #include "list/ProjectListModel.h"
 
 #include <QCollator>
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <numeric>
@@ -49,9 +50,11 @@ QVariant ProjectListModel::data(const QModelIndex &index, int role) const
 
 QString ProjectListModel::columnTitle(int column)
 {
-    static const QString titles[kColumnCount] = {
-        QStringLiteral("名前"),     QStringLiteral("状況"),     QStringLiteral("バス"),
-        QStringLiteral("更新日時"), QStringLiteral("バイナリ"), QStringLiteral("更新日時"),
+    // Made at each call: the texts follow the translation installed.
+    const QString titles[kColumnCount] = {
+        QCoreApplication::translate("vbfleet", "名前"),     QCoreApplication::translate("vbfleet", "状況"),
+        QCoreApplication::translate("vbfleet", "バス"),     QCoreApplication::translate("vbfleet", "更新日時"),
+        QCoreApplication::translate("vbfleet", "バイナリ"), QCoreApplication::translate("vbfleet", "更新日時"),
     };
     return column >= 0 && column < kColumnCount ? titles[column] : QString();
 }

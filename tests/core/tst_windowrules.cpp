@@ -90,10 +90,10 @@ void TestWindowRules::finishedTurnMarksItsRows_data()
     QTest::addColumn<CompileResult>("result");
     QTest::addColumn<QString>("comment");
     QTest::addColumn<bool>("failed");
-    QTest::newRow("built") << CompileResult::Built << msg::kBuilt << false;
-    QTest::newRow("failed") << CompileResult::Failed << msg::kFailed << true;
-    QTest::newRow("not started") << CompileResult::NotStarted << msg::kNotStarted << true;
-    QTest::newRow("timed out") << CompileResult::TimedOut << msg::kTimedOut << true;
+    QTest::newRow("built") << CompileResult::Built << QString(msg::kBuilt) << false;
+    QTest::newRow("failed") << CompileResult::Failed << QString(msg::kFailed) << true;
+    QTest::newRow("not started") << CompileResult::NotStarted << QString(msg::kNotStarted) << true;
+    QTest::newRow("timed out") << CompileResult::TimedOut << QString(msg::kTimedOut) << true;
 }
 
 void TestWindowRules::finishedTurnMarksItsRows()
@@ -184,9 +184,9 @@ void TestWindowRules::endTextCarriesEachReason_data()
     QTest::addColumn<QStringList>("reasons");
     QTest::addColumn<QString>("logFailure");
     QTest::addColumn<QString>("text");
-    QTest::newRow("all built") << true << 0 << QStringList() << QString() << msg::kRunComplete;
+    QTest::newRow("all built") << true << 0 << QStringList() << QString() << QString(msg::kRunComplete);
     QTest::newRow("failures") << true << 2 << QStringList() << QString() << msg::runCompleteWithFailures(2);
-    QTest::newRow("stopped") << false << 1 << QStringList() << QString() << msg::kRunStopped;
+    QTest::newRow("stopped") << false << 1 << QStringList() << QString() << QString(msg::kRunStopped);
     QTest::newRow("reasons, then the log")
         << true << 3 << QStringList {QStringLiteral("r1"), QStringLiteral("r2")} << QStringLiteral("log")
         << msg::runCompleteWithFailures(3) + QStringLiteral("：r1：r2：log");

@@ -124,6 +124,7 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts_data()
         {"mnuV", 9, "-", "-", ""},
         {"mnuV", 10, "ViewCheckReferences", "参照も確認する", ""},
         {"mnuH", 0, "HelpAbout", "バージョン情報(&A)", ""},
+        {"mnuH", 1, "HelpLanguage", "Language / 言語", ""},
         {"mnuP", 0, "PopupAdd", "追加", ""},
         {"mnuP", 1, "PopupRemove", "削除", ""},
         {"mnuP", 2, "-", "-", ""},
@@ -178,7 +179,7 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts()
     if (group == u"mnuV")
         QCOMPARE(items.size(), 11);
     if (group == u"mnuH")
-        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.size(), 2);
     if (group == u"mnuC")
         QCOMPARE(items.size(), 8);
     if (group == u"mnuE" || group == u"mnuP")

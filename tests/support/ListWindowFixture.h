@@ -67,6 +67,12 @@ public:
         owners.append(owner);
         return m_inner.buildOptionsDialog(owner, options);
     }
+    int chooseItem(QWidget *owner, const QString &title, const QString &label, const QStringList &items,
+                   int current) override
+    {
+        owners.append(owner);
+        return m_inner.chooseItem(owner, title, label, items, current);
+    }
 
 private:
     DialogService &m_inner;

@@ -96,6 +96,24 @@ public:
         return true;
     }
 
+    // Answers for the choice of an item, used in order: the index chosen, or
+    // -1 to cancel. Unscripted choices are cancelled.
+    QList<int> itemAnswers;
+    struct Choice {
+        QString title;
+        QString label;
+        QStringList items;
+        int current = -1;
+    };
+    QList<Choice> choices;
+
+    int chooseItem(QWidget *, const QString &title, const QString &label, const QStringList &items,
+                   int current) override
+    {
+        choices.append({title, label, items, current});
+        return itemAnswers.isEmpty() ? -1 : itemAnswers.takeFirst();
+    }
+
     QStringList prompts() const
     {
         QStringList list;
