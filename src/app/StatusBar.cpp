@@ -173,7 +173,7 @@ StatusBar *StatusBar::createMainBar(QWidget *parent)
     // Before "Save", so that the unsaved mark keeps its place at the end.
     bar->m_progress = new QProgressBar(bar);
     bar->m_progress->setObjectName(QStringLiteral("Progress"));
-    bar->m_progress->setAccessibleName(bar->tr("進行状況"));
+    bar->m_progress->setAccessibleName(StatusBar::tr("進行状況"));
     bar->m_progress->setTextVisible(true);
     bar->m_progress->setAlignment(Qt::AlignCenter);
     bar->m_progress->setFixedWidth(qMax(
