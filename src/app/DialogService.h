@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/ProcessService.h"
+
 #include <QString>
 
 class QWidget;
@@ -72,6 +74,11 @@ public:
     // True when the user closed the options dialog with OK; the window
     // checks the values and opens it again with them when they are wrong.
     virtual bool buildOptionsDialog(QWidget *owner, BuildOptionsState &options) = 0;
+    // Starts a program that outlives the window (the IDE over a project),
+    // from its argument list and never through a shell; true when it started.
+    virtual bool startDetached(const CommandLine &command) = 0;
+    // Shows a folder in the desktop's file manager; true when one took it.
+    virtual bool openFolder(const QString &folder) = 0;
 };
 
 } // namespace vbfleet

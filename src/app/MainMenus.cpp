@@ -55,7 +55,7 @@ MainMenus::MainMenus(QMainWindow *window)
               sep,
               {Item::FileExit, "終了(&X)", QKeySequence(Qt::CTRL | Qt::Key_Q)}});
     // Beside "VBのパス", before the separator that follows it.
-    m_jobsMenu = new QMenu(QStringLiteral("同時コンパイル数"), window);
+    m_jobsMenu = new QMenu(tr("同時コンパイル数(&J)"), window);
     m_jobsMenu->setObjectName(QStringLiteral("mnuJobs"));
     QList<QAction *> fileItems = menu(MenuGroup::File)->actions();
     menu(MenuGroup::File)->insertMenu(fileItems.at(fileItems.indexOf(item(Item::FileCompilerPath)) + 1), m_jobsMenu);
@@ -71,7 +71,7 @@ MainMenus::MainMenus(QMainWindow *window)
               sep,
               {Item::CompileAll, "全てコンパイル"},
               sep,
-              {Item::CompileOptions, "コンパイルオプション"}});
+              {Item::CompileOptions, "コンパイルオプション(&O)"}});
     addGroup(MenuGroup::View, barMenu("表示(&V)", "mnuView"),
              {{Item::ViewToolBar, "ツールバー(&T)"},
               {Item::ViewStatusBar, "ステータスバー(&S)"},
@@ -83,7 +83,7 @@ MainMenus::MainMenus(QMainWindow *window)
               sep,
               {Item::ViewRefresh, "最新情報に更新(&R)", QKeySequence(Qt::Key_F5)},
               sep,
-              {Item::ViewCheckReferences, "参照も確認する"}});
+              {Item::ViewCheckReferences, "参照も確認する(&K)"}});
     for (Item checkable : {Item::ViewToolBar, Item::ViewStatusBar, Item::ViewLargeIcons, Item::ViewSmallIcons,
                            Item::ViewList, Item::ViewDetails, Item::ViewCheckReferences})
         item(checkable)->setCheckable(true);
@@ -93,7 +93,13 @@ MainMenus::MainMenus(QMainWindow *window)
     auto *popup = new QMenu(QStringLiteral("ポップアップ"), window);
     popup->setObjectName(QStringLiteral("mnuPopup"));
     addGroup(MenuGroup::Popup, popup,
-             {{Item::PopupAdd, "追加"}, {Item::PopupRemove, "削除"}, sep, {Item::PopupCompile, "コンパイル"}});
+             {{Item::PopupAdd, "追加"},
+              {Item::PopupRemove, "削除"},
+              sep,
+              {Item::PopupCompile, "コンパイル"},
+              sep,
+              {Item::PopupOpenFolder, "フォルダを開く(&F)"},
+              {Item::PopupOpenInIde, "VBで開く(&V)"}});
 
     for (Item withKeys : {Item::FileNew, Item::FileOpen, Item::FileSave, Item::FileExit, Item::EditAdd,
                           Item::EditRemove, Item::ViewRefresh})

@@ -2,6 +2,7 @@
 
 #include "services/PathService.h"
 
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -12,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSize>
+#include <QUrl>
 
 namespace vbfleet {
 
@@ -196,6 +199,18 @@ bool QtDialogService::buildOptionsDialog(QWidget *owner, BuildOptionsState &opti
         return false;
     options = {defines->text().trimmed(), outDir->text().trimmed()};
     return true;
+}
+
+bool QtDialogService::startDetached(const CommandLine &command)
+{
+    QProcess process;
+    prepareProcess(process, command);
+    return process.startDetached();
+}
+
+bool QtDialogService::openFolder(const QString &folder)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(folder)));
 }
 
 } // namespace vbfleet

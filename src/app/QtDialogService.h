@@ -11,6 +11,8 @@ public:
     void aboutBox(QWidget *owner, const AppIdentity &identity) override;
     bool runFileDialog(QWidget *owner, FileDialogState &dialog, FileDialogMode mode) override;
     bool buildOptionsDialog(QWidget *owner, BuildOptionsState &options) override;
+    bool startDetached(const CommandLine &command) override;
+    bool openFolder(const QString &folder) override;
 
     // "desc | pattern | desc | pattern" as a Qt name filter list.
     static QString qtFilter(const QString &filter);

@@ -67,6 +67,8 @@ public:
         owners.append(owner);
         return m_inner.buildOptionsDialog(owner, options);
     }
+    bool startDetached(const CommandLine &command) override { return m_inner.startDetached(command); }
+    bool openFolder(const QString &folder) override { return m_inner.openFolder(folder); }
 
 private:
     DialogService &m_inner;
