@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
@@ -368,6 +369,7 @@ void ProjectListView::createFilterBar()
 void ProjectListView::showFilter()
 {
     m_filterBar->show();
+    layout()->activate();
     m_filterText->setFocus(Qt::ShortcutFocusReason);
     m_filterText->selectAll();
 }
@@ -382,6 +384,8 @@ void ProjectListView::hideFilter()
     m_filter->setText(QString());
     m_filter->setMarkedOnly(false);
     m_filterBar->hide();
+    // The rows take the bar's room back now, not after the next events.
+    layout()->activate();
     if (hadFocus)
         currentView()->setFocus();
     emit filterChanged();

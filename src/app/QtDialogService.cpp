@@ -79,25 +79,54 @@ void QtDialogService::aboutBox(QWidget *owner, const AppIdentity &identity)
     QMessageBox::about(owner, identity.title, text);
 }
 
+namespace {
+#ifndef Q_OS_WIN
+// Names from Windows come in any case ("Project1.VBP", "Setup.Vbp"); the
+// desktop here tells them apart, so each letter matches in both.
+QString anyCase(const QString &pattern)
+{
+    QString any;
+    for (const QChar c : pattern) {
+        const QChar lower = c.toLower();
+        const QChar upper = c.toUpper();
+        if (lower == upper)
+            any += c;
+        else
+            any += u'[' + QString(lower) + QString(upper) + u']';
+    }
+    return any;
+}
+#endif
+} // namespace
+
 QString QtDialogService::qtFilter(const QString &filter)
 {
     const QStringList parts = filter.split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1].trimmed();
-        patterns.replace(u';', u' ');
+        QStringList patterns = parts[i + 1].trimmed().split(u';', Qt::SkipEmptyParts);
+        for (QString &pattern : patterns) {
+            pattern = pattern.trimmed();
 #ifndef Q_OS_WIN
-        // Names from Windows come in either case; the desktop here tells them apart.
-        const QString upper = patterns.toUpper();
-        if (upper != patterns)
-            patterns += u' ' + upper;
+            pattern = anyCase(pattern);
 #endif
-        filters.append(parts[i].trimmed() + QStringLiteral(" (") + patterns + u')');
+        }
+        filters.append(parts[i].trimmed() + QStringLiteral(" (") + patterns.join(u' ') + u')');
     }
 #ifndef Q_OS_WIN
     filters.append(QStringLiteral("すべてのファイル (*)"));
 #endif
     return filters.join(QStringLiteral(";;"));
+}
+
+QFileDialog::Options QtDialogService::dialogOptions(FileDialogMode mode)
+{
+    // The captions name their patterns; the patterns the dialog matches by
+    // would show them a second time.
+    QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
+    if (mode == FileDialogMode::Save)
+        options |= QFileDialog::DontConfirmOverwrite;
+    return options;
 }
 
 QString QtDialogService::joinMultiSelection(const QStringList &paths)
@@ -120,8 +149,10 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
     if (mode == FileDialogMode::Open) {
         QStringList chosen;
         if (dialog.flags & fd::AllowMultiSelect)
-            chosen = QFileDialog::getOpenFileNames(owner, dialog.title, start, filter);
-        else if (QString one = QFileDialog::getOpenFileName(owner, dialog.title, start, filter); !one.isEmpty())
+            chosen = QFileDialog::getOpenFileNames(owner, dialog.title, start, filter, nullptr, dialogOptions(mode));
+        else if (QString one
+                 = QFileDialog::getOpenFileName(owner, dialog.title, start, filter, nullptr, dialogOptions(mode));
+                 !one.isEmpty())
             chosen = {one};
         if (chosen.isEmpty())
             return false;
@@ -131,8 +162,8 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
     }
 
     for (;;) {
-        const QString path = QFileDialog::getSaveFileName(owner, dialog.title, start, filter, nullptr,
-                                                          QFileDialog::DontConfirmOverwrite);
+        const QString path
+            = QFileDialog::getSaveFileName(owner, dialog.title, start, filter, nullptr, dialogOptions(mode));
         if (path.isEmpty())
             return false;
         const QFileInfo info(path);

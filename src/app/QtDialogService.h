@@ -2,6 +2,8 @@
 
 #include "app/DialogService.h"
 
+#include <QFileDialog>
+
 namespace vbfleet {
 
 // Message boxes, file dialogs and the build options dialog of the desktop, with the standard flags.
@@ -14,8 +16,11 @@ public:
     bool startDetached(const CommandLine &command) override;
     bool openFolder(const QString &folder) override;
 
-    // "desc | pattern | desc | pattern" as a Qt name filter list.
+    // "desc | pattern | desc | pattern" as a Qt name filter list; elsewhere
+    // than on Windows each pattern matches in any letter case.
     static QString qtFilter(const QString &filter);
+    // The options every file dialog of the window opens with.
+    static QFileDialog::Options dialogOptions(FileDialogMode mode);
     // The dialog's answer for several chosen files: folder, NUL, names.
     static QString joinMultiSelection(const QStringList &paths);
 };
