@@ -1,5 +1,6 @@
 #include "app/ProjectListView.h"
 
+#include "app/SortHeaderStyle.h"
 #include "app/Twips.h"
 
 #include "evaluation/ProjectEvaluator.h"
@@ -166,6 +167,9 @@ ProjectListView::ProjectListView(ProjectListModel *model, QWidget *parent)
     // A maximised window gives its free width to the last column.
     details->header()->setStretchLastSection(true);
     details->header()->setSectionsMovable(false);
+    auto *headerStyle = new SortHeaderStyle;
+    headerStyle->setParent(details->header());
+    details->header()->setStyle(headerStyle);
     m_details = details;
 
     // One selection for every mode.

@@ -4,6 +4,7 @@
 #include "WindowCommands.h"
 
 #include "app/QtDialogService.h"
+#include "app/SortHeaderStyle.h"
 #include "config/Config.h"
 #include "list/ProjectFilterModel.h"
 
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QStyleOptionHeader>
 #include <QTreeView>
 
 class TestProjectList : public QObject {
@@ -36,6 +38,8 @@ private slots:
     void compilerLabelOpensTheChooser();
     void dialogsShowEachFilterOnce_data();
     void dialogsShowEachFilterOnce();
+    void sortArrowLeavesTheCaptionAlone_data();
+    void sortArrowLeavesTheCaptionAlone();
 
 private:
     // Four projects, two under "Tools"; Alpha and Gamma without executables
@@ -432,6 +436,47 @@ void TestProjectList::dialogsShowEachFilterOnce()
         QVERIFY2(matches(name), qPrintable(name));
     for (const QString &name : passedOver)
         QVERIFY2(!matches(name), qPrintable(name));
+}
+
+void TestProjectList::sortArrowLeavesTheCaptionAlone_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::newRow("the mark's narrow column") << 40 << Qt::LeftToRight;
+    QTest::newRow("a wide column") << 300 << Qt::LeftToRight;
+    QTest::newRow("narrower than the arrow") << 12 << Qt::LeftToRight;
+    QTest::newRow("right to left") << 120 << Qt::RightToLeft;
+}
+
+void TestProjectList::sortArrowLeavesTheCaptionAlone()
+{
+    QFETCH(int, width);
+    QFETCH(Qt::LayoutDirection, direction);
+    QStyleOptionHeader header;
+    header.rect = QRect(50, 0, width, 22);
+    header.state = QStyle::State_Horizontal;
+    header.direction = direction;
+    header.sortIndicator = QStyleOptionHeader::SortUp;
+    const SortHeaderParts parts = sortHeaderParts(header, 4);
+    QVERIFY(header.rect.contains(parts.arrow));
+    QVERIFY(!parts.arrow.isEmpty());
+    QVERIFY(!parts.label.intersects(parts.arrow));
+    // The arrow stands at the section's far end, the caption before it.
+    if (direction == Qt::LeftToRight)
+        QVERIFY(parts.arrow.left() > parts.label.left());
+    else
+        QVERIFY(parts.arrow.right() < parts.label.right());
+    if (width >= 40)
+        QCOMPARE(parts.label.width() + parts.arrow.width() + 3 * 4, width);
+
+    // An unsorted section keeps its whole width for the caption.
+    header.sortIndicator = QStyleOptionHeader::None;
+    QCOMPARE(sortHeaderParts(header, 4).label.width(), width - 8);
+
+    // The list's own header draws through this layout.
+    WindowFixture f;
+    frmComp &w = f.load();
+    QVERIFY(qobject_cast<SortHeaderStyle *>(w.projectList()->detailsView()->header()->style()) != nullptr);
 }
 
 QTEST_MAIN(TestProjectList)
