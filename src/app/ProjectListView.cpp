@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeView>
 
@@ -358,16 +359,23 @@ void ProjectListView::createFilterBar()
         m_filter->setMarkedOnly(on);
         emit filterChanged();
     });
-    // Rows come and go with the entries and their marks: the count follows.
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_filter, signal, this, [this] {
-            if (filtering())
-                emit filterChanged();
-        });
-    connect(m_filter, &QAbstractItemModel::dataChanged, this, [this] {
+    // Rows come and go with the entries and their marks: the count follows,
+    // once per turn of the event loop, since a pass changes rows by the
+    // thousand and each count walks the rows shown.
+    m_countLater = new QTimer(this);
+    m_countLater->setSingleShot(true);
+    m_countLater->setInterval(0);
+    connect(m_countLater, &QTimer::timeout, this, [this] {
         if (filtering())
             emit filterChanged();
     });
+    const auto countLater = [this] {
+        if (filtering() && !m_countLater->isActive())
+            m_countLater->start();
+    };
+    connect(m_filter, &QAbstractItemModel::rowsInserted, this, countLater);
+    connect(m_filter, &QAbstractItemModel::rowsRemoved, this, countLater);
+    connect(m_filter, &QAbstractItemModel::dataChanged, this, countLater);
 }
 
 void ProjectListView::showFilter()

@@ -13,6 +13,7 @@ class QLineEdit;
 class QListView;
 class QMimeData;
 class QStackedLayout;
+class QTimer;
 class QTreeView;
 
 namespace vbfleet {
@@ -96,6 +97,7 @@ private:
     QWidget *m_filterBar = nullptr;
     QLineEdit *m_filterText = nullptr;
     QCheckBox *m_markedOnly = nullptr;
+    QTimer *m_countLater = nullptr;
     QStackedLayout *m_stack;
     QListView *m_icons;
     QTreeView *m_details;

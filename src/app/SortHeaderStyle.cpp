@@ -14,8 +14,8 @@ SortHeaderParts sortHeaderParts(const QStyleOptionHeader &header, int margin)
     // As wide as the common styles draw it, and never wider than half the section.
     const int side = std::min(std::max(section.height() / 2, 8), section.width() / 2);
     QRect arrow(section.right() - margin - side + 1, section.center().y() - side / 2, side, side);
-    QRect label(section.left() + margin, section.top(),
-                std::max(0, arrow.left() - margin - section.left() - margin), section.height());
+    QRect label(section.left() + margin, section.top(), std::max(0, arrow.left() - margin - section.left() - margin),
+                section.height());
     if (label.width() == 0)
         label = QRect(); // no room for any of the caption
     arrow = QStyle::visualRect(header.direction, section, arrow);

@@ -7,25 +7,25 @@
 #include "app/ListPass.h"
 #include "app/ProjectAdding.h"
 #include "app/ProjectListView.h"
+#include "app/StartupNotices.h"
 #include "app/StatusBar.h"
 #include "app/WindowSettings.h"
 #include "compile/CompilerCheck.h"
 #include "compile/CompilerCommand.h"
 #include "compile/WineCompiler.h"
-#include "app/StartupNotices.h"
-#include "list/ProjectFilterModel.h"
 #include "evaluation/EvaluationPass.h"
 #include "list/ListDocument.h"
+#include "list/ProjectFilterModel.h"
 #include "list/ProjectListModel.h"
 #include "services/PathService.h"
 #include "text/Messages.h"
 
 #include <QDir>
 #include <QEvent>
-#include <QMouseEvent>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QMouseEvent>
 
 namespace vbfleet {
 
@@ -216,7 +216,7 @@ void frmComp::OpenProjectFolder(int row)
 {
     if (row < 0 || row >= m_projects->count())
         return;
-    const QString folder = PathService::folderOf(m_projects->entryAt(row).projectFile());
+    const QString folder = QDir::toNativeSeparators(PathService::folderOf(m_projects->entryAt(row).projectFile()));
     if (!m_ctx.dialogs->openFolder(folder))
         message(tr("フォルダ %1 を開けません。").arg(QDir::toNativeSeparators(folder)), mb::Exclamation);
 }

@@ -53,8 +53,9 @@ void TestControls::toolbarButtonsStandInOrderWithCaptions()
              (QStringList {"新規", "開く", "保存", "-", "追加", "削除", "-", "選択", "自動判別", "全て", "-", "最新",
                            "表示"}));
     // The caption, and the key of the command where it has one.
-    QCOMPARE(tips, (QStringList {"新規 (Ctrl+N)", "開く (Ctrl+O)", "保存 (Ctrl+S)", "-", "追加 (Ctrl+A)", "削除 (Del)", "-",
-                                 "選択", "自動判別", "全て", "-", "最新 (F5)", "表示"}));
+    QCOMPARE(tips,
+             (QStringList {"新規 (Ctrl+N)", "開く (Ctrl+O)", "保存 (Ctrl+S)", "-", "追加 (Ctrl+A)", "削除 (Del)", "-",
+                           "選択", "自動判別", "全て", "-", "最新 (F5)", "表示"}));
 }
 
 void TestControls::menuBarHoldsTheFiveMenus()

@@ -43,8 +43,8 @@ private slots:
 
 private:
     // Four projects, two under "Tools"; Alpha and Gamma without executables
-    // (marked), Beta and Delta current. The list names them with the
-    // letter case of a Windows tree that differs from the disk's.
+    // (marked), Beta and Delta current. The list names them with native
+    // separators, as a list written on Windows does.
     frmComp &loadFour(WindowFixture &f);
     static QStringList shownNames(const frmComp &w);
     static void typeFilter(frmComp &w, const QString &text, bool markedOnly);
@@ -55,9 +55,10 @@ frmComp &TestProjectList::loadFour(WindowFixture &f)
     f.useStandInCompiler();
     ProjectTree src(f.path(QStringLiteral("src")));
     ProjectTree tools(f.path(QStringLiteral("src/Tools")));
-    const QStringList projects
-        = {src.project(QStringLiteral("Alpha")), src.project(QStringLiteral("Beta")),
-           tools.project(QStringLiteral("Gamma")), tools.project(QStringLiteral("Delta"))};
+    QStringList projects;
+    for (const QString &project : {src.project(QStringLiteral("Alpha")), src.project(QStringLiteral("Beta")),
+                                   tools.project(QStringLiteral("Gamma")), tools.project(QStringLiteral("Delta"))})
+        projects.append(QDir::toNativeSeparators(project));
     src.executable(QStringLiteral("Beta"), ProjectTree::base() + 3600);
     tools.executable(QStringLiteral("Delta"), ProjectTree::base() + 3600);
     frmComp &w = f.load();
@@ -94,14 +95,14 @@ void TestProjectList::filterShowsMatchingRowsAndCountsThem_data()
     QTest::newRow("name, other case") << "ALPHA" << false << QStringList {"Alpha.vbp"} << "1件のファイル（要 1件）";
     QTest::newRow("folder in the path, other case")
         << "tools" << false << QStringList {"Gamma.vbp", "Delta.vbp"} << "2件のファイル（要 1件）";
-    QTest::newRow("extension matches all") << ".VBP" << false
-                                           << QStringList {"Alpha.vbp", "Beta.vbp", "Gamma.vbp", "Delta.vbp"}
-                                           << "4件のファイル（要 2件）";
+    QTest::newRow("extension matches all")
+        << ".VBP" << false << QStringList {"Alpha.vbp", "Beta.vbp", "Gamma.vbp", "Delta.vbp"}
+        << "4件のファイル（要 2件）";
     QTest::newRow("要のみ") << "" << true << QStringList {"Alpha.vbp", "Gamma.vbp"} << "2件のファイル（要 2件）";
     QTest::newRow("text and 要のみ") << "tools" << true << QStringList {"Gamma.vbp"} << "1件のファイル（要 1件）";
     QTest::newRow("nothing matches") << "Epsilon" << false << QStringList {} << "0件のファイル（要 0件）";
-    QTest::newRow("blanks only") << "   " << false
-                                 << QStringList {"Alpha.vbp", "Beta.vbp", "Gamma.vbp", "Delta.vbp"} << "4件のファイル";
+    QTest::newRow("blanks only") << "   " << false << QStringList {"Alpha.vbp", "Beta.vbp", "Gamma.vbp", "Delta.vbp"}
+                                 << "4件のファイル";
 }
 
 void TestProjectList::filterShowsMatchingRowsAndCountsThem()
@@ -325,7 +326,8 @@ void TestProjectList::windowsCompilerOpensThroughWine()
     QCOMPARE(started.program, QFileInfo(wineProgram).absoluteFilePath());
     const QString project = QFileInfo(w.projectModel()->entryAt(0).projectFile()).absoluteFilePath();
     QCOMPARE(started.arguments,
-             (QStringList {QStringLiteral("C:\\VB98\\VB6.EXE"), QStringLiteral("Z:") + QString(project).replace(u'/', u'\\')}));
+             (QStringList {QStringLiteral("C:\\VB98\\VB6.EXE"),
+                           QStringLiteral("Z:") + QString(project).replace(u'/', u'\\')}));
     QCOMPARE(started.environment.value(QStringLiteral("WINEPREFIX")), f.path(QStringLiteral("wine/prefix")));
 #endif
 }
