@@ -120,7 +120,7 @@ int runMode(int mode)
                 kModeNames[mode], model.count(), appendMs, shownMs - appendMs, shownMs, verdict(shownMs < kTargetMs),
                 endMs, peak, verdict(peak < kTargetMB), emptyMB, startMB, painted ? "" : "  (no paint seen)");
 
-    // The filter over the whole list: a text that one entry in nine holds,
+    // The filter over the whole list: a text that 10000 of the entries hold,
     // "要のみ" on top, a pass that gives every row its result again while
     // both hold, and the filter cleared.
     view.showFilter();
