@@ -148,8 +148,7 @@ int runMode(int mode)
     const double clearMs = msSince(step);
     std::printf("%-10s  filter: text %7.1f ms (%d rows)  要のみ %7.1f ms (%d rows)  pass while filtered %7.1f ms "
                 "(%d rows)  cleared %7.1f ms (%d rows)\n",
-                kModeNames[mode], textMs, textRows, markedMs, markedRows, passMs, passRows, clearMs,
-                view.shownCount());
+                kModeNames[mode], textMs, textRows, markedMs, markedRows, passMs, passRows, clearMs, view.shownCount());
     return 0;
 }
 

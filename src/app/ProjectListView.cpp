@@ -66,7 +66,9 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override
     {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        // The keypad's Enter comes with the keypad modifier, and counts as plain.
+        const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
             const int row = m_owner->entryRow(this->currentIndex());
             if (row >= 0) {
                 emit m_owner->entryActivated(row);

@@ -257,6 +257,7 @@ void TestProjectList::entryOpensInTheIde_data()
     QTest::addColumn<bool>("compiler");
     QTest::newRow("double-click") << "double-click" << true;
     QTest::newRow("Enter") << "Enter" << true;
+    QTest::newRow("keypad Enter") << "keypad Enter" << true;
     QTest::newRow("context menu") << "menu" << true;
     QTest::newRow("no compiler") << "menu" << false;
 }
@@ -281,6 +282,10 @@ void TestProjectList::entryOpensInTheIde()
         view->setFocus();
         view->setCurrentIndex(w.projectList()->viewIndex(2));
         QTest::keyClick(view, Qt::Key_Return);
+    } else if (how == u"keypad Enter") {
+        view->setFocus();
+        view->setCurrentIndex(w.projectList()->viewIndex(2));
+        QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
     } else {
         w.projectList()->setSelected(2, true);
         whileMenuRuns([&] { QTest::mousePress(view->viewport(), Qt::RightButton, {}, at); },
@@ -421,7 +426,7 @@ void TestProjectList::dialogsShowEachFilterOnce()
 
     // The first filter's patterns take names in any letter case, where the
     // file system tells the cases apart too.
-    const QString first = filters.first();
+    const QString &first = filters.first();
     const QString patterns = first.mid(first.lastIndexOf(u'(') + 1).chopped(1);
     const auto matches = [&](const QString &name) {
         for (const QString &pattern : patterns.split(u' ', Qt::SkipEmptyParts)) {
