@@ -35,6 +35,7 @@ private slots:
     void entryOpensInTheIde();
     void windowsCompilerOpensThroughWine();
     void contextMenuOpensTheFolder();
+    void desktopThatStartsNothingIsNamed();
     void compilerLabelOpensTheChooser();
     void dialogsShowEachFilterOnce_data();
     void dialogsShowEachFilterOnce();
@@ -349,6 +350,22 @@ void TestProjectList::contextMenuOpensTheFolder()
     QCOMPARE(f.dialogs.openedFolders,
              QStringList {QDir::toNativeSeparators(f.path(QStringLiteral("src/Tools/Delta")))});
     QVERIFY(f.dialogs.started.isEmpty());
+}
+
+void TestProjectList::desktopThatStartsNothingIsNamed()
+{
+    WindowFixture f;
+    frmComp &w = loadFour(f);
+    f.dialogs.desktopStarts = false;
+    w.OpenProjectInIde(1);
+    w.OpenProjectFolder(1);
+    QCOMPARE(f.dialogs.started.size(), 1);
+    QCOMPARE(f.dialogs.openedFolders.size(), 1);
+    QCOMPARE(
+        f.dialogs.prompts(),
+        (QStringList {QDir::toNativeSeparators(QStringLiteral(FAKEVB_PATH)) + QStringLiteral(" を起動できません。"),
+                      QStringLiteral("フォルダ %1 を開けません。")
+                          .arg(QDir::toNativeSeparators(f.path(QStringLiteral("src/Beta"))))}));
 }
 
 void TestProjectList::compilerLabelOpensTheChooser()
