@@ -15,6 +15,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -108,7 +110,7 @@ int runMode(int mode)
     // layout that was put off would show.
     QElapsedTimer toEnd;
     toEnd.start();
-    view.currentView()->scrollTo(model.index(kEntries - 1, 0));
+    view.currentView()->scrollTo(view.viewIndex(kEntries - 1));
     waitForPaint(counter);
     const double endMs = msSince(toEnd);
     const double peak = peakMB();
@@ -117,6 +119,36 @@ int runMode(int mode)
                 "scroll to last %7.1f ms  peak %6.1f MB [%s] (empty widget %5.1f MB, start %5.1f MB)%s\n",
                 kModeNames[mode], model.count(), appendMs, shownMs - appendMs, shownMs, verdict(shownMs < kTargetMs),
                 endMs, peak, verdict(peak < kTargetMB), emptyMB, startMB, painted ? "" : "  (no paint seen)");
+
+    // The filter over the whole list: a text that 10000 of the entries hold,
+    // "要のみ" on top, a pass that gives every row its result again while
+    // both hold, and the filter cleared.
+    view.showFilter();
+    waitForPaint(counter);
+    QElapsedTimer step;
+    step.start();
+    view.filterField()->setText(QStringLiteral("Proj1"));
+    waitForPaint(counter);
+    const double textMs = msSince(step);
+    const int textRows = view.shownCount();
+    step.restart();
+    view.markedOnlySwitch()->setChecked(true);
+    waitForPaint(counter);
+    const double markedMs = msSince(step);
+    const int markedRows = view.shownCount();
+    step.restart();
+    for (int row = 0; row < kEntries; ++row)
+        applyStatus(model, row, statusFor(row + 1));
+    waitForPaint(counter);
+    const double passMs = msSince(step);
+    const int passRows = view.shownCount();
+    step.restart();
+    view.hideFilter();
+    waitForPaint(counter);
+    const double clearMs = msSince(step);
+    std::printf("%-10s  filter: text %7.1f ms (%d rows)  要のみ %7.1f ms (%d rows)  pass while filtered %7.1f ms "
+                "(%d rows)  cleared %7.1f ms (%d rows)\n",
+                kModeNames[mode], textMs, textRows, markedMs, markedRows, passMs, passRows, clearMs, view.shownCount());
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/ProcessService.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -78,6 +80,11 @@ public:
     virtual int chooseItem(QWidget *owner, const QString &title, const QString &label, const QStringList &items,
                            int current)
         = 0;
+    // Starts a program that outlives the window (the IDE over a project),
+    // from its argument list and never through a shell; true when it started.
+    virtual bool startDetached(const CommandLine &command) = 0;
+    // Shows a folder in the desktop's file manager; true when one took it.
+    virtual bool openFolder(const QString &folder) = 0;
 };
 
 } // namespace vbfleet

@@ -55,7 +55,7 @@ MainMenus::MainMenus(QMainWindow *window)
               sep,
               {Item::FileExit, QT_TR_NOOP("終了(&X)"), QKeySequence(Qt::CTRL | Qt::Key_Q)}});
     // Beside "VBのパス", before the separator that follows it.
-    m_jobsMenu = new QMenu(tr("同時コンパイル数"), window);
+    m_jobsMenu = new QMenu(tr("同時コンパイル数(&J)"), window);
     m_jobsMenu->setObjectName(QStringLiteral("mnuJobs"));
     QList<QAction *> fileItems = menu(MenuGroup::File)->actions();
     menu(MenuGroup::File)->insertMenu(fileItems.at(fileItems.indexOf(item(Item::FileCompilerPath)) + 1), m_jobsMenu);
@@ -71,7 +71,7 @@ MainMenus::MainMenus(QMainWindow *window)
               sep,
               {Item::CompileAll, QT_TR_NOOP("全てコンパイル")},
               sep,
-              {Item::CompileOptions, QT_TR_NOOP("コンパイルオプション")},
+              {Item::CompileOptions, QT_TR_NOOP("コンパイルオプション(&O)")},
               sep,
               {Item::CompileStop, QT_TR_NOOP("コンパイル中止(&S)")}});
     // Nothing to stop until a run starts.
@@ -87,7 +87,7 @@ MainMenus::MainMenus(QMainWindow *window)
               sep,
               {Item::ViewRefresh, QT_TR_NOOP("最新情報に更新(&R)"), QKeySequence(Qt::Key_F5)},
               sep,
-              {Item::ViewCheckReferences, QT_TR_NOOP("参照も確認する")}});
+              {Item::ViewCheckReferences, QT_TR_NOOP("参照も確認する(&K)")}});
     for (Item checkable : {Item::ViewToolBar, Item::ViewStatusBar, Item::ViewLargeIcons, Item::ViewSmallIcons,
                            Item::ViewList, Item::ViewDetails, Item::ViewCheckReferences})
         item(checkable)->setCheckable(true);
@@ -102,7 +102,10 @@ MainMenus::MainMenus(QMainWindow *window)
              {{Item::PopupAdd, QT_TR_NOOP("追加")},
               {Item::PopupRemove, QT_TR_NOOP("削除")},
               sep,
-              {Item::PopupCompile, QT_TR_NOOP("コンパイル")}});
+              {Item::PopupCompile, QT_TR_NOOP("コンパイル")},
+              sep,
+              {Item::PopupOpenFolder, QT_TR_NOOP("フォルダを開く(&F)")},
+              {Item::PopupOpenInIde, QT_TR_NOOP("VBで開く(&V)")}});
 
     for (Item withKeys : {Item::FileNew, Item::FileOpen, Item::FileSave, Item::FileExit, Item::EditAdd,
                           Item::EditRemove, Item::ViewRefresh})

@@ -65,9 +65,11 @@ public:
         PopupAdd,
         PopupRemove,
         PopupCompile,
+        PopupOpenFolder,
+        PopupOpenInIde,
     };
     Q_ENUM(Item)
-    static constexpr int kItemCount = int(Item::PopupCompile) + 1;
+    static constexpr int kItemCount = int(Item::PopupOpenInIde) + 1;
     static constexpr std::array<Item, 5> kRecentItems
         = {Item::FileRecent1, Item::FileRecent2, Item::FileRecent3, Item::FileRecent4, Item::FileRecent5};
     static constexpr std::array<Item, 4> kViewModeItems

@@ -5,6 +5,7 @@
 #include "app/Twips.h"
 #include "app/ViewToolButton.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QMetaEnum>
 #include <QToolBar>
@@ -152,6 +153,20 @@ void MainToolbar::holdBackRunButtons()
     CommandState off;
     off.open = off.add = false;
     applyState(off);
+}
+
+void MainToolbar::showShortcutTips(const MainMenus &menus)
+{
+    for (int i = 0; i < kButtonCount; ++i) {
+        QToolButton *shown = m_buttons[size_t(i)];
+        QString tip = shown->text();
+        if (const std::optional<MenuItem> command = commandOf(Button(i))) {
+            const QKeySequence keys = menus.item(*command)->shortcut();
+            if (!keys.isEmpty())
+                tip += QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + u')';
+        }
+        shown->setToolTip(tip);
+    }
 }
 
 std::optional<MenuItem> MainToolbar::commandOf(Button button)

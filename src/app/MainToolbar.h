@@ -45,6 +45,9 @@ public:
     // it was applied while they were held: it went by marks not known yet.
     void holdCompileButtons();
     bool releaseCompileButtons();
+    // Each button's tooltip: its caption, and the shortcut key of the menu
+    // item it runs where that has one.
+    void showShortcutTips(const MainMenus &menus);
     // The menu item whose command a button runs; "View" has none.
     static std::optional<MenuItem> commandOf(Button button);
 

@@ -3,6 +3,7 @@
 #include "services/PathService.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -14,8 +15,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSize>
+#include <QUrl>
 
 namespace vbfleet {
 
@@ -79,25 +82,54 @@ void QtDialogService::aboutBox(QWidget *owner, const AppIdentity &identity)
     QMessageBox::about(owner, identity.title, text);
 }
 
+namespace {
+#ifndef Q_OS_WIN
+// Names from Windows come in any case ("Project1.VBP", "Setup.Vbp"); the
+// desktop here tells them apart, so each letter matches in both.
+QString anyCase(const QString &pattern)
+{
+    QString any;
+    for (const QChar c : pattern) {
+        const QChar lower = c.toLower();
+        const QChar upper = c.toUpper();
+        if (lower == upper)
+            any += c;
+        else
+            any += u'[' + QString(lower) + QString(upper) + u']';
+    }
+    return any;
+}
+#endif
+} // namespace
+
 QString QtDialogService::qtFilter(const QString &filter)
 {
     const QStringList parts = filter.split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1].trimmed();
-        patterns.replace(u';', u' ');
+        QStringList patterns = parts[i + 1].trimmed().split(u';', Qt::SkipEmptyParts);
+        for (QString &pattern : patterns) {
+            pattern = pattern.trimmed();
 #ifndef Q_OS_WIN
-        // Names from Windows come in either case; the desktop here tells them apart.
-        const QString upper = patterns.toUpper();
-        if (upper != patterns)
-            patterns += u' ' + upper;
+            pattern = anyCase(pattern);
 #endif
-        filters.append(parts[i].trimmed() + QStringLiteral(" (") + patterns + u')');
+        }
+        filters.append(parts[i].trimmed() + QStringLiteral(" (") + patterns.join(u' ') + u')');
     }
 #ifndef Q_OS_WIN
     filters.append(QCoreApplication::translate("vbfleet", "すべてのファイル (*)"));
 #endif
     return filters.join(QStringLiteral(";;"));
+}
+
+QFileDialog::Options QtDialogService::dialogOptions(FileDialogMode mode)
+{
+    // The captions name their patterns; the patterns the dialog matches by
+    // would show them a second time.
+    QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
+    if (mode == FileDialogMode::Save)
+        options |= QFileDialog::DontConfirmOverwrite;
+    return options;
 }
 
 QString QtDialogService::joinMultiSelection(const QStringList &paths)
@@ -120,8 +152,10 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
     if (mode == FileDialogMode::Open) {
         QStringList chosen;
         if (dialog.flags & fd::AllowMultiSelect)
-            chosen = QFileDialog::getOpenFileNames(owner, dialog.title, start, filter);
-        else if (QString one = QFileDialog::getOpenFileName(owner, dialog.title, start, filter); !one.isEmpty())
+            chosen = QFileDialog::getOpenFileNames(owner, dialog.title, start, filter, nullptr, dialogOptions(mode));
+        else if (QString one
+                 = QFileDialog::getOpenFileName(owner, dialog.title, start, filter, nullptr, dialogOptions(mode));
+                 !one.isEmpty())
             chosen = {one};
         if (chosen.isEmpty())
             return false;
@@ -131,8 +165,8 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
     }
 
     for (;;) {
-        const QString path = QFileDialog::getSaveFileName(owner, dialog.title, start, filter, nullptr,
-                                                          QFileDialog::DontConfirmOverwrite);
+        const QString path
+            = QFileDialog::getSaveFileName(owner, dialog.title, start, filter, nullptr, dialogOptions(mode));
         if (path.isEmpty())
             return false;
         const QFileInfo info(path);
@@ -207,6 +241,18 @@ int QtDialogService::chooseItem(QWidget *owner, const QString &title, const QStr
     bool ok = false;
     const QString chosen = QInputDialog::getItem(owner, title, label, items, current, false, &ok);
     return ok ? int(items.indexOf(chosen)) : -1;
+}
+
+bool QtDialogService::startDetached(const CommandLine &command)
+{
+    QProcess process;
+    prepareProcess(process, command);
+    return process.startDetached();
+}
+
+bool QtDialogService::openFolder(const QString &folder)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(folder)));
 }
 
 } // namespace vbfleet

@@ -2,6 +2,8 @@
 
 #include "app/DialogService.h"
 
+#include <QFileDialog>
+
 namespace vbfleet {
 
 // Message boxes, file dialogs and the build options dialog of the desktop, with the standard flags.
@@ -13,9 +15,14 @@ public:
     bool buildOptionsDialog(QWidget *owner, BuildOptionsState &options) override;
     int chooseItem(QWidget *owner, const QString &title, const QString &label, const QStringList &items,
                    int current) override;
+    bool startDetached(const CommandLine &command) override;
+    bool openFolder(const QString &folder) override;
 
-    // "desc | pattern | desc | pattern" as a Qt name filter list.
+    // "desc | pattern | desc | pattern" as a Qt name filter list; elsewhere
+    // than on Windows each pattern matches in any letter case.
     static QString qtFilter(const QString &filter);
+    // The options every file dialog of the window opens with.
+    static QFileDialog::Options dialogOptions(FileDialogMode mode);
     // The dialog's answer for several chosen files: folder, NUL, names.
     static QString joinMultiSelection(const QStringList &paths);
 };

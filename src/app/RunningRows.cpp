@@ -2,12 +2,20 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QPainter>
 #include <QPointer>
 
 namespace vbfleet {
 
 namespace {
+
+// The rows are the list's own: a view that shows a filter sees other row numbers.
+int entryRow(const QModelIndex &index)
+{
+    const auto *proxy = qobject_cast<const QAbstractProxyModel *>(index.model());
+    return proxy ? proxy->mapToSource(index).row() : index.row();
+}
 
 // Paints the mark under the cell, then lets the view's own delegate draw
 // it; everything else goes to that delegate unchanged.
@@ -23,7 +31,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        if (m_running.contains(index.row())) {
+        if (m_running.contains(entryRow(index))) {
             // Light enough that the text and a selection drawn over it stay readable.
             QColor mark = option.palette.color(QPalette::Active, QPalette::Highlight);
             mark.setAlpha(80);

@@ -32,8 +32,10 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QSessionManager>
+#include <QShortcut>
 #include <QToolBar>
 #include <QToolButton>
+#include <cmath>
 #include <utility>
 
 namespace vbfleet {
@@ -90,6 +92,8 @@ void frmComp::createLists()
     connect(m_lsvProject, &ProjectListView::mouseReleased, this, [this] { UpdateCommandState(); });
     connect(m_lsvProject, &ProjectListView::headerClicked, this, &frmComp::SortProjectsByColumn);
     connect(m_lsvProject, &ProjectListView::filesDropped, this, &frmComp::AddDroppedProjects);
+    connect(m_lsvProject, &ProjectListView::entryActivated, this, &frmComp::OpenProjectInIde);
+    connect(m_lsvProject, &ProjectListView::filterChanged, this, &frmComp::UpdateCommandState);
 
     m_picVS = SplitterLayout::createBar(m_client);
 
@@ -118,6 +122,12 @@ void frmComp::createMenus()
     });
     connect(m_menus, &MainMenus::jobsChosen, this, &frmComp::setJobs);
     connect(m_menus, &MainMenus::triggered, this, &frmComp::menuItem_Click);
+    m_clbComp->showShortcutTips(*m_menus);
+    // The filter has no menu item: its key alone, wherever the keyboard is in the window.
+    auto *filterKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    filterKey->setObjectName(QStringLiteral("keyFilter"));
+    connect(filterKey, &QShortcut::activated, this, &frmComp::ShowFilter);
+    makeCompilerLabelClickable();
 }
 
 StatusPanel *frmComp::panel(const QString &key) const
@@ -156,6 +166,12 @@ void frmComp::Form_Load()
     m_layout->dockBars();
 
     setViewMode(ViewMode(config.view));
+    if (!config.columnWidths.isEmpty()) {
+        QList<int> widths;
+        for (double width : config.columnWidths)
+            widths.append(px(width));
+        m_lsvProject->setColumnWidths(widths);
+    }
 
     m_clbComp->setVisible(config.toolBar);
     m_stbComp->setVisible(config.statusBar);
@@ -382,6 +398,9 @@ void frmComp::Form_Unload()
         return;
     Config config;
     config.view = int(viewMode());
+    config.columnWidths.clear();
+    for (int width : m_lsvProject->columnWidths())
+        config.columnWidths.append(std::round(twips(width)));
     config.vpos = m_splitter->barTop();
     config.toolBar = !m_clbComp->isHidden();
     config.statusBar = !m_stbComp->isHidden();

@@ -123,6 +123,15 @@ public:
     void offerToReadListAgain();
     void RemoveSelectedProjects();
     void SortProjectsByColumn(int column);
+    // Double-click, Enter or "VBで開く": the IDE over the entry's project,
+    // through Wine where the compiler is a Windows program elsewhere.
+    void OpenProjectInIde(int row);
+    // "フォルダを開く": the project's folder in the file manager.
+    void OpenProjectFolder(int row);
+    // Ctrl+F: the filter above the list, its field taking the keyboard.
+    void ShowFilter();
+    // The entry the context menu was opened over, else the current one.
+    int popupRow() const;
 
     // --- the build
     // Evaluation goes on in the background: each row shows its result as
@@ -195,6 +204,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -206,6 +216,11 @@ private:
     void Form_Unload();
     void commitSessionData(QSessionManager &manager);
     void onProjectRightButton(const QPoint &pos);
+    // The count panel's text: the whole list's, or while the filter leaves
+    // entries out, the rows shown and the marked among them.
+    QString countText(const QString &wholeList) const;
+    // The "VBのパス" label opens the compiler chooser, as the File menu does.
+    void makeCompilerLabelClickable();
     void onLogRightButton(const QPoint &pos);
     void runCommand(MenuItem item);
     void runViewCommand(MenuItem item);
@@ -318,6 +333,8 @@ private:
     QString m_lastHint;
     bool m_offeringReadAgain = false;
     bool m_handingOver = false; // a later start's list is being opened
+    int m_popupRow = -1; // the entry under the context menu while it is up
+    QWidget *m_compilerLabel = nullptr;
 };
 
 } // namespace vbfleet

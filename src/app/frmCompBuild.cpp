@@ -385,7 +385,7 @@ void frmComp::showRunningRows(int started)
     if (started < 0 || !m_session)
         return;
     if (const QList<int> startedRows = m_rowsOfProject.value(m_session->turn(started).key); !startedRows.isEmpty())
-        m_lsvProject->currentView()->scrollTo(m_projects->index(startedRows.first(), 0));
+        m_lsvProject->currentView()->scrollTo(m_lsvProject->viewIndex(startedRows.first()));
 }
 
 void frmComp::showPassProgress()

@@ -38,7 +38,7 @@ void frmComp::UpdateCommandState()
         return;
     const CommandState state = computeCommandState(commandInputs());
     m_clbComp->applyState(state);
-    m_pnlCount->setText(state.countText);
+    m_pnlCount->setText(countText(state.countText));
 }
 
 void frmComp::PrepareFileMenu()
@@ -134,6 +134,12 @@ void frmComp::runCommand(MenuItem item)
     case MenuItem::CompileStop:
         StopCompile();
         break;
+    case MenuItem::PopupOpenFolder:
+        OpenProjectFolder(popupRow());
+        break;
+    case MenuItem::PopupOpenInIde:
+        OpenProjectInIde(popupRow());
+        break;
     case MenuItem::HelpAbout:
         m_ctx.dialogs->aboutBox(this, AppIdentity {m_ctx.title, m_ctx.version, logPath()});
         break;
@@ -162,7 +168,9 @@ void frmComp::onLogRightButton(const QPoint &globalPos)
 void frmComp::onProjectRightButton(const QPoint &pos)
 {
     const int row = m_lsvProject->rowAt(pos);
+    m_popupRow = row;
     m_menus->popUpOverProjects(m_lsvProject->mapToGlobal(pos), row >= 0, row >= 0 && m_lsvProject->isSelected(row));
+    m_popupRow = -1;
 }
 
 bool frmComp::heldBackByRun()

@@ -7,18 +7,25 @@
 #include "app/ListPass.h"
 #include "app/ProjectAdding.h"
 #include "app/ProjectListView.h"
+#include "app/StartupNotices.h"
 #include "app/StatusBar.h"
 #include "app/WindowSettings.h"
+#include "compile/CompilerCheck.h"
+#include "compile/CompilerCommand.h"
+#include "compile/WineCompiler.h"
 #include "evaluation/EvaluationPass.h"
 #include "list/ListDocument.h"
+#include "list/ProjectFilterModel.h"
 #include "list/ProjectListModel.h"
 #include "services/PathService.h"
 #include "text/Messages.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QMouseEvent>
 
 namespace vbfleet {
 
@@ -178,6 +185,75 @@ void frmComp::SortProjectsByColumn(int column)
     m_sortOrder = m_sortOrder == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
     m_document->sort(column - 1, m_sortOrder);
     m_lsvProject->showSortIndicator(column - 1, m_sortOrder);
+}
+
+// ---------------------------------------------------------------- an entry's own commands
+
+int frmComp::popupRow() const
+{
+    return m_popupRow >= 0 ? m_popupRow : m_lsvProject->currentRow();
+}
+
+void frmComp::OpenProjectInIde(int row)
+{
+    if (row < 0 || row >= m_projects->count())
+        return;
+    const Result usable = checkCompiler(compilerPath(), m_compileSettings.wineProgram);
+    if (!usable) {
+        message(noCompilerText(usable), mb::Exclamation);
+        return;
+    }
+    CommandLine command = ideCommand(compilerPath(), m_projects->entryAt(row).projectFile());
+    if (const Result wine = WineCompiler(m_compileSettings.wineProgram).apply(command); !wine) {
+        message(wine.message(), mb::Exclamation);
+        return;
+    }
+    if (!m_ctx.dialogs->startDetached(command))
+        message(tr("%1 を起動できません。").arg(QDir::toNativeSeparators(compilerPath())), mb::Exclamation);
+}
+
+void frmComp::OpenProjectFolder(int row)
+{
+    if (row < 0 || row >= m_projects->count())
+        return;
+    const QString folder = QDir::toNativeSeparators(PathService::folderOf(m_projects->entryAt(row).projectFile()));
+    if (!m_ctx.dialogs->openFolder(folder))
+        message(tr("フォルダ %1 を開けません。").arg(QDir::toNativeSeparators(folder)), mb::Exclamation);
+}
+
+void frmComp::ShowFilter()
+{
+    m_lsvProject->showFilter();
+}
+
+QString frmComp::countText(const QString &wholeList) const
+{
+    if (!m_lsvProject->filtering())
+        return wholeList;
+    return tr("%1件のファイル（要 %2件）").arg(m_lsvProject->shownCount()).arg(m_lsvProject->shownMarkedCount());
+}
+
+void frmComp::makeCompilerLabelClickable()
+{
+    for (StatusPanel *panel : m_stbVB->findChildren<StatusPanel *>()) {
+        if (panel->key().isEmpty()) {
+            m_compilerLabel = panel;
+            panel->setCursor(Qt::PointingHandCursor);
+            panel->setToolTip(tr("VBのパスを選ぶ"));
+            panel->installEventFilter(this);
+        }
+    }
+}
+
+bool frmComp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_compilerLabel && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && m_compilerLabel->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        menuItem_Click(MenuItem::FileCompilerPath);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace vbfleet

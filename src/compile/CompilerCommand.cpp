@@ -26,6 +26,16 @@ CommandLine compilerCommand(const QString &compilerPath, const QString &projectP
     return command;
 }
 
+CommandLine ideCommand(const QString &compilerPath, const QString &projectPath)
+{
+    CommandLine command;
+    command.program = compilerPath;
+    command.arguments = {projectPath};
+    command.pathArguments = {0};
+    command.windowsCommandLine = u'"' + compilerPath + QStringLiteral("\" \"") + projectPath + u'"';
+    return command;
+}
+
 QString runKey(const QString &projectPath, int runNumber)
 {
     return projectPath + u':' + QString::number(runNumber);

@@ -13,6 +13,10 @@ namespace vbfleet {
 CommandLine compilerCommand(const QString &compilerPath, const QString &projectPath, const QString &outputFile,
                             const BuildOptions &options = {});
 
+// The IDE over one project, to work on it: the compiler with the project
+// path as its only argument.
+CommandLine ideCommand(const QString &compilerPath, const QString &projectPath);
+
 // The run key of a project's turn: project path ":" run number.
 QString runKey(const QString &projectPath, int runNumber);
 

@@ -31,6 +31,21 @@ void openSettingsSection(SettingsStore &store)
     store.setSection(kSettingsSection);
 }
 
+QList<double> columnWidthsOf(const QString &text)
+{
+    // A width edited by hand that is no width drops them all: columns that
+    // keep some widths of one layout and some of another fit neither.
+    QList<double> widths;
+    for (const QString &part : text.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const double width = part.trimmed().toDouble(&ok);
+        if (!ok || width < 0 || width > 1e6)
+            return {};
+        widths.append(width);
+    }
+    return widths;
+}
+
 Config readConfig(const SettingsStore &store, const QString &startFolder)
 {
     Config config;
@@ -52,6 +67,7 @@ Config readConfig(const SettingsStore &store, const QString &startFolder)
     config.defines = readSetting(store, Setting::Defines).toString();
     config.outDir = readSetting(store, Setting::OutDir).toString();
     config.language = languageOf(readSetting(store, Setting::Language).toString());
+    config.columnWidths = columnWidthsOf(readSetting(store, Setting::ColumnWidths).toString());
     return config;
 }
 
@@ -70,6 +86,10 @@ void writeConfig(SettingsStore &store, const Config &config)
     writeSetting(store, Setting::CheckReferences, config.checkReferences);
     writeSetting(store, Setting::Defines, config.defines);
     writeSetting(store, Setting::OutDir, config.outDir);
+    QStringList widths;
+    for (double width : config.columnWidths)
+        widths.append(QString::number(width));
+    writeSetting(store, Setting::ColumnWidths, widths.join(u','));
 }
 
 Result configureCodePage(const Config &config)

@@ -3,6 +3,7 @@
 #include "services/Result.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,9 @@ struct Config {
     QString defines; // "Defines", as the IDE's /d takes them
     QString outDir; // "OutDir"
     QString language = QStringLiteral("ja"); // "Language": "ja" or "en", anything else is "ja"
+    // "ColumnWidths": the details view's columns in twips, as the user left
+    // them; empty, or a value that is not a width, gives the design widths.
+    QList<double> columnWidths;
 };
 
 // The languages the programs speak, "ja" (the texts as written) first.
@@ -46,13 +50,16 @@ QString installLanguage(const SettingsStore &store);
 // Opens the section both front ends keep their settings in.
 void openSettingsSection(SettingsStore &store);
 
+// The "ColumnWidths" text as widths in twips; empty when any is unusable.
+QList<double> columnWidthsOf(const QString &text);
+
 // Reads every setting; unusable or missing values take the table's default,
 // the two dialog folders startFolder.
 Config readConfig(const SettingsStore &store, const QString &startFolder = QString());
 
 // Writes what the window lets the user change: the view options, the
-// compiler, the dialog folders, the geometry, the jobs, CheckReferences and
-// the build options.
+// compiler, the dialog folders, the geometry, the jobs, CheckReferences, the
+// build options and the column widths.
 // The recent files have their own writer; the rest is edited by hand only.
 void writeConfig(SettingsStore &store, const Config &config);
 

@@ -30,6 +30,7 @@ const QList<SettingDef> &settingDefs()
         {Setting::Defines, QStringLiteral("Defines"), T::QString, QString()},
         {Setting::OutDir, QStringLiteral("OutDir"), T::QString, QString()},
         {Setting::Language, QStringLiteral("Language"), T::QString, QStringLiteral("ja")},
+        {Setting::ColumnWidths, QStringLiteral("ColumnWidths"), T::QString, QString()},
     };
     return defs;
 }

@@ -29,6 +29,7 @@ enum class Setting {
     Defines, // conditional compilation constants of a run, as the IDE takes them: "A=1:B=True"
     OutDir, // the folder a run sends every executable to; empty = each project's own
     Language, // the language of the texts both programs show: "ja" or "en"; read at start
+    ColumnWidths, // the details view's column widths in twips, comma-separated; empty = the design widths
 };
 
 struct SettingDef {

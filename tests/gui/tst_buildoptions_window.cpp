@@ -177,7 +177,7 @@ void TestBuildOptionsWindow::cancelKeepsTheOptions()
     f.storeSetting(QStringLiteral("OutDir"), out);
     frmComp &w = f.load();
     QAction *item = w.menuItem(MenuItem::CompileOptions);
-    QCOMPARE(item->text(), QStringLiteral("コンパイルオプション"));
+    QCOMPARE(item->text(), QStringLiteral("コンパイルオプション(&O)"));
     QCOMPARE(MainMenus::groupOf(MenuItem::CompileOptions), MenuGroup::Compile);
 
     f.dialogs.optionsAnswers = {std::nullopt};

@@ -25,10 +25,12 @@ void TestControls::toolbarButtonsStandInOrderWithCaptions()
 
     QStringList keys;
     QStringList captions;
+    QStringList tips;
     for (QAction *a : toolbar->actions()) {
         if (a->isSeparator()) {
             keys.append(QStringLiteral("-"));
             captions.append(QStringLiteral("-"));
+            tips.append(QStringLiteral("-"));
             continue;
         }
         auto *button = qobject_cast<QToolButton *>(toolbar->widgetForAction(a));
@@ -40,7 +42,7 @@ void TestControls::toolbarButtonsStandInOrderWithCaptions()
         QCOMPARE(w.toolButton(key), button);
         QVERIFY2(!button->icon().isNull(), qPrintable(key));
         QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-        QVERIFY2(button->toolTip().isEmpty(), qPrintable(key));
+        tips.append(button->toolTip());
         // Only "View" has a drop-down arrow.
         QCOMPARE(button->popupMode() == QToolButton::MenuButtonPopup, key == u"View");
     }
@@ -50,6 +52,10 @@ void TestControls::toolbarButtonsStandInOrderWithCaptions()
     QCOMPARE(captions,
              (QStringList {"新規", "開く", "保存", "-", "追加", "削除", "-", "選択", "自動判別", "全て", "-", "最新",
                            "表示"}));
+    // The caption, and the key of the command where it has one.
+    QCOMPARE(tips,
+             (QStringList {"新規 (Ctrl+N)", "開く (Ctrl+O)", "保存 (Ctrl+S)", "-", "追加 (Ctrl+A)", "削除 (Del)", "-",
+                           "選択", "自動判別", "全て", "-", "最新 (F5)", "表示"}));
 }
 
 void TestControls::menuBarHoldsTheFiveMenus()
@@ -109,7 +115,7 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts_data()
         {"mnuC", 2, "-", "-", ""},
         {"mnuC", 3, "CompileAll", "全てコンパイル", ""},
         {"mnuC", 4, "-", "-", ""},
-        {"mnuC", 5, "CompileOptions", "コンパイルオプション", ""},
+        {"mnuC", 5, "CompileOptions", "コンパイルオプション(&O)", ""},
         {"mnuC", 6, "-", "-", ""},
         {"mnuC", 7, "CompileStop", "コンパイル中止(&S)", ""},
         {"mnuV", 0, "ViewToolBar", "ツールバー(&T)", ""},
@@ -122,13 +128,16 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts_data()
         {"mnuV", 7, "-", "-", ""},
         {"mnuV", 8, "ViewRefresh", "最新情報に更新(&R)", "F5"},
         {"mnuV", 9, "-", "-", ""},
-        {"mnuV", 10, "ViewCheckReferences", "参照も確認する", ""},
+        {"mnuV", 10, "ViewCheckReferences", "参照も確認する(&K)", ""},
         {"mnuH", 0, "HelpAbout", "バージョン情報(&A)", ""},
         {"mnuH", 1, "HelpLanguage", "Language / 言語", ""},
         {"mnuP", 0, "PopupAdd", "追加", ""},
         {"mnuP", 1, "PopupRemove", "削除", ""},
         {"mnuP", 2, "-", "-", ""},
         {"mnuP", 3, "PopupCompile", "コンパイル", ""},
+        {"mnuP", 4, "-", "-", ""},
+        {"mnuP", 5, "PopupOpenFolder", "フォルダを開く(&F)", ""},
+        {"mnuP", 6, "PopupOpenInIde", "VBで開く(&V)", ""},
     };
     for (const Row &r : rows) {
         QTest::addRow("%s_%d", r.group, r.line) << QString::fromLatin1(r.group) << r.line << QString::fromLatin1(r.name)
@@ -182,8 +191,10 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts()
         QCOMPARE(items.size(), 2);
     if (group == u"mnuC")
         QCOMPARE(items.size(), 8);
-    if (group == u"mnuE" || group == u"mnuP")
+    if (group == u"mnuE")
         QCOMPARE(items.size(), 4);
+    if (group == u"mnuP")
+        QCOMPARE(items.size(), 7);
 }
 
 void TestControls::statusPanelsHaveKeysAndDesignTexts_data()

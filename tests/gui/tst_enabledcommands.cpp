@@ -85,7 +85,7 @@ void TestEnabledCommands::commandStateFollowsTheData()
     }
     if (source == u"file emptied") {
         w.projectList()->selectionModel()->select(
-            QItemSelection(w.projectModel()->index(0, 0), w.projectModel()->index(w.projectModel()->count() - 1, 0)),
+            QItemSelection(w.projectList()->viewIndex(0), w.projectList()->viewIndex(w.projectModel()->count() - 1)),
             QItemSelectionModel::Select | QItemSelectionModel::Rows);
         w.menuItem(MenuItem::EditRemove)->trigger();
         QCOMPARE(w.projectModel()->count(), 0);

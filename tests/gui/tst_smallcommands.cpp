@@ -29,7 +29,8 @@ void TestSmallCommands::rightPressShowsTheListsContextMenus_data()
     QTest::newRow("empty space of the project list")
         << "space" << Qt::RightButton << "mnuView" << kViewModeItems + QStringList {"-", "最新情報に更新(&R)"};
     QTest::newRow("selected entry") << "selected" << Qt::RightButton << "mnuPopup"
-                                    << QStringList {"追加", "削除", "-", "コンパイル"};
+                                    << QStringList {"追加",        "削除", "-", "コンパイル", "-", "フォルダを開く(&F)",
+                                                    "VBで開く(&V)"};
     QTest::newRow("unselected entry") << "unselected" << Qt::RightButton << "" << QStringList {};
     QTest::newRow("selected entry, middle button") << "selected" << Qt::MiddleButton << "" << QStringList {};
 }

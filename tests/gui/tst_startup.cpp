@@ -309,7 +309,7 @@ void TestStartup::jobsChoiceIsOfferedAndStored()
     QCOMPARE(w.jobs(), 1);
     QMenu *jobs = w.menu(QStringLiteral("mnuJobs"));
     QVERIFY(jobs);
-    QCOMPARE(jobs->title(), QStringLiteral("同時コンパイル数"));
+    QCOMPARE(jobs->title(), QStringLiteral("同時コンパイル数(&J)"));
     QStringList choices;
     for (QAction *choice : jobs->actions()) {
         choices << choice->text();

@@ -31,7 +31,7 @@ void TestWhyMarked::referencesItemChangesTheRuleAndIsKept()
     f.loadProjects({app});
     QAction *item = w.menuItem(MenuItem::ViewCheckReferences);
     QVERIFY(item != nullptr);
-    QCOMPARE(item->text(), QStringLiteral("参照も確認する"));
+    QCOMPARE(item->text(), QStringLiteral("参照も確認する(&K)"));
     QVERIFY(!item->isChecked());
     QVERIFY(!marked(w));
 

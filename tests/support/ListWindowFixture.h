@@ -73,6 +73,8 @@ public:
         owners.append(owner);
         return m_inner.chooseItem(owner, title, label, items, current);
     }
+    bool startDetached(const CommandLine &command) override { return m_inner.startDetached(command); }
+    bool openFolder(const QString &folder) override { return m_inner.openFolder(folder); }
 
 private:
     DialogService &m_inner;

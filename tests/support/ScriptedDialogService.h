@@ -37,6 +37,12 @@ public:
     // entered and OK pressed, nothing cancels. Unscripted dialogs are cancelled.
     QList<std::optional<vbfleet::BuildOptionsState>> optionsAnswers;
 
+    // What the window started or opened on the desktop, and whether that
+    // worked; nothing is started.
+    QList<vbfleet::CommandLine> started;
+    QStringList openedFolders;
+    bool desktopStarts = true;
+
     QList<Message> messages;
     // What each build options dialog showed when it opened.
     QList<vbfleet::BuildOptionsState> optionsDialogs;
@@ -112,6 +118,18 @@ public:
     {
         choices.append({title, label, items, current});
         return itemAnswers.isEmpty() ? -1 : itemAnswers.takeFirst();
+}
+
+    bool startDetached(const vbfleet::CommandLine &command) override
+    {
+        started.append(command);
+        return desktopStarts;
+    }
+
+    bool openFolder(const QString &folder) override
+    {
+        openedFolders.append(folder);
+        return desktopStarts;
     }
 
     QStringList prompts() const

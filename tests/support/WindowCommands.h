@@ -199,7 +199,7 @@ inline bool makeActive(frmComp &w)
 inline QPoint rowCentre(const frmComp &w, int row)
 {
     QAbstractItemView *view = w.projectList()->currentView();
-    return view->visualRect(w.projectModel()->index(row, 0)).center();
+    return view->visualRect(w.projectList()->viewIndex(row)).center();
 }
 
 inline bool near(int actual, int expected)
