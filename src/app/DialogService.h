@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compile/CompilerMessageLocation.h"
+
 #include <QString>
 
 class QWidget;
@@ -23,6 +25,7 @@ enum Answer : int { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 // File dialog flags, with the standard values.
 namespace fd {
 enum Flags : int {
+    OverwritePrompt = 2,
     HideReadOnly = 4,
     AllowMultiSelect = 512,
     PathMustExist = 2048,
@@ -72,6 +75,10 @@ public:
     // True when the user closed the options dialog with OK; the window
     // checks the values and opens it again with them when they are wrong.
     virtual bool buildOptionsDialog(QWidget *owner, BuildOptionsState &options) = 0;
+    // Opens a file where a message points: the command's program started on
+    // its own (detached, no shell) with its arguments, or without one the
+    // desktop's default program for the file. False when nothing started.
+    virtual bool openInEditor(QWidget *owner, const EditorCommand &command) = 0;
 };
 
 } // namespace vbfleet

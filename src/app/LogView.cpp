@@ -1,10 +1,17 @@
 #include "app/LogView.h"
 
+#include "app/ElidingDelegate.h"
 #include "app/LogModel.h"
 #include "app/Twips.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace vbfleet {
 
@@ -19,10 +26,16 @@ LogView::LogView(QWidget *parent)
     setUniformRowHeights(true);
     setItemsExpandable(false);
     setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows at once, for copying.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::PreventContextMenu);
+    setItemDelegate(new ElidingDelegate(this));
+    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            emit rowOpened(index.row());
+    });
     header()->setStretchLastSection(false);
     header()->resizeSection(0, twipsToPx(2000, parent));
     header()->resizeSection(1, twipsToPx(2000, parent));
@@ -51,6 +64,48 @@ void LogView::selectRow(int row)
     const QModelIndex index = m_log->index(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
+}
+
+QList<int> LogView::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool LogView::copySelection()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(m_log->rowsText(rows));
+    return true;
+}
+
+void LogView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const int left = horizontalScrollBar()->value();
+    QTreeView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(left);
+}
+
+void LogView::keyPressEvent(QKeyEvent *event)
+{
+    // The view's own copy takes only the current cell.
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()) {
+        emit rowOpened(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void LogView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -64,7 +64,10 @@ MainMenus::MainMenus(QMainWindow *window)
              {{Item::EditAdd, "追加(&A)", QKeySequence(Qt::CTRL | Qt::Key_A)},
               {Item::EditRemove, "削除(&D)", QKeySequence(Qt::Key_Delete)},
               sep,
-              {Item::EditClearLog, "ログクリア"}});
+              {Item::EditClearLog, "ログクリア"},
+              // Ctrl+C is the log's own key: elsewhere it copies what has the focus.
+              {Item::EditCopyLog, "ログをコピー", QKeySequence(QKeySequence::Copy)},
+              {Item::EditSaveLog, "ログを保存..."}});
     addGroup(MenuGroup::Compile, barMenu("コンパイル(&C)", "mnuCompile"),
              {{Item::CompileSelected, "選択プロジェクト(&S)"},
               {Item::CompileNeeded, "更新日時で自動判別(&A)"},
@@ -104,7 +107,7 @@ MenuGroup MainMenus::groupOf(Item item)
 {
     if (item <= Item::FileExit)
         return MenuGroup::File;
-    if (item <= Item::EditClearLog)
+    if (item <= Item::EditSaveLog)
         return MenuGroup::Edit;
     if (item <= Item::CompileOptions)
         return MenuGroup::Compile;

@@ -2,6 +2,8 @@
 
 #include "services/PathService.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -12,8 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSize>
+#include <QUrl>
 
 namespace vbfleet {
 
@@ -148,6 +152,13 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
                        mb::Exclamation, dialog.title);
             continue;
         }
+        if ((dialog.flags & fd::OverwritePrompt) && info.exists()
+            && messageBox(owner,
+                          QCoreApplication::translate("vbfleet", "%1 は既に存在します。\n上書きしますか?")
+                              .arg(QDir::toNativeSeparators(path)),
+                          mb::YesNo | mb::Exclamation, dialog.title)
+                   != mb::Yes)
+            continue;
         if ((dialog.flags & fd::CreatePrompt) && !info.exists()
             && messageBox(
                    owner,
@@ -196,6 +207,13 @@ bool QtDialogService::buildOptionsDialog(QWidget *owner, BuildOptionsState &opti
         return false;
     options = {defines->text().trimmed(), outDir->text().trimmed()};
     return true;
+}
+
+bool QtDialogService::openInEditor(QWidget *, const EditorCommand &command)
+{
+    if (command.usesDesktop())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(command.file));
+    return QProcess::startDetached(command.program, command.arguments);
 }
 
 } // namespace vbfleet

@@ -11,6 +11,7 @@ public:
     void aboutBox(QWidget *owner, const AppIdentity &identity) override;
     bool runFileDialog(QWidget *owner, FileDialogState &dialog, FileDialogMode mode) override;
     bool buildOptionsDialog(QWidget *owner, BuildOptionsState &options) override;
+    bool openInEditor(QWidget *owner, const EditorCommand &command) override;
 
     // "desc | pattern | desc | pattern" as a Qt name filter list.
     static QString qtFilter(const QString &filter);

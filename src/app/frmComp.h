@@ -92,6 +92,13 @@ public:
     void tlbComp_ButtonClick(ToolbarButton button);
     void tlbComp_ButtonDropDown(ToolbarButton button);
     void ClearLog();
+    // The log's rows: the selected ones onto the clipboard, all of them into
+    // a UTF-8 text file that the user names.
+    void CopyLog();
+    void SaveLog();
+    // Double-click or Enter on a log row: a compiler message that names a
+    // file opens it at its line, in the "Editor" setting's program.
+    void OpenLogRow(int row);
 
     // --- layout and view
     void LayoutWindow();
@@ -285,6 +292,7 @@ private:
     Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
     QString m_lastHint;
     bool m_offeringReadAgain = false;
+    QString m_editor; // "Editor": the command that opens a file at a line
 };
 
 } // namespace vbfleet

@@ -32,6 +32,7 @@ Config readConfig(const SettingsStore &store, const QString &startFolder)
     config.checkReferences = readSetting(store, Setting::CheckReferences).toBool();
     config.defines = readSetting(store, Setting::Defines).toString();
     config.outDir = readSetting(store, Setting::OutDir).toString();
+    config.editor = readSetting(store, Setting::Editor).toString();
     return config;
 }
 

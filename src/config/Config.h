@@ -31,6 +31,7 @@ struct Config {
     bool checkReferences = false;
     QString defines; // "Defines", as the IDE's /d takes them
     QString outDir; // "OutDir"
+    QString editor; // "Editor", edited by hand: "program args %f %l"
 };
 
 // Opens the section both front ends keep their settings in.

@@ -29,6 +29,7 @@ const QList<SettingDef> &settingDefs()
         {Setting::CheckReferences, QStringLiteral("CheckReferences"), T::Bool, false},
         {Setting::Defines, QStringLiteral("Defines"), T::QString, QString()},
         {Setting::OutDir, QStringLiteral("OutDir"), T::QString, QString()},
+        {Setting::Editor, QStringLiteral("Editor"), T::QString, QString()},
     };
     return defs;
 }

@@ -28,6 +28,7 @@ enum class Setting {
     CheckReferences, // files named by Reference= and Object= lines count as the project's files
     Defines, // conditional compilation constants of a run, as the IDE takes them: "A=1:B=True"
     OutDir, // the folder a run sends every executable to; empty = each project's own
+    Editor, // the command line that opens a file at a line, with %f and %l; empty = the desktop's program
 };
 
 struct SettingDef {

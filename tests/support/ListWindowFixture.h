@@ -67,6 +67,11 @@ public:
         owners.append(owner);
         return m_inner.buildOptionsDialog(owner, options);
     }
+    bool openInEditor(QWidget *owner, const EditorCommand &command) override
+    {
+        owners.append(owner);
+        return m_inner.openInEditor(owner, command);
+    }
 
 private:
     DialogService &m_inner;

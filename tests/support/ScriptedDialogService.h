@@ -37,7 +37,12 @@ public:
     // entered and OK pressed, nothing cancels. Unscripted dialogs are cancelled.
     QList<std::optional<vbfleet::BuildOptionsState>> optionsAnswers;
 
+    // Whether each editor start succeeds, used in order; when they run out it does.
+    QList<bool> editorAnswers;
+
     QList<Message> messages;
+    // Every editor the window asked to start, and how.
+    QList<vbfleet::EditorCommand> editors;
     // What each build options dialog showed when it opened.
     QList<vbfleet::BuildOptionsState> optionsDialogs;
     QList<FileDialog> fileDialogs;
@@ -94,6 +99,12 @@ public:
             return false;
         options = *answer;
         return true;
+    }
+
+    bool openInEditor(QWidget *, const vbfleet::EditorCommand &command) override
+    {
+        editors.append(command);
+        return editorAnswers.isEmpty() || editorAnswers.takeFirst();
     }
 
     QStringList prompts() const
