@@ -1,5 +1,6 @@
 #include "app/ProjectListView.h"
 
+#include "app/ElidingDelegate.h"
 #include "app/Twips.h"
 
 #include "evaluation/ProjectEvaluator.h"
@@ -127,6 +128,8 @@ ProjectListView::ProjectListView(ProjectListModel *model, QWidget *parent)
     details->header()->setSectionsClickable(true);
     details->header()->setStretchLastSection(false);
     details->header()->setSectionsMovable(false);
+    // Paths cut in the middle, whole in a tooltip where they are cut.
+    details->setItemDelegate(new ElidingDelegate(details));
     m_details = details;
 
     // One selection for every mode.

@@ -46,8 +46,8 @@ const QStringList kSevenButtons
 const QStringList kNeverDisabled = {QStringLiteral("New"), QStringLiteral("Refresh"), QStringLiteral("View")};
 // The menu items whose enabled state is computed; every other item stays enabled.
 const QStringList kStateItems
-    = {QStringLiteral("FileSave"), QStringLiteral("EditRemove"), QStringLiteral("CompileSelected"),
-       QStringLiteral("CompileNeeded"), QStringLiteral("CompileAll")};
+    = {QStringLiteral("FileSave"),      QStringLiteral("EditRemove"), QStringLiteral("CompileSelected"),
+       QStringLiteral("CompileNeeded"), QStringLiteral("CompileAll"), QStringLiteral("EditCopyLog")};
 const QStringList kViewModeItems = {QStringLiteral("大きいアイコン(&G)"), QStringLiteral("小さいアイコン(&M)"),
                                     QStringLiteral("一覧(&L)"), QStringLiteral("詳細(&D)")};
 const QString kClearLogQuestion = QStringLiteral("ログをクリアします");
