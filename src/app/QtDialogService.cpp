@@ -157,7 +157,7 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
                           QCoreApplication::translate("vbfleet", "%1 は既に存在します。\n上書きしますか?")
                               .arg(QDir::toNativeSeparators(path)),
                           mb::YesNo | mb::Exclamation, dialog.title)
-                   != mb::Yes)
+                != mb::Yes)
             continue;
         if ((dialog.flags & fd::CreatePrompt) && !info.exists()
             && messageBox(

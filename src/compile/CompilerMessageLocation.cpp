@@ -13,9 +13,8 @@ std::optional<MessageLocation> parseCompilerMessage(QStringView message)
 {
     // The shortest name whose closing quote is followed by the line or by
     // the end of the place; a quote inside the name does not end it.
-    static const QRegularExpression place(
-        QStringLiteral(R"(\bFile\s+'(.+?)'(?:\s*,\s*Line\s+(\d+)|(?=\s*(?::|$))))"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression place(QStringLiteral(R"(\bFile\s+'(.+?)'(?:\s*,\s*Line\s+(\d+)|(?=\s*(?::|$))))"),
+                                          QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = place.match(message.toString());
     if (!match.hasMatch())
         return std::nullopt;

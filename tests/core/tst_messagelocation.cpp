@@ -30,8 +30,8 @@ void TestMessageLocation::parsesTheFileAndLine_data()
     QTest::addColumn<int>("line");
     QTest::newRow("the stand-in compiler's")
         << "Compile error in File 'frmMain.frm', Line 12 : Variable not defined" << true << "frmMain.frm" << 12;
-    QTest::newRow("other letter case")
-        << "Compile Error in FILE 'modMain.bas', line 7 : Sub or Function not defined" << true << "modMain.bas" << 7;
+    QTest::newRow("other letter case") << "Compile Error in FILE 'modMain.bas', line 7 : Sub or Function not defined"
+                                       << true << "modMain.bas" << 7;
     QTest::newRow("a folder with backslashes and ..")
         << "Compile error in File '..\\shared\\Common.bas', Line 300 : Type mismatch" << true
         << "..\\shared\\Common.bas" << 300;
@@ -48,8 +48,8 @@ void TestMessageLocation::parsesTheFileAndLine_data()
     QTest::newRow("the message names a file, not a line")
         << "Compile error in File 'frmMain.frm' : Can't load" << true << "frmMain.frm" << 0;
     QTest::newRow("no message after the place") << "Error in File 'frmMain.frm', Line 3" << true << "frmMain.frm" << 3;
-    QTest::newRow("the build's end names the executable, no file") << "Build of 'C:\\out\\App.exe' failed." << false
-                                                                    << "" << 0;
+    QTest::newRow("the build's end names the executable, no file")
+        << "Build of 'C:\\out\\App.exe' failed." << false << "" << 0;
     QTest::newRow("a project that cannot be opened") << "Cannot open project 'a.vbp'." << false << "" << 0;
     QTest::newRow("the header's path") << "/home/u/src/a.vbp" << false << "" << 0;
     QTest::newRow("an empty name") << "Compile error in File '', Line 3 : x" << false << "" << 0;
@@ -77,16 +77,22 @@ void TestMessageLocation::resolvesAsTheEvaluationDoes_data()
     QTest::addColumn<QString>("named"); // as the message names it
     QTest::addColumn<bool>("absolute"); // named as a full path below the tree
     QTest::addColumn<bool>("found");
-    QTest::newRow("as written") << "App/frmMain.frm" << "frmMain.frm" << false << true;
-    QTest::newRow("other letter case") << "App/frmMain.frm" << "FRMMAIN.FRM" << false << true;
-    QTest::newRow("a folder, backslashes, letter case")
-        << "App/Forms/Sub Forms/frmA.frm" << "forms\\SUB FORMS\\FrmA.Frm" << false << true;
-    QTest::newRow("..\\ beside the project") << "Shared/Common.bas" << "..\\shared\\common.BAS" << false << true;
+    QTest::newRow("as written") << "App/frmMain.frm"
+                                << "frmMain.frm" << false << true;
+    QTest::newRow("other letter case") << "App/frmMain.frm"
+                                       << "FRMMAIN.FRM" << false << true;
+    QTest::newRow("a folder, backslashes, letter case") << "App/Forms/Sub Forms/frmA.frm"
+                                                        << "forms\\SUB FORMS\\FrmA.Frm" << false << true;
+    QTest::newRow("..\\ beside the project") << "Shared/Common.bas"
+                                             << "..\\shared\\common.BAS" << false << true;
     QTest::newRow("a Japanese name") << QStringLiteral("App/画面/ﾒｲﾝ画面.frm") << QStringLiteral("画面\\ﾒｲﾝ画面.FRM")
                                      << false << true;
-    QTest::newRow("a full path") << "Shared/Common.bas" << "Shared\\COMMON.bas" << true << true;
-    QTest::newRow("missing on disk") << "" << "frmGone.frm" << false << false;
-    QTest::newRow("a folder, not a file") << "App/Forms/x.frm" << "Forms" << false << false;
+    QTest::newRow("a full path") << "Shared/Common.bas"
+                                 << "Shared\\COMMON.bas" << true << true;
+    QTest::newRow("missing on disk") << ""
+                                     << "frmGone.frm" << false << false;
+    QTest::newRow("a folder, not a file") << "App/Forms/x.frm"
+                                          << "Forms" << false << false;
 }
 
 void TestMessageLocation::resolvesAsTheEvaluationDoes()
@@ -120,21 +126,22 @@ void TestMessageLocation::buildsTheEditorsArguments_data()
     QTest::addColumn<QStringList>("arguments");
     const QString frm = QStringLiteral("/src/App/frmMain.frm");
     QTest::newRow("file and line") << "gedit +%l %f" << frm << 12 << "gedit" << QStringList {"+12", frm};
-    QTest::newRow("one argument holds both") << "code --goto %f:%l" << frm << 3 << "code"
-                                             << QStringList {"--goto", frm + ":3"};
+    QTest::newRow("one argument holds both")
+        << "code --goto %f:%l" << frm << 3 << "code" << QStringList {"--goto", frm + ":3"};
     QTest::newRow("a quoted program with spaces")
-        << R"("C:\Program Files\Notepad++\notepad++.exe" -n%l "%f")" << "C:\\My Projects\\frmMain.frm" << 7
-        << R"(C:\Program Files\Notepad++\notepad++.exe)" << QStringList {"-n7", "C:\\My Projects\\frmMain.frm"};
+        << R"("C:\Program Files\Notepad++\notepad++.exe" -n%l "%f")"
+        << "C:\\My Projects\\frmMain.frm" << 7 << R"(C:\Program Files\Notepad++\notepad++.exe)"
+        << QStringList {"-n7", "C:\\My Projects\\frmMain.frm"};
     QTest::newRow("a file with spaces stays one argument")
-        << "kate -l %l %f" << "/src/My App/frm Main.frm" << 2 << "kate"
-        << QStringList {"-l", "2", "/src/My App/frm Main.frm"};
+        << "kate -l %l %f"
+        << "/src/My App/frm Main.frm" << 2 << "kate" << QStringList {"-l", "2", "/src/My App/frm Main.frm"};
     QTest::newRow("a file with quotes, %l and ; in its name is not read again")
-        << "vim +%l %f" << R"(/src/it's "100%l"; rm x.frm)" << 5 << "vim"
-        << QStringList {"+5", R"(/src/it's "100%l"; rm x.frm)"};
+        << "vim +%l %f"
+        << R"(/src/it's "100%l"; rm x.frm)" << 5 << "vim" << QStringList {"+5", R"(/src/it's "100%l"; rm x.frm)"};
     QTest::newRow("a Japanese name") << "gedit +%l %f" << QStringLiteral("/src/画面/ﾒｲﾝ画面.frm") << 42 << "gedit"
                                      << QStringList {"+42", QStringLiteral("/src/画面/ﾒｲﾝ画面.frm")};
-    QTest::newRow("no line in the message opens at the first") << "gedit +%l %f" << frm << 0 << "gedit"
-                                                               << QStringList {"+1", frm};
+    QTest::newRow("no line in the message opens at the first")
+        << "gedit +%l %f" << frm << 0 << "gedit" << QStringList {"+1", frm};
     QTest::newRow("no %f: the file comes last") << "mousepad" << frm << 4 << "mousepad" << QStringList {frm};
     QTest::newRow("%% is a percent sign") << "ed --x=%%l %f" << frm << 4 << "ed" << QStringList {"--x=%l", frm};
     QTest::newRow("no shell: its characters are text")

@@ -112,8 +112,8 @@ void TestLogActions::clickSelectsWithoutScrollingSideways()
     const QString project = QStringLiteral("C:\\Projects\\App\\App.vbp");
     log->append(headerRow(project));
     for (int n = 1; n <= 3; ++n)
-        log->append(messageRow(project, n, QStringLiteral("Compile error in File 'frmMain.frm', Line %1 : ").arg(n)
-                                               + QString(400, u'x')));
+        log->append(messageRow(
+            project, n, QStringLiteral("Compile error in File 'frmMain.frm', Line %1 : ").arg(n) + QString(400, u'x')));
     // A comment column far wider than the list, as a user who widens it to
     // read long messages leaves it.
     log->header()->resizeSection(2, log->viewport()->width() * 4);
@@ -264,8 +264,8 @@ void TestLogActions::saveOnAFullDiskSaysSoAndKeepsTheOldFile()
     const QString project = QStringLiteral("C:\\Projects\\App\\App.vbp");
     log->append(headerRow(project));
     for (int n = 1; n <= 2000; ++n)
-        log->append(messageRow(project, n, QStringLiteral("Compile error in File 'frmMain.frm', Line %1 : ").arg(n)
-                                               + QString(60, u'x')));
+        log->append(messageRow(
+            project, n, QStringLiteral("Compile error in File 'frmMain.frm', Line %1 : ").arg(n) + QString(60, u'x')));
     f.dialogs.fileAnswers = {path};
 
     w.menuItem(MenuItem::EditSaveLog)->trigger();
@@ -289,21 +289,35 @@ void TestLogActions::messageOpensItsFileInTheEditor_data()
     const QStringList gedit {"+12", "%f"};
     const QString error12 = QStringLiteral("Compile error in File 'frmMain.frm', Line 12 : Variable not defined");
     QTest::newRow("double-click, an editor set") << "gedit +%l %f" << error12 << "double-click"
-                                                 << "App/frmMain.frm" << "gedit" << gedit;
-    QTest::newRow("Enter") << "gedit +%l %f" << error12 << "enter" << "App/frmMain.frm" << "gedit" << gedit;
-    QTest::newRow("no editor set: the desktop's program")
-        << "" << error12 << "double-click" << "App/frmMain.frm" << "" << QStringList {};
+                                                 << "App/frmMain.frm"
+                                                 << "gedit" << gedit;
+    QTest::newRow("Enter") << "gedit +%l %f" << error12 << "enter"
+                           << "App/frmMain.frm"
+                           << "gedit" << gedit;
+    QTest::newRow("no editor set: the desktop's program") << "" << error12 << "double-click"
+                                                          << "App/frmMain.frm"
+                                                          << "" << QStringList {};
     QTest::newRow("letter case and ..\\ as Windows writes them")
-        << "kate --line %l %f" << "Compile Error in File '..\\SHARED\\common.BAS', Line 3 : Type mismatch"
-        << "double-click" << "Shared/Common.bas" << "kate" << QStringList {"--line", "3", "%f"};
+        << "kate --line %l %f"
+        << "Compile Error in File '..\\SHARED\\common.BAS', Line 3 : Type mismatch"
+        << "double-click"
+        << "Shared/Common.bas"
+        << "kate" << QStringList {"--line", "3", "%f"};
     QTest::newRow("a Japanese name") << "gedit +%l %f" << kJapaneseMessage << "enter"
                                      << QStringLiteral("App/画面/ﾒｲﾝ画面.frm") << "gedit" << QStringList {"+42", "%f"};
-    QTest::newRow("a message that names no file") << "gedit +%l %f" << "Build of 'App.exe' failed."
-                                                  << "double-click" << "" << "" << QStringList {};
-    QTest::newRow("a file that is not on the disk")
-        << "gedit +%l %f" << "Compile error in File 'frmGone.frm', Line 1 : x" << "double-click" << "" << ""
-        << QStringList {};
-    QTest::newRow("the header row") << "gedit +%l %f" << error12 << "header" << "" << "" << QStringList {};
+    QTest::newRow("a message that names no file") << "gedit +%l %f"
+                                                  << "Build of 'App.exe' failed."
+                                                  << "double-click"
+                                                  << ""
+                                                  << "" << QStringList {};
+    QTest::newRow("a file that is not on the disk") << "gedit +%l %f"
+                                                    << "Compile error in File 'frmGone.frm', Line 1 : x"
+                                                    << "double-click"
+                                                    << ""
+                                                    << "" << QStringList {};
+    QTest::newRow("the header row") << "gedit +%l %f" << error12 << "header"
+                                    << ""
+                                    << "" << QStringList {};
 }
 
 void TestLogActions::messageOpensItsFileInTheEditor()
@@ -357,8 +371,7 @@ void TestLogActions::aRunsMessageOpensTheProjectsFile()
     f.useStandInCompiler();
     f.storeSetting(QStringLiteral("Editor"), QStringLiteral("vim +%l %f"));
     ProjectTree tree(f.path(QStringLiteral("src")));
-    const QString app
-        = tree.project(QStringLiteral("App"), ProjectTree::base(), {QStringLiteral("'fakevb: fail")});
+    const QString app = tree.project(QStringLiteral("App"), ProjectTree::base(), {QStringLiteral("'fakevb: fail")});
     // The compiler names the form as the project does; the disk spells it otherwise.
     QFile::rename(tree.path(QStringLiteral("App/frmMain.frm")), tree.path(QStringLiteral("App/FRMMAIN.FRM")));
     frmComp &w = f.load();
