@@ -32,10 +32,6 @@ LogView::LogView(QWidget *parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setItemDelegate(new ElidingDelegate(this));
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid())
-            emit rowOpened(index.row());
-    });
     header()->setStretchLastSection(false);
     header()->resizeSection(0, twipsToPx(2000, parent));
     header()->resizeSection(1, twipsToPx(2000, parent));
@@ -89,6 +85,26 @@ void LogView::scrollTo(const QModelIndex &index, ScrollHint hint)
     const int left = horizontalScrollBar()->value();
     QTreeView::scrollTo(index, hint);
     horizontalScrollBar()->setValue(left);
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTreeView::mouseDoubleClickEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid())
+        m_openOnRelease = index.row();
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    // Opened once the button is up: a release would hide the hint that a
+    // file that cannot be opened shows.
+    if (event->button() == Qt::LeftButton && m_openOnRelease >= 0) {
+        const int row = m_openOnRelease;
+        m_openOnRelease = -1;
+        emit rowOpened(row);
+    }
 }
 
 void LogView::keyPressEvent(QKeyEvent *event)

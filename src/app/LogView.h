@@ -42,9 +42,12 @@ protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool viewportEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     LogModel *m_log;
+    int m_openOnRelease = -1; // the row a double-click opens when its button comes up
 };
 
 } // namespace vbfleet

@@ -27,6 +27,8 @@ private slots:
     void messageOpensItsFileInTheEditor_data();
     void messageOpensItsFileInTheEditor();
     void aRunsMessageOpensTheProjectsFile();
+    void whatCannotOpenSaysSoInAHint_data();
+    void whatCannotOpenSaysSoInAHint();
     void cutTextsShowTheirWholeTextAsTooltip_data();
     void cutTextsShowTheirWholeTextAsTooltip();
 };
@@ -70,6 +72,7 @@ void doubleClick(QWidget *viewport, const QPoint &at)
 {
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
 }
 
 // The tooltip a pause of the mouse over a point of the viewport shows, or
@@ -393,6 +396,45 @@ void TestLogActions::aRunsMessageOpensTheProjectsFile()
     QCOMPARE(f.dialogs.editors[0].program, QStringLiteral("vim"));
     QCOMPARE(f.dialogs.editors[0].arguments,
              (QStringList {"+12", QDir::toNativeSeparators(tree.path(QStringLiteral("App/FRMMAIN.FRM")))}));
+}
+
+void TestLogActions::whatCannotOpenSaysSoInAHint_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("starts"); // whether the editor's start succeeds
+    QTest::addColumn<QString>("hint"); // empty: none
+    QTest::newRow("a file that is not on the disk") << "Compile error in File 'frmGone.frm', Line 1 : x" << true
+                                                    << QStringLiteral("ファイルが見つかりません: frmGone.frm");
+    QTest::newRow("an editor that does not start") << "Compile error in File 'frmMain.frm', Line 1 : x" << false
+                                                   << QStringLiteral("エディタを起動できません: gedit");
+    QTest::newRow("an editor that starts") << "Compile error in File 'frmMain.frm', Line 1 : x" << true << "";
+    QTest::newRow("a message that names no file") << "Build of 'App.exe' failed." << true << "";
+}
+
+void TestLogActions::whatCannotOpenSaysSoInAHint()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, starts);
+    QFETCH(QString, hint);
+    WindowFixture f;
+    f.useStandInCompiler();
+    f.storeSetting(QStringLiteral("Editor"), QStringLiteral("gedit +%l %f"));
+    ProjectTree tree(f.path(QStringLiteral("src")));
+    const QString project = QDir::toNativeSeparators(tree.project(QStringLiteral("App")));
+    frmComp &w = f.load();
+    const int row = logOf(w)->append(messageRow(project, 1, message));
+    f.dialogs.editorAnswers = {starts};
+
+    doubleClick(w.logList()->viewport(), cellCentre(w.logList(), row, 2));
+
+    QCOMPARE(w.lastHint(), hint);
+    QVERIFY(f.dialogs.messages.isEmpty());
+    // Still up once the button is released.
+    if (!hint.isEmpty()) {
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), hint);
+    }
+    QToolTip::hideText();
 }
 
 void TestLogActions::cutTextsShowTheirWholeTextAsTooltip_data()
