@@ -36,7 +36,9 @@ std::optional<QString> resolveMessageFile(const QString &projectFolder, const QS
     const FileSystemCache::File found = cache.file(resolveAgainst(projectFolder, hostPath(name)));
     if (!found.found)
         return std::nullopt;
-    return QDir::toNativeSeparators(found.path);
+    // Windows finds the file as named, "..\\" included; an editor shows the
+    // path it is given.
+    return QDir::toNativeSeparators(QDir::cleanPath(found.path));
 }
 
 namespace {

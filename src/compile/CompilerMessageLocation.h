@@ -22,8 +22,9 @@ std::optional<MessageLocation> parseCompilerMessage(QStringView message);
 
 // The file a message names, found as the evaluation finds a project's
 // files: against the project's folder, backslashes and "..\" as Windows
-// takes them, each name in any letter case. The path as the disk spells it,
-// with the host's separators; nothing when there is no such file.
+// takes them, each name in any letter case. The path without "." and "..",
+// with the host's separators and, where letter case counts, as the disk
+// spells it; nothing when there is no such file.
 std::optional<QString> resolveMessageFile(const QString &projectFolder, const QString &name);
 
 // What opens a file at a line: a program with its arguments, or, with no

@@ -10,6 +10,12 @@
 
 using namespace vbfleet;
 
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive; // the system finds any letter case
+#else
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
+#endif
+
 class TestMessageLocation : public QObject {
     Q_OBJECT
 
@@ -112,9 +118,10 @@ void TestMessageLocation::resolvesAsTheEvaluationDoes()
     QCOMPARE(resolved.has_value(), found);
     if (!resolved)
         return;
-    // The disk's own spelling, which an editor on a system that tells letter
-    // case apart needs to open the file.
-    QCOMPARE(*resolved, QDir::toNativeSeparators(QDir::cleanPath(file)));
+    // Without "..", and where letter case counts the disk's own spelling,
+    // which an editor there needs to open the file.
+    const QString expected = QDir::toNativeSeparators(QDir::cleanPath(file));
+    QVERIFY2(resolved->compare(expected, kPathCase) == 0, qPrintable(*resolved + QStringLiteral(" != ") + expected));
 }
 
 void TestMessageLocation::buildsTheEditorsArguments_data()

@@ -35,6 +35,28 @@ private slots:
 
 namespace {
 
+// Paths as the system compares them: on Windows any letter case names the
+// same file, so the path may stay as the message names it.
+bool samePath(const QString &a, const QString &b)
+{
+#ifdef Q_OS_WIN
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    return a == b;
+#endif
+}
+
+bool sameArguments(const QStringList &a, const QStringList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!samePath(a[i], b[i]))
+            return false;
+    }
+    return true;
+}
+
 LogRow headerRow(const QString &project, int run = 1)
 {
     LogRow row;
@@ -361,11 +383,11 @@ void TestLogActions::messageOpensItsFileInTheEditor()
     QCOMPARE(f.dialogs.editors.size(), 1);
     const EditorCommand &command = f.dialogs.editors[0];
     const QString file = QDir::toNativeSeparators(tree.path(opened));
-    QCOMPARE(command.file, file);
+    QVERIFY2(samePath(command.file, file), qPrintable(command.file));
     QCOMPARE(command.program, program);
     QStringList expected = arguments;
     expected.replaceInStrings(QStringLiteral("%f"), file);
-    QCOMPARE(command.arguments, expected);
+    QVERIFY2(sameArguments(command.arguments, expected), qPrintable(command.arguments.join(u'|')));
 }
 
 void TestLogActions::aRunsMessageOpensTheProjectsFile()
@@ -394,8 +416,9 @@ void TestLogActions::aRunsMessageOpensTheProjectsFile()
 
     QCOMPARE(f.dialogs.editors.size(), 1);
     QCOMPARE(f.dialogs.editors[0].program, QStringLiteral("vim"));
-    QCOMPARE(f.dialogs.editors[0].arguments,
-             (QStringList {"+12", QDir::toNativeSeparators(tree.path(QStringLiteral("App/FRMMAIN.FRM")))}));
+    const QStringList expected {"+12", QDir::toNativeSeparators(tree.path(QStringLiteral("App/FRMMAIN.FRM")))};
+    QVERIFY2(sameArguments(f.dialogs.editors[0].arguments, expected),
+             qPrintable(f.dialogs.editors[0].arguments.join(u'|')));
 }
 
 void TestLogActions::whatCannotOpenSaysSoInAHint_data()
