@@ -42,8 +42,8 @@ void TestMessageLocation::parsesTheFileAndLine_data()
         << "Compile error in File '..\\shared\\Common.bas', Line 300 : Type mismatch" << true
         << "..\\shared\\Common.bas" << 300;
     QTest::newRow("an absolute Windows path")
-        << "Compile error in File 'C:\\Projects\\App\\frmMain.frm', Line 1 : Syntax error" << true
-        << "C:\\Projects\\App\\frmMain.frm" << 1;
+        << R"(Compile error in File 'C:\Projects\App\frmMain.frm', Line 1 : Syntax error)" << true
+        << R"(C:\Projects\App\frmMain.frm)" << 1;
     QTest::newRow("spaces in the name") << "Compile error in File 'My Forms\\frm Main.frm', Line 5 : x" << true
                                         << "My Forms\\frm Main.frm" << 5;
     QTest::newRow("a quote in the name") << "Compile error in File 'Bob's frm.frm', Line 9 : Expected: end" << true
