@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/ProcessService.h"
+#include "compile/CompilerMessageLocation.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,7 @@ enum Answer : int { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 // File dialog flags, with the standard values.
 namespace fd {
 enum Flags : int {
+    OverwritePrompt = 2,
     HideReadOnly = 4,
     AllowMultiSelect = 512,
     PathMustExist = 2048,
@@ -85,6 +87,10 @@ public:
     virtual bool startDetached(const CommandLine &command) = 0;
     // Shows a folder in the desktop's file manager; true when one took it.
     virtual bool openFolder(const QString &folder) = 0;
+    // Opens a file where a message points: the command's program started on
+    // its own (detached, no shell) with its arguments, or without one the
+    // desktop's default program for the file. False when nothing started.
+    virtual bool openInEditor(QWidget *owner, const EditorCommand &command) = 0;
 };
 
 } // namespace vbfleet

@@ -1,5 +1,12 @@
 #include "app/LogModel.h"
 
+#include <QSaveFile>
+
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <unistd.h>
+#endif
+
 namespace vbfleet {
 
 LogModel::LogModel(QObject *parent)
@@ -89,6 +96,55 @@ void LogModel::clear()
     m_rows.clear();
     m_index.clear();
     endResetModel();
+}
+
+QString LogModel::rowsText(const QList<int> &rows, QStringView lineEnd) const
+{
+    QString text;
+    for (int row : rows) {
+        if (row < 0 || row >= count())
+            continue;
+        const LogRow &r = m_rows[size_t(row)];
+        QStringList columns {r.name, r.date, r.comment};
+        while (!columns.isEmpty() && columns.last().isEmpty())
+            columns.removeLast();
+        text += columns.join(u'\t');
+        text += lineEnd;
+    }
+    return text;
+}
+
+QString LogModel::allRowsText(QStringView lineEnd) const
+{
+    QList<int> rows;
+    rows.reserve(count());
+    for (int row = 0; row < count(); ++row)
+        rows.append(row);
+    return rowsText(rows, lineEnd);
+}
+
+Result writeTextFile(const QString &path, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    QSaveFile file(path);
+    const auto cancelled = [&file](const QString &reason) {
+        file.cancelWriting();
+        return Result::failure(reason);
+    };
+    // Unbuffered: a write that does not fit on the disk fails here, before
+    // commit() would put the file in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return Result::failure(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return cancelled(file.errorString());
+#ifndef Q_OS_WIN
+    // Some file systems report a full disk only when the data reach it.
+    if (::fsync(file.handle()) != 0)
+        return cancelled(qt_error_string(errno));
+#endif
+    if (!file.commit())
+        return Result::failure(file.errorString());
+    return Result::ok();
 }
 
 } // namespace vbfleet

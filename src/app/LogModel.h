@@ -1,7 +1,10 @@
 #pragma once
 
+#include "services/Result.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QList>
 
 #include <vector>
 
@@ -17,6 +20,7 @@ struct LogRow {
     QString date; // column 2: when the project's turn began
     QString comment; // column 3: how the turn ended, or the message
     bool failed = false; // a row of a project that was not built
+    QString project {}; // the project path a message row belongs to; its names resolve against its folder
 };
 
 // The log list's rows in the order they were added. Appending never touches
@@ -42,9 +46,20 @@ public:
     void setFailed(int row);
     void clear();
 
+    // The rows as text, one line per row and its columns parted by tabs;
+    // empty columns at a row's end are left off, so a blank row is an
+    // empty line. Lines end in lineEnd, the last one too.
+    QString rowsText(const QList<int> &rows, QStringView lineEnd = u"\n") const;
+    QString allRowsText(QStringView lineEnd) const;
+
 private:
     std::vector<LogRow> m_rows;
     QHash<QString, int> m_index;
 };
+
+// Writes text as UTF-8 into a file beside path and puts it in path's place
+// only once all of it is on the disk: a full disk leaves the file that was
+// there, never half of the new one.
+Result writeTextFile(const QString &path, const QString &text);
 
 } // namespace vbfleet

@@ -1,11 +1,18 @@
 #include "app/LogView.h"
 
+#include "app/ElidingDelegate.h"
 #include "app/LogModel.h"
 #include "app/Twips.h"
 
 #include <QCoreApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace vbfleet {
 
@@ -20,10 +27,12 @@ LogView::LogView(QWidget *parent)
     setUniformRowHeights(true);
     setItemsExpandable(false);
     setAllColumnsShowFocus(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows at once, for copying.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setContextMenuPolicy(Qt::PreventContextMenu);
+    setItemDelegate(new ElidingDelegate(this));
     header()->setStretchLastSection(false);
     header()->resizeSection(0, twipsToPx(2000, parent));
     header()->resizeSection(1, twipsToPx(2000, parent));
@@ -52,6 +61,68 @@ void LogView::selectRow(int row)
     const QModelIndex index = m_log->index(row, 0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
+}
+
+QList<int> LogView::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool LogView::copySelection()
+{
+    const QList<int> rows = selectedRows();
+    if (rows.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(m_log->rowsText(rows));
+    return true;
+}
+
+void LogView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    const int left = horizontalScrollBar()->value();
+    QTreeView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(left);
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTreeView::mouseDoubleClickEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid())
+        m_openOnRelease = index.row();
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    // Opened once the button is up: a release would hide the hint that a
+    // file that cannot be opened shows.
+    if (event->button() == Qt::LeftButton && m_openOnRelease >= 0) {
+        const int row = m_openOnRelease;
+        m_openOnRelease = -1;
+        emit rowOpened(row);
+    }
+}
+
+void LogView::keyPressEvent(QKeyEvent *event)
+{
+    // The view's own copy takes only the current cell.
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && currentIndex().isValid()) {
+        emit rowOpened(currentIndex().row());
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 void LogView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

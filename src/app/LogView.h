@@ -24,15 +24,30 @@ public:
     // The comment column takes what the other two leave of the width.
     void fitCommentColumn();
 
+    // The selected rows, in the log's order.
+    QList<int> selectedRows() const;
+    // Ctrl+C: the selected rows as text on the clipboard; true when there were any.
+    bool copySelection();
+    // Vertically only: a click on a cell of a column wider than the list
+    // would otherwise bring that cell's left edge in, cutting off the
+    // columns before it.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 signals:
     void rightButtonPressed(const QPoint &globalPos);
+    // Double-click or Enter on a row.
+    void rowOpened(int row);
 
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool viewportEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     LogModel *m_log;
+    int m_openOnRelease = -1; // the row a double-click opens when its button comes up
 };
 
 } // namespace vbfleet

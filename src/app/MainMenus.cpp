@@ -64,7 +64,10 @@ MainMenus::MainMenus(QMainWindow *window)
              {{Item::EditAdd, QT_TR_NOOP("追加(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A)},
               {Item::EditRemove, QT_TR_NOOP("削除(&D)"), QKeySequence(Qt::Key_Delete)},
               sep,
-              {Item::EditClearLog, QT_TR_NOOP("ログクリア")}});
+              {Item::EditClearLog, QT_TR_NOOP("ログクリア")},
+              // Ctrl+C is the log's own key: elsewhere it copies what has the focus.
+              {Item::EditCopyLog, QT_TR_NOOP("ログをコピー(&C)"), QKeySequence(QKeySequence::Copy)},
+              {Item::EditSaveLog, QT_TR_NOOP("ログを保存...")}});
     addGroup(MenuGroup::Compile, barMenu(QT_TR_NOOP("コンパイル(&C)"), "mnuCompile"),
              {{Item::CompileSelected, QT_TR_NOOP("選択プロジェクト(&S)")},
               {Item::CompileNeeded, QT_TR_NOOP("更新日時で自動判別(&A)")},
@@ -116,7 +119,7 @@ MenuGroup MainMenus::groupOf(Item item)
 {
     if (item <= Item::FileExit)
         return MenuGroup::File;
-    if (item <= Item::EditClearLog)
+    if (item <= Item::EditSaveLog)
         return MenuGroup::Edit;
     if (item <= Item::CompileStop)
         return MenuGroup::Compile;

@@ -46,6 +46,8 @@ public:
         EditAdd,
         EditRemove,
         EditClearLog,
+        EditCopyLog,
+        EditSaveLog,
         CompileSelected,
         CompileNeeded,
         CompileAll,

@@ -1,6 +1,7 @@
 #include "app/ProjectListView.h"
 
 #include "app/SortHeaderStyle.h"
+#include "app/ElidingDelegate.h"
 #include "app/Twips.h"
 
 #include "evaluation/ProjectEvaluator.h"
@@ -174,6 +175,8 @@ ProjectListView::ProjectListView(ProjectListModel *model, QWidget *parent)
     auto *headerStyle = new SortHeaderStyle;
     headerStyle->setParent(details->header());
     details->header()->setStyle(headerStyle);
+    // Paths cut in the middle, whole in a tooltip where they are cut.
+    details->setItemDelegate(new ElidingDelegate(details));
     m_details = details;
 
     // One selection for every mode.

@@ -185,6 +185,13 @@ bool QtDialogService::runFileDialog(QWidget *owner, FileDialogState &dialog, Fil
                        mb::Exclamation, dialog.title);
             continue;
         }
+        if ((dialog.flags & fd::OverwritePrompt) && info.exists()
+            && messageBox(owner,
+                          QCoreApplication::translate("vbfleet", "%1 は既に存在します。\n上書きしますか?")
+                              .arg(QDir::toNativeSeparators(path)),
+                          mb::YesNo | mb::Exclamation, dialog.title)
+                != mb::Yes)
+            continue;
         if ((dialog.flags & fd::CreatePrompt) && !info.exists()
             && messageBox(owner,
                           QCoreApplication::translate("vbfleet", "%1 は存在しません。\nファイルを作成しますか?")
@@ -253,6 +260,13 @@ bool QtDialogService::startDetached(const CommandLine &command)
 bool QtDialogService::openFolder(const QString &folder)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(folder)));
+}
+
+bool QtDialogService::openInEditor(QWidget *, const EditorCommand &command)
+{
+    if (command.usesDesktop())
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(command.file));
+    return QProcess::startDetached(command.program, command.arguments);
 }
 
 } // namespace vbfleet

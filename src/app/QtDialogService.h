@@ -17,6 +17,7 @@ public:
                    int current) override;
     bool startDetached(const CommandLine &command) override;
     bool openFolder(const QString &folder) override;
+    bool openInEditor(QWidget *owner, const EditorCommand &command) override;
 
     // "desc | pattern | desc | pattern" as a Qt name filter list; elsewhere
     // than on Windows each pattern matches in any letter case.

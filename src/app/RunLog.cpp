@@ -30,6 +30,7 @@ LogRow RunLog::message(const CompileTurn &turn, int n, const QString &text) cons
     row.kind = LogRow::Kind::Message;
     row.key = keyOf(turn) + u':' + QString::number(n);
     row.comment = text;
+    row.project = turn.key;
     return row;
 }
 
@@ -67,6 +68,7 @@ LogRow RunLog::skipped(const CompileTurn &turn, const CompileTurn &referenced) c
     LogRow row;
     row.kind = LogRow::Kind::Message;
     row.key = keyOf(turn) + QStringLiteral(":skipped");
+    row.project = turn.key;
     row.comment = msg::skippedForReference(turn.key, referenced.key);
     row.failed = true;
     return row;

@@ -100,6 +100,7 @@ void frmComp::createLists()
     m_lsvlog = new LogView(m_client);
     m_log = m_lsvlog->logModel();
     connect(m_lsvlog, &LogView::rightButtonPressed, this, &frmComp::onLogRightButton);
+    connect(m_lsvlog, &LogView::rowOpened, this, &frmComp::OpenLogRow);
 }
 
 void frmComp::createMenus()
@@ -183,6 +184,7 @@ void frmComp::Form_Load()
     m_compileSettings.wineProgram = config.wine;
     m_checkReferences = config.checkReferences;
     m_buildOptions = BuildOptions {splitDefines(config.defines), config.outDir};
+    m_editor = config.editor;
     menuItem(MenuItem::ViewCheckReferences)->setChecked(m_checkReferences);
 
     m_menus->attachRecentFiles(m_settings->recentFiles());

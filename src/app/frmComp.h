@@ -104,6 +104,13 @@ public:
     void tlbComp_ButtonClick(ToolbarButton button);
     void tlbComp_ButtonDropDown(ToolbarButton button);
     void ClearLog();
+    // The log's rows: the selected ones onto the clipboard, all of them into
+    // a UTF-8 text file that the user names.
+    void CopyLog();
+    void SaveLog();
+    // Double-click or Enter on a log row: a compiler message that names a
+    // file opens it at its line, in the "Editor" setting's program.
+    void OpenLogRow(int row);
 
     // --- layout and view
     void LayoutWindow();
@@ -335,6 +342,7 @@ private:
     bool m_handingOver = false; // a later start's list is being opened
     int m_popupRow = -1; // the entry under the context menu while it is up
     QWidget *m_compilerLabel = nullptr;
+    QString m_editor; // "Editor": the command that opens a file at a line
 };
 
 } // namespace vbfleet

@@ -50,6 +50,7 @@ void frmComp::PrepareFileMenu()
 void frmComp::PrepareEditMenu()
 {
     menuItem(MenuItem::EditRemove)->setEnabled(m_lsvProject->anySelected());
+    menuItem(MenuItem::EditCopyLog)->setEnabled(!m_lsvlog->selectedRows().isEmpty());
     UpdateCommandState();
 }
 
@@ -118,6 +119,12 @@ void frmComp::runCommand(MenuItem item)
     case MenuItem::EditClearLog:
         ClearLog();
         break;
+    case MenuItem::EditCopyLog:
+        CopyLog();
+        break;
+    case MenuItem::EditSaveLog:
+        SaveLog();
+        break;
     case MenuItem::CompileSelected:
     case MenuItem::PopupCompile:
         CompileProjects(CompileMode::Selected);
@@ -162,7 +169,8 @@ void frmComp::ClearLog()
 
 void frmComp::onLogRightButton(const QPoint &globalPos)
 {
-    m_menus->popUp(MenuGroup::Edit, globalPos, {MenuItem::EditClearLog});
+    PrepareEditMenu();
+    m_menus->popUp(MenuGroup::Edit, globalPos, {MenuItem::EditClearLog, MenuItem::EditCopyLog, MenuItem::EditSaveLog});
 }
 
 void frmComp::onProjectRightButton(const QPoint &pos)

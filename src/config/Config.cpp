@@ -68,6 +68,7 @@ Config readConfig(const SettingsStore &store, const QString &startFolder)
     config.outDir = readSetting(store, Setting::OutDir).toString();
     config.language = languageOf(readSetting(store, Setting::Language).toString());
     config.columnWidths = columnWidthsOf(readSetting(store, Setting::ColumnWidths).toString());
+    config.editor = readSetting(store, Setting::Editor).toString();
     return config;
 }
 

@@ -36,6 +36,7 @@ struct Config {
     // "ColumnWidths": the details view's columns in twips, as the user left
     // them; empty, or a value that is not a width, gives the design widths.
     QList<double> columnWidths;
+    QString editor; // "Editor", edited by hand: "program args %f %l"
 };
 
 // The languages the programs speak, "ja" (the texts as written) first.

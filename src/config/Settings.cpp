@@ -31,6 +31,7 @@ const QList<SettingDef> &settingDefs()
         {Setting::OutDir, QStringLiteral("OutDir"), T::QString, QString()},
         {Setting::Language, QStringLiteral("Language"), T::QString, QStringLiteral("ja")},
         {Setting::ColumnWidths, QStringLiteral("ColumnWidths"), T::QString, QString()},
+        {Setting::Editor, QStringLiteral("Editor"), T::QString, QString()},
     };
     return defs;
 }

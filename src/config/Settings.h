@@ -30,6 +30,7 @@ enum class Setting {
     OutDir, // the folder a run sends every executable to; empty = each project's own
     Language, // the language of the texts both programs show: "ja" or "en"; read at start
     ColumnWidths, // the details view's column widths in twips, comma-separated; empty = the design widths
+    Editor, // the command line that opens a file at a line, with %f and %l; empty = the desktop's program
 };
 
 struct SettingDef {

@@ -110,6 +110,8 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts_data()
         {"mnuE", 1, "EditRemove", "削除(&D)", "Del"},
         {"mnuE", 2, "-", "-", ""},
         {"mnuE", 3, "EditClearLog", "ログクリア", ""},
+        {"mnuE", 4, "EditCopyLog", "ログをコピー(&C)", "Ctrl+C"},
+        {"mnuE", 5, "EditSaveLog", "ログを保存...", ""},
         {"mnuC", 0, "CompileSelected", "選択プロジェクト(&S)", ""},
         {"mnuC", 1, "CompileNeeded", "更新日時で自動判別(&A)", ""},
         {"mnuC", 2, "-", "-", ""},
@@ -192,7 +194,7 @@ void TestControls::menuItemsHaveCaptionsAndShortcuts()
     if (group == u"mnuC")
         QCOMPARE(items.size(), 8);
     if (group == u"mnuE")
-        QCOMPARE(items.size(), 4);
+        QCOMPARE(items.size(), 6);
     if (group == u"mnuP")
         QCOMPARE(items.size(), 7);
 }

@@ -24,7 +24,8 @@ void TestSmallCommands::rightPressShowsTheListsContextMenus_data()
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
-    QTest::newRow("log list") << "log" << Qt::RightButton << "mnuEdit" << QStringList {"ログクリア"};
+    QTest::newRow("log list") << "log" << Qt::RightButton << "mnuEdit"
+                              << QStringList {"ログクリア", "ログをコピー(&C)", "ログを保存..."};
     QTest::newRow("log list, middle button") << "log" << Qt::MiddleButton << "" << QStringList {};
     QTest::newRow("empty space of the project list")
         << "space" << Qt::RightButton << "mnuView" << kViewModeItems + QStringList {"-", "最新情報に更新(&R)"};
@@ -72,7 +73,7 @@ void TestSmallCommands::rightPressShowsTheListsContextMenus()
     QVERIFY(w.projectList()->isSelected(0));
     QVERIFY(!w.projectList()->isSelected(1));
     // The hidden items are back for the menu bar.
-    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuEdit")).items.size(), 4);
+    QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuEdit")).items.size(), 6);
     QCOMPARE(openFromMenuBar(w, QStringLiteral("mnuView")).items.size(), 11);
 }
 

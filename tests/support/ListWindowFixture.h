@@ -75,6 +75,11 @@ public:
     }
     bool startDetached(const CommandLine &command) override { return m_inner.startDetached(command); }
     bool openFolder(const QString &folder) override { return m_inner.openFolder(folder); }
+    bool openInEditor(QWidget *owner, const EditorCommand &command) override
+    {
+        owners.append(owner);
+        return m_inner.openInEditor(owner, command);
+    }
 
 private:
     DialogService &m_inner;

@@ -42,8 +42,12 @@ public:
     QList<vbfleet::CommandLine> started;
     QStringList openedFolders;
     bool desktopStarts = true;
+    // Whether each editor start succeeds, used in order; when they run out it does.
+    QList<bool> editorAnswers;
 
     QList<Message> messages;
+    // Every editor the window asked to start, and how.
+    QList<vbfleet::EditorCommand> editors;
     // What each build options dialog showed when it opened.
     QList<vbfleet::BuildOptionsState> optionsDialogs;
     QList<FileDialog> fileDialogs;
@@ -130,6 +134,12 @@ public:
     {
         openedFolders.append(folder);
         return desktopStarts;
+    }
+
+    bool openInEditor(QWidget *, const vbfleet::EditorCommand &command) override
+    {
+        editors.append(command);
+        return editorAnswers.isEmpty() || editorAnswers.takeFirst();
     }
 
     QStringList prompts() const

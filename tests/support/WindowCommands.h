@@ -47,7 +47,8 @@ const QStringList kNeverDisabled = {QStringLiteral("New"), QStringLiteral("Refre
 // The menu items whose enabled state is computed; every other item stays enabled.
 const QStringList kStateItems
     = {QStringLiteral("FileSave"),      QStringLiteral("EditRemove"), QStringLiteral("CompileSelected"),
-       QStringLiteral("CompileNeeded"), QStringLiteral("CompileAll"), QStringLiteral("CompileStop")};
+       QStringLiteral("CompileNeeded"), QStringLiteral("CompileAll"), QStringLiteral("CompileStop"),
+       QStringLiteral("EditCopyLog")};
 const QStringList kViewModeItems = {QStringLiteral("大きいアイコン(&G)"), QStringLiteral("小さいアイコン(&M)"),
                                     QStringLiteral("一覧(&L)"), QStringLiteral("詳細(&D)")};
 const QString kClearLogQuestion = QStringLiteral("ログをクリアします");
