@@ -451,6 +451,12 @@ Create the file?</translation>
         <source>%1: 参照する %2 がコンパイルされなかったため、コンパイルしませんでした</source>
         <translation>%1: not compiled, because %2 that it references was not compiled</translation>
     </message>
+    <message>
+        <source>%1 は既に存在します。
+上書きしますか?</source>
+        <translation>%1 already exists.
+Replace it?</translation>
+    </message>
 </context>
 <context>
     <name>vbfleet::LogModel</name>
@@ -494,10 +500,6 @@ Create the file?</translation>
         <translation>E&amp;xit</translation>
     </message>
     <message>
-        <source>同時コンパイル数</source>
-        <translation>Parallel Compiles</translation>
-    </message>
-    <message>
         <source>編集(&amp;E)</source>
         <translation>&amp;Edit</translation>
     </message>
@@ -528,10 +530,6 @@ Create the file?</translation>
     <message>
         <source>全てコンパイル</source>
         <translation>Compile All</translation>
-    </message>
-    <message>
-        <source>コンパイルオプション</source>
-        <translation>Compile Options</translation>
     </message>
     <message>
         <source>表示(&amp;V)</source>
@@ -566,10 +564,6 @@ Create the file?</translation>
         <translation>&amp;Refresh</translation>
     </message>
     <message>
-        <source>参照も確認する</source>
-        <translation>Check References Too</translation>
-    </message>
-    <message>
         <source>ヘルプ(&amp;H)</source>
         <translation>&amp;Help</translation>
     </message>
@@ -596,6 +590,38 @@ Create the file?</translation>
     <message>
         <source>Language / 言語</source>
         <translation>Language / 言語</translation>
+    </message>
+    <message>
+        <source>同時コンパイル数(&amp;J)</source>
+        <translation>Parallel &amp;Jobs</translation>
+    </message>
+    <message>
+        <source>ログをコピー(&amp;C)</source>
+        <translation>&amp;Copy Log</translation>
+    </message>
+    <message>
+        <source>ログを保存...</source>
+        <translation>Save Log...</translation>
+    </message>
+    <message>
+        <source>コンパイルオプション(&amp;O)</source>
+        <translation>Compile &amp;Options...</translation>
+    </message>
+    <message>
+        <source>コンパイル中止(&amp;S)</source>
+        <translation>S&amp;top Compile</translation>
+    </message>
+    <message>
+        <source>参照も確認する(&amp;K)</source>
+        <translation>Chec&amp;k References</translation>
+    </message>
+    <message>
+        <source>フォルダを開く(&amp;F)</source>
+        <translation>Open &amp;Folder</translation>
+    </message>
+    <message>
+        <source>VBで開く(&amp;V)</source>
+        <translation>Open in &amp;VB</translation>
     </message>
 </context>
 <context>
@@ -646,6 +672,28 @@ Create the file?</translation>
     </message>
 </context>
 <context>
+    <name>vbfleet::ProjectListView</name>
+    <message>
+        <source>名前またはパスで絞り込み</source>
+        <translation>Filter by name or path</translation>
+    </message>
+    <message>
+        <source>絞り込み</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>要のみ(&amp;Y)</source>
+        <translation>Due onl&amp;y</translation>
+    </message>
+</context>
+<context>
+    <name>vbfleet::StatusBar</name>
+    <message>
+        <source>進行状況</source>
+        <translation>Progress</translation>
+    </message>
+</context>
+<context>
     <name>vbfleet::frmComp</name>
     <message>
         <source>コンパイル中はコンパイルオプションを変更できません</source>
@@ -670,6 +718,48 @@ Create the file?</translation>
     <message>
         <source>表示する言語（次回の起動から使われます）:</source>
         <translation>Display language (used from the next start):</translation>
+    </message>
+    <message>
+        <source>コンパイル中のプロジェクトが終わり次第中止します</source>
+        <translation>Stopping after the projects being compiled</translation>
+    </message>
+    <message>
+        <source>%1 を起動できません。</source>
+        <translation>Cannot start %1.</translation>
+    </message>
+    <message>
+        <source>フォルダ %1 を開けません。</source>
+        <translation>Cannot open folder %1.</translation>
+    </message>
+    <message>
+        <source>%1件のファイル（要 %2件）</source>
+        <translation>%1 files (%2 due)</translation>
+    </message>
+    <message>
+        <source>VBのパスを選ぶ</source>
+        <translation>Choose the VB path</translation>
+    </message>
+    <message>
+        <source>テキストファイル(*.txt) | *.txt</source>
+        <translation>Text files (*.txt) | *.txt</translation>
+    </message>
+    <message>
+        <source>ログを保存</source>
+        <translation>Save Log</translation>
+    </message>
+    <message>
+        <source>ログを保存できません: %1
+%2</source>
+        <translation>Cannot save the log: %1
+%2</translation>
+    </message>
+    <message>
+        <source>ファイルが見つかりません: %1</source>
+        <translation>File not found: %1</translation>
+    </message>
+    <message>
+        <source>エディタを起動できません: %1</source>
+        <translation>Cannot start the editor: %1</translation>
     </message>
 </context>
 </TS>
