@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/ProcessService.h"
 #include "compile/CompilerMessageLocation.h"
+#include "services/ProcessService.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,8 +4,8 @@
 #include "app/LogModel.h"
 #include "app/Twips.h"
 
-#include <QCoreApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>

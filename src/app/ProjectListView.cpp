@@ -1,16 +1,16 @@
 #include "app/ProjectListView.h"
 
-#include "app/SortHeaderStyle.h"
 #include "app/ElidingDelegate.h"
+#include "app/SortHeaderStyle.h"
 #include "app/Twips.h"
 
 #include "evaluation/ProjectEvaluator.h"
 #include "list/ProjectFilterModel.h"
 #include "list/ProjectListModel.h"
 
-#include <QCoreApplication>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>

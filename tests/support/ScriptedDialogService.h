@@ -122,7 +122,7 @@ public:
     {
         choices.append({title, label, items, current});
         return itemAnswers.isEmpty() ? -1 : itemAnswers.takeFirst();
-}
+    }
 
     bool startDetached(const vbfleet::CommandLine &command) override
     {
