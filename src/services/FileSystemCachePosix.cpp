@@ -33,24 +33,32 @@ FileSystemCache::Node *FileSystemCache::nodeOf(QStringView folder)
 {
     const size_t hash = State::Hash()(folder);
     // The shared output folder and a project's own folder come back with
-    // every project; on one thread a small table of recent folders answers
-    // them without a search of the large one.
-    Node **recent = m_state->shared ? nullptr : &m_state->recent[hash % m_state->recent.size()];
-    if (recent && *recent && (*recent)->written == folder)
+    // every project: a small table of the folders this thread asked for
+    // lately answers them without a search of the large one and its lock,
+    // which every thread of a pass would otherwise meet at.
+    Node **recent = m_state->recentOf(hash);
+    if (*recent && (*recent)->written == folder)
         return *recent;
     auto &shard = m_state->shards[(hash >> 7) % m_state->shards.size()];
+    {
+        OptionalLock lock(shard.mutex, m_state->shared);
+        if (const auto it = shard.nodes.find(folder); it != shard.nodes.end()) {
+            *recent = &it->second;
+            return *recent;
+        }
+    }
+    // A new folder's texts are made outside the lock.
+    QString written = folder.toString();
+    const QByteArray bytes = QFile::encodeName(written);
     OptionalLock lock(shard.mutex, m_state->shared);
-    auto it = shard.nodes.find(folder);
-    if (it == shard.nodes.end()) {
-        it = shard.nodes.try_emplace(folder.toString()).first;
-        Node &node = it->second;
+    const auto [it, added] = shard.nodes.try_emplace(std::move(written));
+    Node &node = it->second;
+    if (added) {
         node.written = it->first;
-        const QByteArray bytes = QFile::encodeName(node.written);
         node.writtenBytes.assign(bytes.constData(), size_t(bytes.size()));
     }
-    if (recent)
-        *recent = &it->second;
-    return &it->second;
+    *recent = &node;
+    return &node;
 }
 
 FileSystemCache::Node *FileSystemCache::knownNode(QStringView folder)

@@ -62,8 +62,14 @@ struct FileSystemCache::Node {
 struct FileSystemCache::State {
     explicit State(bool threads)
         : shared(threads)
+        , id(nextId())
         , memory(threads)
     {
+    }
+    static unsigned long long nextId()
+    {
+        static std::atomic<unsigned long long> passes {0};
+        return passes.fetch_add(1, std::memory_order_relaxed) + 1;
     }
     struct Hash {
         using is_transparent = void;
@@ -105,10 +111,36 @@ struct FileSystemCache::State {
         return {{((void)I, Shard(memory))...}};
     }
 
+    // Folders asked for lately, by hash: the slot for a folder of this hash.
+    // With threads, each thread has a table of its own, which it reads
+    // without a lock: nodes stay in place and their written path is set
+    // before any thread is given them.
+    using Recent = std::array<Node *, 61>;
+    Node **recentOf(size_t hash)
+    {
+        if (!shared)
+            return &recent[hash % recent.size()];
+        struct Owned {
+            unsigned long long owner = 0;
+            Recent nodes {};
+        };
+        thread_local Owned mine;
+        if (mine.owner != id) {
+            mine.nodes.fill(nullptr);
+            mine.owner = id;
+        }
+        return &mine.nodes[hash % mine.nodes.size()];
+    }
+
     const bool shared; // between threads
-    std::array<Node *, 61> recent {}; // with one thread only: folders asked for lately, by hash
+    // Tells a thread's table of recent folders of this pass from one of an
+    // earlier pass, whose nodes are gone.
+    const unsigned long long id;
+    Recent recent {}; // with one thread only
     PassMemory memory; // before the tables: it outlives everything in it
-    std::array<Shard, 32> shards = shardsIn(&memory, std::make_index_sequence<32>());
+    // More shards than threads of a large machine, so that threads adding
+    // their project folders seldom meet.
+    std::array<Shard, 64> shards = shardsIn(&memory, std::make_index_sequence<64>());
     Shard &shardOf(QStringView folder) { return shards[(Hash()(folder) >> 7) % shards.size()]; }
 };
 
