@@ -51,6 +51,10 @@ FileSystemCache::Node *FileSystemCache::nodeOf(QStringView folder)
     QString written = folder.toString();
     const QByteArray bytes = QFile::encodeName(written);
     OptionalLock lock(shard.mutex, m_state->shared);
+    // Room for a large list's folders at once: growing the table under the
+    // lock kept the other threads waiting.
+    if (m_state->shared && shard.nodes.empty())
+        shard.nodes.reserve(256);
     const auto [it, added] = shard.nodes.try_emplace(std::move(written));
     Node &node = it->second;
     if (added) {
@@ -132,19 +136,11 @@ FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype clean
 NameEntry FileSystemCache::entryOf(Node &node, QStringView name, InFolder *in)
 {
     const NameBytes bytes(name);
-    {
-        OptionalLock lock(node.mutex, m_state->shared);
-        if (std::optional<NameEntry> known = node.names.find(bytes))
-            return *known;
-    }
+    if (std::optional<NameEntry> known = node.findName(bytes, m_state->shared))
+        return *known;
     // Looked up outside the lock: two threads may meet on one name and both
     // ask, which costs one call and gives the same answer.
-    const NameEntry found = resolve(node, name, bytes, in, false);
-    OptionalLock lock(node.mutex, m_state->shared);
-    if (std::optional<NameEntry> known = node.names.find(bytes))
-        return *known;
-    node.names.insert(bytes, found);
-    return found;
+    return node.keepName(bytes, resolve(node, name, bytes, in, false), m_state->shared);
 }
 
 void FileSystemCache::noteFolder(const QString &path)
