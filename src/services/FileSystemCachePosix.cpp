@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vbfleet {
@@ -21,6 +22,22 @@ FileSystemCache::FileSystemCache(Sharing sharing)
 {
 }
 FileSystemCache::~FileSystemCache() = default;
+
+void FileSystemCache::dropFolders(int part, int parts)
+{
+    for (size_t i = size_t(part); i < m_state->shards.size(); i += size_t(std::max(1, parts))) {
+        State::Shard &shard = m_state->shards[i];
+        // Moved out whole: the tables' buckets are in the pass's memory too,
+        // and an emptied table would still clear them when it goes.
+        const auto nodes = std::move(shard.nodes);
+        const auto listings = std::move(shard.listings);
+    }
+}
+
+void FileSystemCache::dropMemory(int part, int parts)
+{
+    m_state->memory.release(size_t(part), size_t(std::max(1, parts)));
+}
 
 qsizetype FileSystemCache::cleanPrefixOf(const QString &folder)
 {
