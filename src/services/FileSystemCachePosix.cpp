@@ -25,7 +25,8 @@ FileSystemCache::~FileSystemCache() = default;
 
 void FileSystemCache::dropFolders(int part, int parts)
 {
-    for (size_t i = size_t(part); i < m_state->shards.size(); i += size_t(std::max(1, parts))) {
+    const auto step = size_t(std::max(1, parts));
+    for (auto i = size_t(part); i < m_state->shards.size(); i += step) {
         State::Shard &shard = m_state->shards[i];
         // Moved out whole: the tables' buckets are in the pass's memory too,
         // and an emptied table would still clear them when it goes.

@@ -374,6 +374,7 @@ void TestEvaluationPass::manyThreadsAskInOneLargeFolder()
         }
     };
     std::vector<std::thread> pool;
+    pool.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         pool.emplace_back(askAll, t);
     for (std::thread &thread : pool)

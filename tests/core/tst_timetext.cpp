@@ -139,12 +139,14 @@ void TestTimeText::manyThreadsAtOnce()
     const qint64 from = utc(2024, 10, 26, 20, 0, 0);
     constexpr int kTimes = 6 * 3600 / 7;
     std::vector<LocalTime> expected;
+    expected.reserve(kTimes);
     for (int i = 0; i < kTimes; ++i)
         expected.push_back(libraryTime(from + qint64(i) * 7));
 
     constexpr int kThreads = 15;
     std::vector<int> wrong(kThreads, 0);
     std::vector<std::thread> pool;
+    pool.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         pool.emplace_back([&, t] {
             // Each thread in an order of its own, so that their hours differ.
