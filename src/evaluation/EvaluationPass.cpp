@@ -199,8 +199,9 @@ void evaluateItems(const std::vector<PassItem> &items, const EvaluationOptions &
     const int threads = passThreads(count);
     // Shared modules and the common output folder are looked up once for all.
     FileSystemCache cache(threads > 1 ? FileSystemCache::Sharing::Threads : FileSystemCache::Sharing::OneThread);
-    // The pass's tables are dropped by all its threads together once the
-    // last evaluation is done: one thread alone took a tenth of the pass.
+    // The pass's folder tables are dropped by all its threads together once
+    // the last evaluation is done: by one thread alone, after the others had
+    // ended, that was up to a tenth of the pass.
     std::barrier ended(threads);
     // Each evaluation waits on the file system far more than it computes.
     const auto work = [&](int thread) {
@@ -214,8 +215,6 @@ void evaluateItems(const std::vector<PassItem> &items, const EvaluationOptions &
             return;
         ended.arrive_and_wait();
         cache.dropFolders(thread, threads);
-        ended.arrive_and_wait();
-        cache.dropMemory(thread, threads);
     };
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t)

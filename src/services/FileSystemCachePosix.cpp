@@ -35,11 +35,6 @@ void FileSystemCache::dropFolders(int part, int parts)
     }
 }
 
-void FileSystemCache::dropMemory(int part, int parts)
-{
-    m_state->memory.release(size_t(part), size_t(std::max(1, parts)));
-}
-
 qsizetype FileSystemCache::cleanPrefixOf(const QString &folder)
 {
     if (!folder.startsWith(u'/') || shapeOf(folder) != PathShape::Clean)

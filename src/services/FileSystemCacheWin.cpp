@@ -190,9 +190,6 @@ FileSystemCache::~FileSystemCache() = default;
 void FileSystemCache::dropFolders(int, int)
 {
 }
-void FileSystemCache::dropMemory(int, int)
-{
-}
 
 qsizetype FileSystemCache::cleanPrefixOf(const QString &)
 {

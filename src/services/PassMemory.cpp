@@ -47,23 +47,12 @@ void ChunkPool::give(void *chunk)
 
 PassMemory::~PassMemory()
 {
-    release(0, 1);
-}
-
-void PassMemory::release(size_t part, size_t parts)
-{
-    // Each part touches only its own elements: the lists keep their size.
-    const auto mine = [&](std::vector<void *> &blocks, auto drop) {
-        for (size_t i = part; i < blocks.size(); i += parts) {
-            if (blocks[i] != nullptr)
-                drop(blocks[i]);
-            blocks[i] = nullptr;
-        }
-    };
-    const auto give = [](void *chunk) { ChunkPool::instance().give(chunk); };
-    mine(m_chunks, give);
-    mine(m_slabs, give);
-    mine(m_large, [](void *block) { ::operator delete(block); });
+    for (void *chunk : m_chunks)
+        ChunkPool::instance().give(chunk);
+    for (void *chunk : m_slabs)
+        ChunkPool::instance().give(chunk);
+    for (void *block : m_large)
+        ::operator delete(block);
 }
 
 namespace {

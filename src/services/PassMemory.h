@@ -39,11 +39,6 @@ public:
     PassMemory(const PassMemory &) = delete;
     PassMemory &operator=(const PassMemory &) = delete;
 
-    // Gives back one of parts shares of the memory, so that the threads of a
-    // pass give it back together; once nothing in it is used any more, and
-    // each part from one thread only. The rest goes with the object.
-    void release(size_t part, size_t parts);
-
 private:
     void *do_allocate(size_t bytes, size_t alignment) override;
     void do_deallocate(void *, size_t, size_t) override { }
