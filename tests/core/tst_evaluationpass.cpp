@@ -336,8 +336,9 @@ void TestEvaluationPass::manyThreadsAskInOneLargeFolder()
     QVERIFY(dir.isValid());
     ProjectTree tree(dir.path());
     constexpr int kNames = 700;
+    const qint64 base = ProjectTree::base();
     for (int i = 0; i < kNames; ++i)
-        tree.write(QStringLiteral("bin/App%1.exe").arg(i), {QStringLiteral("x")}, ProjectTree::base() + i);
+        tree.write(QStringLiteral("bin/App%1.exe").arg(i), {QStringLiteral("x")}, base + i);
     const auto asked = [&](int i) {
         switch (i % 3) {
         case 0:
@@ -368,8 +369,7 @@ void TestEvaluationPass::manyThreadsAskInOneLargeFolder()
             const QString path = tree.path(QStringLiteral("bin/App%1.exe").arg(i / 3));
             if (f.found != there
                 || (there
-                    && (f.time != ProjectTree::base() + i / 3
-                        || QDir::fromNativeSeparators(f.path).compare(path, spelling) != 0)))
+                    && (f.time != base + i / 3 || QDir::fromNativeSeparators(f.path).compare(path, spelling) != 0)))
                 ++wrong[size_t(t)];
         }
     };
