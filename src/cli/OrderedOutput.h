@@ -2,8 +2,9 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 namespace vbfleet::cli {
@@ -17,7 +18,8 @@ public:
     using Write = std::function<void(const QString &text)>;
 
     // write gets pieces of about piece characters, one call at a time and in
-    // order, on whichever thread completed them.
+    // order, on whichever thread found the output free when it put a text
+    // that completed one: put never waits for another thread.
     OrderedOutput(qsizetype count, Write write, qsizetype piece = 64 * 1024);
 
     // The text of the item at index; from any thread, once per index.
@@ -30,13 +32,24 @@ public:
     qsizetype written() const;
 
 private:
+    // Moves the complete texts on from m_next, writing each full piece, and
+    // with all also what is left; only while m_taking is held.
+    void takeComplete(bool all);
+    void writeText();
+
+    static constexpr unsigned char kEmpty = 0;
+    static constexpr unsigned char kTaking = 1; // its text is being put
+    static constexpr unsigned char kThere = 2;
+
     const Write m_write;
     const qsizetype m_piece;
-    mutable std::mutex m_mutex;
-    std::mutex m_writing; // taken before m_mutex is let go, so pieces keep their order
-    std::vector<QString> m_waiting;
-    std::vector<bool> m_there;
-    qsizetype m_next = 0; // the first item not yet in m_text
+    const qsizetype m_count;
+    std::vector<QString> m_waiting; // each written by its item's thread, then taken once it is there
+    std::unique_ptr<std::atomic<unsigned char>[]> m_states; // of each item
+    // Held by the one thread that takes complete texts and writes them; the
+    // others never wait for it.
+    std::atomic<bool> m_taking {false};
+    std::atomic<qsizetype> m_next {0}; // the first item not yet in m_text
     QString m_text; // complete, not yet written
 };
 

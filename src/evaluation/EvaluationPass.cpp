@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <thread>
 #include <vector>
 
@@ -198,19 +199,27 @@ void evaluateItems(const std::vector<PassItem> &items, const EvaluationOptions &
     const int threads = passThreads(count);
     // Shared modules and the common output folder are looked up once for all.
     FileSystemCache cache(threads > 1 ? FileSystemCache::Sharing::Threads : FileSystemCache::Sharing::OneThread);
+    // The pass's folder tables are dropped by all its threads together once
+    // the last evaluation is done: by one thread alone, after the others had
+    // ended, that was up to a tenth of the pass.
+    std::barrier ended(threads);
     // Each evaluation waits on the file system far more than it computes.
-    const auto work = [&] {
+    const auto work = [&](int thread) {
         for (qsizetype i = next++; i < count; i = next++) {
             if (stop && stop->load(std::memory_order_relaxed))
-                return;
+                break;
             const PassItem &item = items[size_t(i)];
             done(i, evaluateProject(cache, item.file, item.previousExeTime, options));
         }
+        if (threads == 1)
+            return;
+        ended.arrive_and_wait();
+        cache.dropFolders(thread, threads);
     };
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
+        pool.emplace_back(work, t);
+    work(0);
     for (std::thread &thread : pool)
         thread.join();
 }

@@ -69,6 +69,12 @@ public:
     // project file that was just found), which spares a lookup.
     void noteFolder(const QString &path);
 
+    // Drops one of parts shares of the folders and names the pass learnt,
+    // so that its threads end it together instead of one thread alone: each
+    // part once, from one thread, after no thread asks any more. The rest
+    // goes with the object.
+    void dropFolders(int part, int parts);
+
     // Calls into the file system so far; for tests and benchmarks.
     int statCalls() const { return m_stats.load(std::memory_order_relaxed); }
     int folderListings() const { return m_listings.load(std::memory_order_relaxed); }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace vbfleet {
@@ -22,6 +23,18 @@ FileSystemCache::FileSystemCache(Sharing sharing)
 }
 FileSystemCache::~FileSystemCache() = default;
 
+void FileSystemCache::dropFolders(int part, int parts)
+{
+    const auto step = size_t(std::max(1, parts));
+    for (auto i = size_t(part); i < m_state->shards.size(); i += step) {
+        State::Shard &shard = m_state->shards[i];
+        // Moved out whole: the tables' buckets are in the pass's memory too,
+        // and an emptied table would still clear them when it goes.
+        const auto nodes = std::move(shard.nodes);
+        const auto listings = std::move(shard.listings);
+    }
+}
+
 qsizetype FileSystemCache::cleanPrefixOf(const QString &folder)
 {
     if (!folder.startsWith(u'/') || shapeOf(folder) != PathShape::Clean)
@@ -33,24 +46,36 @@ FileSystemCache::Node *FileSystemCache::nodeOf(QStringView folder)
 {
     const size_t hash = State::Hash()(folder);
     // The shared output folder and a project's own folder come back with
-    // every project; on one thread a small table of recent folders answers
-    // them without a search of the large one.
-    Node **recent = m_state->shared ? nullptr : &m_state->recent[hash % m_state->recent.size()];
-    if (recent && *recent && (*recent)->written == folder)
+    // every project: a small table of the folders this thread asked for
+    // lately answers them without a search of the large one and its lock,
+    // which every thread of a pass would otherwise meet at.
+    Node **recent = m_state->recentOf(hash);
+    if (*recent && (*recent)->written == folder)
         return *recent;
     auto &shard = m_state->shards[(hash >> 7) % m_state->shards.size()];
+    {
+        OptionalLock lock(shard.mutex, m_state->shared);
+        if (const auto it = shard.nodes.find(folder); it != shard.nodes.end()) {
+            *recent = &it->second;
+            return *recent;
+        }
+    }
+    // A new folder's texts are made outside the lock.
+    QString written = folder.toString();
+    const QByteArray bytes = QFile::encodeName(written);
     OptionalLock lock(shard.mutex, m_state->shared);
-    auto it = shard.nodes.find(folder);
-    if (it == shard.nodes.end()) {
-        it = shard.nodes.try_emplace(folder.toString()).first;
-        Node &node = it->second;
+    // Room for a large list's folders at once: growing the table under the
+    // lock kept the other threads waiting.
+    if (m_state->shared && shard.nodes.empty())
+        shard.nodes.reserve(256);
+    const auto [it, added] = shard.nodes.try_emplace(std::move(written));
+    Node &node = it->second;
+    if (added) {
         node.written = it->first;
-        const QByteArray bytes = QFile::encodeName(node.written);
         node.writtenBytes.assign(bytes.constData(), size_t(bytes.size()));
     }
-    if (recent)
-        *recent = &it->second;
-    return &it->second;
+    *recent = &node;
+    return &node;
 }
 
 FileSystemCache::Node *FileSystemCache::knownNode(QStringView folder)
@@ -124,19 +149,11 @@ FileSystemCache::File FileSystemCache::file(const QString &path, qsizetype clean
 NameEntry FileSystemCache::entryOf(Node &node, QStringView name, InFolder *in)
 {
     const NameBytes bytes(name);
-    {
-        OptionalLock lock(node.mutex, m_state->shared);
-        if (std::optional<NameEntry> known = node.names.find(bytes))
-            return *known;
-    }
+    if (std::optional<NameEntry> known = node.findName(bytes, m_state->shared))
+        return *known;
     // Looked up outside the lock: two threads may meet on one name and both
     // ask, which costs one call and gives the same answer.
-    const NameEntry found = resolve(node, name, bytes, in, false);
-    OptionalLock lock(node.mutex, m_state->shared);
-    if (std::optional<NameEntry> known = node.names.find(bytes))
-        return *known;
-    node.names.insert(bytes, found);
-    return found;
+    return node.keepName(bytes, resolve(node, name, bytes, in, false), m_state->shared);
 }
 
 void FileSystemCache::noteFolder(const QString &path)

@@ -186,6 +186,11 @@ FileSystemCache::FileSystemCache(Sharing)
 }
 FileSystemCache::~FileSystemCache() = default;
 
+// Here the cache's tables go with the object.
+void FileSystemCache::dropFolders(int, int)
+{
+}
+
 qsizetype FileSystemCache::cleanPrefixOf(const QString &)
 {
     return 0;

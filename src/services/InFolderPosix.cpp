@@ -157,9 +157,9 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
     const NameBytes bytes(name);
     std::optional<NameEntry> known;
     const FolderListing *entries = nullptr;
+    known = node.findName(bytes, m_cache.m_state->shared);
     {
         OptionalLock lock(node.mutex, m_cache.m_state->shared);
-        known = node.names.find(bytes);
         if (node.disk == node.written)
             entries = node.listing;
     }
@@ -176,23 +176,14 @@ std::optional<QByteArray> FileSystemCache::InFolder::read(QStringView name, qint
         calls::OpenRead opened = calls::openAndRead(m_handle, bytes.c_str(), maxBytes);
         if (opened.opened) {
             const NameEntry entry = opened.regular ? NameEntry {true, opened.time, QString()} : NameEntry();
-            {
-                OptionalLock lock(node.mutex, m_cache.m_state->shared);
-                if (!node.names.find(bytes))
-                    node.names.insert(bytes, entry);
-            }
+            node.keepName(bytes, entry, m_cache.m_state->shared);
             file = fileOf(node, name, entry);
             return std::move(opened.content);
         }
         // Not there as written: it may be there in another letter case.
         const bool missing = opened.error == ENOENT || opened.error == ENOTDIR;
         const NameEntry found = m_cache.resolve(node, name, bytes, this, missing);
-        OptionalLock lock(node.mutex, m_cache.m_state->shared);
-        known = node.names.find(bytes);
-        if (!known)
-            node.names.insert(bytes, found);
-        if (!known)
-            known = found;
+        known = node.keepName(bytes, found, m_cache.m_state->shared);
     } else if (!known) {
         known = m_cache.entryOf(node, name, this);
     }

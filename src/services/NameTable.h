@@ -76,6 +76,8 @@ public:
             m_table.resize(slotCount);
     }
 
+    size_t size() const { return m_count; }
+
     std::optional<NameEntry> find(const NameBytes &name) const
     {
         if (m_table.empty())

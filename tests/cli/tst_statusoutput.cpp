@@ -20,7 +20,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <random>
 #include <thread>
 #include <vector>
@@ -35,6 +37,7 @@ private slots:
     void manyThreadsInAnyOrder();
     void aCompletePrefixIsWrittenAtOnce();
     void anItemNeverPutHoldsBackTheRest();
+    void aPutDoesNotWaitForAnotherThreadsWrite();
     void unreadableFoldersAreToldOnePerLine();
 };
 
@@ -56,6 +59,7 @@ void TestStatusOutput::manyThreadsInAnyOrder_data()
     QTest::newRow("backwards, one thread") << 300 << 1 << 16 << "backwards";
     QTest::newRow("shuffled, many threads, small pieces") << 5000 << 8 << 1 << "shuffled";
     QTest::newRow("shuffled, many threads, large pieces") << 5000 << 8 << 4096 << "shuffled";
+    QTest::newRow("in order, all cores of a large machine") << 20000 << 15 << 64 << "in order";
     QTest::newRow("backwards, many threads") << 5000 << 8 << 100 << "backwards";
 }
 
@@ -143,6 +147,43 @@ void TestStatusOutput::anItemNeverPutHoldsBackTheRest()
     output.finish();
     QCOMPARE(out, textOf(0) + textOf(1));
     QCOMPARE(output.written(), qsizetype(2));
+}
+
+void TestStatusOutput::aPutDoesNotWaitForAnotherThreadsWrite()
+{
+    // The thread that writes may be slow (a pipe that is full): a thread
+    // that completes the next piece meanwhile leaves it to that one and goes
+    // on with its own work.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    QString out;
+    std::vector<std::thread::id> writers;
+    OrderedOutput output(
+        3,
+        [&](const QString &text) {
+            if (writers.empty()) {
+                started.set_value();
+                released.wait();
+            }
+            writers.push_back(std::this_thread::get_id());
+            out += text;
+        },
+        1);
+    std::thread first([&] { output.put(0, textOf(0)); });
+    started.get_future().wait();
+    auto second = std::async(std::launch::async, [&] { output.put(1, textOf(1)); });
+    const bool returned = second.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    first.join();
+    second.wait();
+    QVERIFY2(returned, "put waited for the write of another thread");
+    output.put(2, textOf(2));
+    output.finish();
+    QCOMPARE(out, textOf(0) + textOf(1) + textOf(2));
+    // Item 1 was written by the thread that was writing already.
+    QCOMPARE(writers.size(), size_t(3));
+    QCOMPARE(writers[1], writers[0]);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // The pass over many projects: the same marks as one by one, each path
-// looked up once, folder lookups agreeing with path lookups.
+// looked up once, folder lookups agreeing with path lookups, and the names
+// of a folder every thread asks in kept whole while they ask.
 #include "EvaluationTree.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ private slots:
     void notesFromAnyThreadComeInListOrder();
     void aStoppedPassBeginsNoMoreItems();
     void threadsFollowTheProcessorsAllowed();
+    void manyThreadsAskInOneLargeFolder();
 };
 
 void TestEvaluationPass::cleanup()
@@ -323,6 +325,71 @@ void TestEvaluationPass::threadsFollowTheProcessorsAllowed()
         QCOMPARE(passThreads(100000), 2);
     }
 #endif
+}
+
+void TestEvaluationPass::manyThreadsAskInOneLargeFolder()
+{
+    // The shared output folder of a large list: more names than one lock
+    // holds before they are spread, asked for by all threads at once, as
+    // written, in another letter case, and missing.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProjectTree tree(dir.path());
+    constexpr int kNames = 700;
+    const qint64 base = ProjectTree::base();
+    for (int i = 0; i < kNames; ++i)
+        tree.write(QStringLiteral("bin/App%1.exe").arg(i), {QStringLiteral("x")}, base + i);
+    const auto asked = [&](int i) {
+        switch (i % 3) {
+        case 0:
+            return tree.path(QStringLiteral("bin/App%1.exe").arg(i / 3));
+        case 1:
+            return tree.path(QStringLiteral("BIN/app%1.EXE").arg(i / 3));
+        default:
+            return tree.path(QStringLiteral("bin/Gone%1.exe").arg(i / 3));
+        }
+    };
+    constexpr int kAsked = 3 * kNames;
+#ifdef Q_OS_WIN
+    const Qt::CaseSensitivity spelling = Qt::CaseInsensitive;
+#else
+    const Qt::CaseSensitivity spelling = Qt::CaseSensitive;
+#endif
+
+    FileSystemCache cache(FileSystemCache::Sharing::Threads);
+    constexpr int kThreads = 15;
+    std::vector<int> wrong(kThreads, 0);
+    const auto askAll = [&](int t) {
+        for (int n = 0; n < kAsked; ++n) {
+            // Every thread in an order of its own, so that they meet on names
+            // and while the names are spread.
+            const int i = (n * 7 + t * 97) % kAsked;
+            const FileSystemCache::File f = cache.file(asked(i));
+            const bool there = i % 3 != 2;
+            const QString path = tree.path(QStringLiteral("bin/App%1.exe").arg(i / 3));
+            if (f.found != there
+                || (there
+                    && (f.time != base + i / 3 || QDir::fromNativeSeparators(f.path).compare(path, spelling) != 0)))
+                ++wrong[size_t(t)];
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        pool.emplace_back(askAll, t);
+    for (std::thread &thread : pool)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        QCOMPARE(wrong[size_t(t)], 0);
+
+    // Every answer was kept: asked again, nothing is looked up.
+    const int calls = cache.statCalls();
+    const int listings = cache.folderListings();
+    for (int t = 0; t < 3; ++t)
+        askAll(t);
+    QCOMPARE(wrong[0] + wrong[1] + wrong[2], 0);
+    QCOMPARE(cache.statCalls(), calls);
+    QCOMPARE(cache.folderListings(), listings);
 }
 
 QTEST_GUILESS_MAIN(TestEvaluationPass)
