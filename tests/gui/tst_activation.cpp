@@ -1,5 +1,7 @@
 // A later start reaches the earlier instance: on every platform, through the
 // real lock and socket (or mutex and pipe).
+#include "SecondStart.h"
+
 #include "app/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -24,24 +26,6 @@ namespace {
 QString uniqueName()
 {
     return QStringLiteral("vbfleet-test-") + QUuid::createUuid().toString(QUuid::Id128);
-}
-
-// What a second start does, on a thread of its own as if in another
-// process, while this one's event loop serves it: on Windows a named pipe
-// waits for the server to take the request.
-bool startsAsSecond(const QString &name, const QString &listPath = QString())
-{
-    std::atomic<int> result {-1};
-    std::thread second([&] {
-        SingleInstance instance(name);
-        result = instance.earlierInstanceRunning()
-            && instance.activateEarlierInstance(QStringLiteral("VB Fleet"), listPath);
-    });
-    const QDeadlineTimer deadline(20000);
-    while (result.load() < 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    second.join();
-    return result.load() == 1;
 }
 
 } // namespace

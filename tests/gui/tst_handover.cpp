@@ -4,6 +4,7 @@
 // during a run. Also the first start's chooser, opened on a compiler that
 // was found where its setup put it.
 #include "PinnedTexts.h"
+#include "SecondStart.h"
 #include "WindowFixture.h"
 
 #include "app/AppMain.h"
@@ -24,23 +25,6 @@ namespace {
 
 // The hint of the list commands during a run.
 const QString kListHeldBack = QStringLiteral("コンパイル中はプロジェクトの一覧を変更できません");
-
-// A later start with this list, on a thread of its own as if in another
-// process, while this one's event loop serves it.
-bool startWithList(const QString &name, const QString &listPath)
-{
-    std::atomic<int> result {-1};
-    std::thread second([&] {
-        SingleInstance instance(name);
-        result = instance.earlierInstanceRunning()
-            && instance.activateEarlierInstance(QStringLiteral("VB Fleet"), listPath);
-    });
-    const QDeadlineTimer deadline(20000);
-    while (result.load() < 0 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    second.join();
-    return result.load() == 1;
-}
 
 // The window of a running program, as the start wires it to later starts.
 struct RunningProgram {
@@ -117,7 +101,7 @@ void TestHandover::laterStartOpensItsList()
     const qsizetype asked = f.dialogs.messages.size();
 
     QSignalSpy activated(&program.instance, &SingleInstance::activationRequested);
-    QVERIFY(startWithList(program.name, sent));
+    QVERIFY(startsAsSecond(program.name, sent));
     // The list, if any, is acted on together with the request to come forward.
     QTRY_COMPARE(activated.count(), 1);
     if (opens) {
@@ -153,7 +137,7 @@ void TestHandover::laterStartDuringRunIsHeldBack()
     w.CompileProjects(CompileMode::All);
     QVERIFY(w.compileSession() != nullptr);
     const qsizetype asked = f.dialogs.messages.size();
-    QVERIFY(startWithList(program.name, QDir::toNativeSeparators(other)));
+    QVERIFY(startsAsSecond(program.name, QDir::toNativeSeparators(other)));
     QTRY_COMPARE(w.lastHint(), kListHeldBack);
     QCOMPARE(f.dialogs.messages.size(), asked);
     QVERIFY(f.waitForRun());
