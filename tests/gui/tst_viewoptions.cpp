@@ -2,6 +2,8 @@
 // the minimised caption.
 #include "WindowCommands.h"
 
+#include <QScreen>
+
 class TestViewOptions : public QObject {
     Q_OBJECT
 
@@ -94,6 +96,9 @@ void TestViewOptions::viewDropDownOffersOnlyTheModesUnderTheButton()
 {
     WindowFixture f;
     frmComp &w = f.load();
+    // At the screen's corner, so that the menu has room to open where it
+    // belongs wherever the first start put the window.
+    w.move(w.screen()->availableGeometry().topLeft());
     w.setViewMode(ViewMode::List);
     auto *button = qobject_cast<ViewToolButton *>(w.toolButton(QStringLiteral("View")));
     QVERIFY(button);
