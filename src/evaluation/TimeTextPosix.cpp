@@ -34,9 +34,9 @@ qint64 floorDiv(qint64 a, qint64 b)
     return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
 }
 
-// Whether the clock fields of local are those of secsSinceEpoch at offset
-// seconds ahead of UTC, counted as plain days and seconds.
-bool plainClock(qint64 secsSinceEpoch, long offset, const struct tm &local)
+// The clock fields of secsSinceEpoch at offset seconds ahead of UTC,
+// counted as plain days and seconds (no leap seconds, no change of offset).
+struct tm plainLocal(qint64 secsSinceEpoch, long offset)
 {
     const qint64 localSecs = secsSinceEpoch + offset;
     const qint64 days = floorDiv(localSecs, 86400);
@@ -45,8 +45,24 @@ bool plainClock(qint64 secsSinceEpoch, long offset, const struct tm &local)
     int month = 0;
     int day = 0;
     civilFromDays(days, year, month, day);
-    return year == local.tm_year + 1900 && month == local.tm_mon + 1 && day == local.tm_mday
-        && intoDay / 3600 == local.tm_hour && intoDay / 60 % 60 == local.tm_min && intoDay % 60 == local.tm_sec;
+    struct tm local;
+    std::memset(&local, 0, sizeof local);
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = int(intoDay / 3600);
+    local.tm_min = int(intoDay / 60 % 60);
+    local.tm_sec = int(intoDay % 60);
+    return local;
+}
+
+// Whether the clock fields of local are those of secsSinceEpoch at offset
+// seconds ahead of UTC, counted as plain days and seconds.
+bool plainClock(qint64 secsSinceEpoch, long offset, const struct tm &local)
+{
+    const struct tm plain = plainLocal(secsSinceEpoch, offset);
+    return plain.tm_year == local.tm_year && plain.tm_mon == local.tm_mon && plain.tm_mday == local.tm_mday
+        && plain.tm_hour == local.tm_hour && plain.tm_min == local.tm_min && plain.tm_sec == local.tm_sec;
 }
 
 // The offset from UTC of one hour of UTC, as the C library gives it: glibc
@@ -116,20 +132,7 @@ LocalTime localTime(qint64 secsSinceEpoch)
     long offset = 0;
     if (const std::optional<long> cached = cachedOffset(secsSinceEpoch)) {
         offset = *cached;
-        const qint64 localSecs = secsSinceEpoch + offset;
-        const qint64 days = floorDiv(localSecs, 86400);
-        const qint64 intoDay = localSecs - days * 86400;
-        int year = 0;
-        int month = 0;
-        int day = 0;
-        civilFromDays(days, year, month, day);
-        std::memset(&local, 0, sizeof local);
-        local.tm_year = year - 1900;
-        local.tm_mon = month - 1;
-        local.tm_mday = day;
-        local.tm_hour = int(intoDay / 3600);
-        local.tm_min = int(intoDay / 60 % 60);
-        local.tm_sec = int(intoDay % 60);
+        local = plainLocal(secsSinceEpoch, offset);
     } else {
         const auto t = time_t(secsSinceEpoch);
         if (localtime_r(&t, &local) == nullptr)
