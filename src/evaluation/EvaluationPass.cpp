@@ -17,7 +17,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <barrier>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -202,7 +203,20 @@ void evaluateItems(const std::vector<PassItem> &items, const EvaluationOptions &
     // The pass's folder tables are dropped by all its threads together once
     // the last evaluation is done: by one thread alone, after the others had
     // ended, that was up to a tenth of the pass.
-    std::barrier ended(threads);
+    // A plain count under a lock: std::barrier of the MinGW runtime never
+    // let its threads go under Wine.
+    std::mutex endedMutex;
+    std::condition_variable endedChanged;
+    int stillWorking = threads;
+    const auto arriveAndWait = [&] {
+        std::unique_lock lock(endedMutex);
+        if (--stillWorking == 0) {
+            lock.unlock();
+            endedChanged.notify_all();
+            return;
+        }
+        endedChanged.wait(lock, [&] { return stillWorking == 0; });
+    };
     // Each evaluation waits on the file system far more than it computes.
     const auto work = [&](int thread) {
         for (qsizetype i = next++; i < count; i = next++) {
@@ -213,7 +227,7 @@ void evaluateItems(const std::vector<PassItem> &items, const EvaluationOptions &
         }
         if (threads == 1)
             return;
-        ended.arrive_and_wait();
+        arriveAndWait();
         cache.dropFolders(thread, threads);
     };
     std::vector<std::thread> pool;
