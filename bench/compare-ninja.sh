@@ -37,14 +37,7 @@ if [ $# -gt 0 ]; then sizes=$*; else sizes="1000 10000 32767"; fi
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export QT_QPA_PLATFORM
 
-need() { # command, Debian package
-    command -v "$1" >/dev/null 2>&1 && return 0
-    if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-        echo "installing $2" >&2
-        apt-get install -y -qq "$2" >/dev/null 2>&1 || { apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq "$2" >/dev/null 2>&1; } || true
-    fi
-    command -v "$1" >/dev/null 2>&1
-}
+. "$here/need.sh"
 
 need ninja ninja-build || { echo "ninja is missing (Debian package ninja-build)" >&2; exit 2; }
 need make make || { echo "make is missing" >&2; exit 2; }

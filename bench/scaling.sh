@@ -32,14 +32,7 @@ target=${TARGET:-1.2}
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 export QT_QPA_PLATFORM
 
-need() { # command, Debian package
-    command -v "$1" >/dev/null 2>&1 && return 0
-    if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
-        echo "installing $2" >&2
-        apt-get install -y -qq "$2" >/dev/null 2>&1 || { apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq "$2" >/dev/null 2>&1; } || true
-    fi
-    command -v "$1" >/dev/null 2>&1
-}
+. "$here/need.sh"
 
 command -v taskset >/dev/null 2>&1 || { echo "taskset is missing (Debian package util-linux)" >&2; exit 2; }
 need hyperfine hyperfine || echo "hyperfine is missing: timing with a plain loop" >&2

@@ -257,16 +257,27 @@ bool QtDialogService::startDetached(const CommandLine &command)
     return process.startDetached();
 }
 
+namespace {
+// A file or folder in the desktop's program for it.
+bool openOnDesktop(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(path)));
+}
+} // namespace
+
 bool QtDialogService::openFolder(const QString &folder)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(folder)));
+    return openOnDesktop(folder);
 }
 
 bool QtDialogService::openInEditor(QWidget *, const EditorCommand &command)
 {
     if (command.usesDesktop())
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(command.file));
-    return QProcess::startDetached(command.program, command.arguments);
+        return openOnDesktop(command.file);
+    CommandLine editor;
+    editor.program = command.program;
+    editor.arguments = command.arguments;
+    return startDetached(editor);
 }
 
 } // namespace vbfleet
